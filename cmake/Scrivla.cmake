@@ -1,0 +1,17 @@
+# Small helpers shared by the folders' CMakeLists.
+
+# scrivla_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [QT])
+# One test executable, registered with CTest test by test. Every test runs with the
+# offscreen Qt platform and with its folders and hives pointed away from the real home
+# (the fixtures in tests/support set the rest per test).
+function(scrivla_add_test)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVLA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/fixtures;SCRIVLA_BIN_DIR=${SCRIVLA_OUTPUT_DIR}")
+endfunction()

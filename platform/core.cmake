@@ -1,0 +1,4 @@
+# Text, paths, files, modal seam, modules, shell.
+target_sources(scrivla_platform PRIVATE
+  error.cpp
+)

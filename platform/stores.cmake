@@ -1,0 +1,3 @@
+# Registry hives and profile files.
+target_sources(scrivla_platform PRIVATE
+)

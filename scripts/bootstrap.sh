@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Scrivla needs.
+# Non-interactive and idempotent: it asks apt only for what is missing, and runs
+# `apt-get update` only when there is something to install.
+set -euo pipefail
+
+packages=(
+  # toolchain and test tools
+  g++ cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # spelling engine and the dictionaries the build copies into data/
+  libaspell-dev aspell aspell-en aspell-de
+  # dialogs, page parsing, script pages, bridge messages, command line
+  qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
+  # a virtual display for whole checks with real windows
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "bootstrap: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "bootstrap: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,4 @@
+scrivla_add_test(NAME platform_core_test
+  SOURCES
+    error_test.cpp
+  LIBS scrivla::platform scrivla::test_support)

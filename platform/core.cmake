@@ -1,4 +1,6 @@
 # Text, paths, files, modal seam, modules, shell.
 target_sources(scrivla_platform PRIVATE
   error.cpp
+  paths.cpp
+  text.cpp
 )

@@ -36,7 +36,8 @@ SCRIVLA_PLATFORM_API std::string NativePath(std::string_view path);
 // PathFileExists: true for an existing file or folder.
 SCRIVLA_PLATFORM_API bool PathFileExists(std::string_view path);
 SCRIVLA_PLATFORM_API bool PathIsDirectory(std::string_view path);
-// The read-only attribute: the file exists and this process may not write it (access(W_OK)).
+// The read-only attribute: the file exists and this process may not write it (access(W_OK)),
+// or it has no write permission for anybody (which the superuser's access check would pass).
 SCRIVLA_PLATFORM_API bool PathIsReadOnly(std::string_view path);
 // CreateDirectory: one level, mode 0700 for the per-user folder's privacy; false when it could
 // not be made (an existing folder also gives false, as on the original platform).

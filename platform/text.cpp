@@ -1,0 +1,357 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace scrivla::platform {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kUndefined = 0xFFFFFFFF;
+
+struct SupportedCodePage {
+  int number;
+  const char* iconv_name;
+};
+constexpr SupportedCodePage kCodePages[] = {
+    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
+    {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"},
+    {1258, "CP1258"}, {28591, "ISO-8859-1"},
+};
+constexpr std::size_t kCodePageCount = std::size(kCodePages);
+
+int IndexOf(int code_page) {
+  for (std::size_t i = 0; i < kCodePageCount; ++i) {
+    if (kCodePages[i].number == code_page) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// One code page's mapping, built once and never changed afterwards, so readers need no lock.
+struct CodePageTable {
+  std::array<char32_t, 256> to_unicode{};  // kUndefined where the byte has no character
+  std::vector<std::int16_t> from_bmp;      // 65536 entries, -1 where unmappable
+  std::array<unsigned char, 256> lower{};
+  std::array<unsigned char, 256> upper{};
+
+  int FromCodePoint(char32_t cp) const { return cp < 0x10000 ? from_bmp[cp] : -1; }
+};
+
+// The byte's character, asked of the C library's converter one byte at a time. The
+// converter reports the bytes the code page leaves undefined as invalid input. CP1255 and
+// CP1258 converters may hold a base letter back to combine it with a following mark; the
+// flush with a null input returns it.
+char32_t DecodeByte(iconv_t converter, unsigned char byte) {
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char in_buffer[1] = {static_cast<char>(byte)};
+  char32_t out_buffer[4] = {};
+  char* in = in_buffer;
+  std::size_t in_left = 1;
+  char* out = reinterpret_cast<char*>(out_buffer);
+  std::size_t out_left = sizeof(out_buffer);
+  if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+    return kUndefined;
+  }
+  iconv(converter, nullptr, nullptr, &out, &out_left);
+  std::size_t produced = (sizeof(out_buffer) - out_left) / sizeof(char32_t);
+  if (produced != 1) return kUndefined;
+  return out_buffer[0];
+}
+
+locale_t UnicodeLocale() {
+  static locale_t locale = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      locale_t made = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (made != static_cast<locale_t>(nullptr)) return made;
+    }
+    return static_cast<locale_t>(nullptr);
+  }();
+  return locale;
+}
+
+std::unique_ptr<CodePageTable> BuildTable(int index) {
+  auto table = std::make_unique<CodePageTable>();
+  table->from_bmp.assign(0x10000, -1);
+  // "UTF-32LE" rather than "UTF-32" so no byte-order mark is written.
+  iconv_t converter = iconv_open("UTF-32LE", kCodePages[index].iconv_name);
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t cp;
+    if (converter != reinterpret_cast<iconv_t>(-1)) {
+      cp = DecodeByte(converter, static_cast<unsigned char>(byte));
+    } else {
+      // Without the converter module only the Latin-1 identity is certain.
+      cp = kCodePages[index].number == 28591 || byte < 0x80 ? static_cast<char32_t>(byte)
+                                                            : kUndefined;
+    }
+    table->to_unicode[byte] = cp;
+    if (cp != kUndefined && cp < 0x10000 && table->from_bmp[cp] < 0) {
+      table->from_bmp[cp] = static_cast<std::int16_t>(byte);
+    }
+  }
+  if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+
+  locale_t locale = UnicodeLocale();
+  for (int byte = 0; byte < 256; ++byte) {
+    table->lower[byte] = table->upper[byte] = static_cast<unsigned char>(byte);
+    char32_t cp = table->to_unicode[byte];
+    if (cp == kUndefined) continue;
+    wint_t lowered, raised;
+    if (locale != static_cast<locale_t>(nullptr)) {
+      lowered = towlower_l(static_cast<wint_t>(cp), locale);
+      raised = towupper_l(static_cast<wint_t>(cp), locale);
+    } else {
+      lowered = cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+      raised = cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+    }
+    // A case partner outside the code page (Latin-1 "ÿ" has one in 1252 but not in 28591)
+    // leaves the byte as it is.
+    int lower_byte = table->FromCodePoint(static_cast<char32_t>(lowered));
+    int upper_byte = table->FromCodePoint(static_cast<char32_t>(raised));
+    if (lower_byte >= 0) table->lower[byte] = static_cast<unsigned char>(lower_byte);
+    if (upper_byte >= 0) table->upper[byte] = static_cast<unsigned char>(upper_byte);
+  }
+  return table;
+}
+
+const CodePageTable& TableAt(int index) {
+  static std::once_flag once[kCodePageCount];
+  static std::unique_ptr<CodePageTable> tables[kCodePageCount];
+  std::call_once(once[index], [index] { tables[index] = BuildTable(index); });
+  return *tables[index];
+}
+
+int InitialIndex() {
+  const char* chosen = std::getenv("SCRIVLA_CODEPAGE");
+  if (chosen != nullptr && *chosen != '\0') {
+    char* end = nullptr;
+    long number = std::strtol(chosen, &end, 10);
+    if (end != nullptr && *end == '\0') {
+      int index = IndexOf(static_cast<int>(number));
+      if (index >= 0) return index;
+    }
+  }
+  return IndexOf(1252);
+}
+
+// -1 until first use; then the index into kCodePages.
+std::atomic<int> current_index{-1};
+
+int CurrentIndex() {
+  int index = current_index.load(std::memory_order_acquire);
+  if (index >= 0) return index;
+  int initial = InitialIndex();
+  int expected = -1;
+  // A SetCodePage racing with the first use wins.
+  current_index.compare_exchange_strong(expected, initial, std::memory_order_acq_rel);
+  return current_index.load(std::memory_order_acquire);
+}
+
+const CodePageTable& Current() { return TableAt(CurrentIndex()); }
+
+// Decodes one UTF-8 sequence at `text[i]`. On a valid sequence returns its code point and
+// advances `i` past it; otherwise returns kUndefined and advances by one byte, so every byte
+// of a bad sequence is reported on its own.
+char32_t NextUtf8(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  std::size_t length;
+  char32_t cp;
+  char32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    ++i;
+    return kUndefined;
+  }
+  if (text.size() - i < length) {
+    ++i;
+    return kUndefined;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return kUndefined;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kUndefined;
+  }
+  i += length;
+  return cp;
+}
+
+// Decodes one UTF-16 code point; a lone surrogate gives kUndefined (one unit consumed).
+char32_t NextUtf16(std::u16string_view text, std::size_t& i) {
+  char16_t unit = text[i++];
+  if (unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit <= 0xDBFF && i < text.size()) {
+    char16_t trail = text[i];
+    if (trail >= 0xDC00 && trail <= 0xDFFF) {
+      ++i;
+      return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (trail - 0xDC00);
+    }
+  }
+  return kUndefined;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+char ToAnsi(const CodePageTable& table, char32_t cp) {
+  int byte = cp == kUndefined ? -1 : table.FromCodePoint(cp);
+  return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+char32_t FromAnsi(const CodePageTable& table, char c) {
+  char32_t cp = table.to_unicode[static_cast<unsigned char>(c)];
+  return cp == kUndefined ? kReplacement : cp;
+}
+
+}  // namespace
+
+int CodePage() { return kCodePages[CurrentIndex()].number; }
+
+bool SetCodePage(int code_page) {
+  int index = IndexOf(code_page);
+  if (index < 0) return false;
+  current_index.store(index, std::memory_order_release);
+  return true;
+}
+
+std::string Utf16ToAnsi(std::u16string_view text) {
+  const CodePageTable& table = Current();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char16_t unit = text[i];
+    if (unit < 0x80) {  // the ASCII half is the same in every supported code page
+      out.push_back(static_cast<char>(unit));
+      ++i;
+      continue;
+    }
+    out.push_back(ToAnsi(table, NextUtf16(text, i)));
+  }
+  return out;
+}
+
+std::u16string AnsiToUtf16(std::string_view text) {
+  const CodePageTable& table = Current();
+  std::u16string out;
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Every character of these code pages lies in the Basic Multilingual Plane.
+    out[i] = static_cast<char16_t>(FromAnsi(table, text[i]));
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = NextUtf8(text, i);
+    AppendUtf16(out, cp == kUndefined ? kReplacement : cp);
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = NextUtf16(text, i);
+    AppendUtf8(out, cp == kUndefined ? kReplacement : cp);
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view text) {
+  const CodePageTable& table = Current();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) out.push_back(ToAnsi(table, NextUtf8(text, i)));
+  return out;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+  const CodePageTable& table = Current();
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) AppendUtf8(out, FromAnsi(table, c));
+  return out;
+}
+
+char AnsiToLower(char c) {
+  return static_cast<char>(Current().lower[static_cast<unsigned char>(c)]);
+}
+
+char AnsiToUpper(char c) {
+  return static_cast<char>(Current().upper[static_cast<unsigned char>(c)]);
+}
+
+std::string AnsiToLower(std::string_view text) {
+  const CodePageTable& table = Current();
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(table.lower[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+int AnsiCompareNoCase(std::string_view a, std::string_view b) {
+  const CodePageTable& table = Current();
+  std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    int left = table.lower[static_cast<unsigned char>(a[i])];
+    int right = table.lower[static_cast<unsigned char>(b[i])];
+    if (left != right) return left - right;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace scrivla::platform

@@ -22,11 +22,13 @@ enum class SeekOrigin { Begin, Current, End };
 
 // An open file. Move-only; the destructor closes it.
 //
-// Share modes are honoured between cooperating openers with open-file-description locks
-// (fcntl F_OFD_SETLK) on the whole file: a handle that does not share writing takes a read
-// lock when it only reads and a write lock when it writes; a handle that shares nothing takes
-// a write lock. An opener whose lock conflicts fails with ERROR_SHARING_VIOLATION and nothing
-// is created or truncated. Programs that take no locks are not kept out (Linux has no
+// Share modes are honoured between cooperating openers (every File of every process) with
+// open-file-description locks (fcntl F_OFD_SETLK) on four bytes far beyond the data: each
+// handle announces its access (reading, writing) and what it does not share, and an opener
+// fails with ERROR_SHARING_VIOLATION, creating and truncating nothing, unless its access is
+// shared by every open handle and theirs by it, the original platform's rule. Opening for
+// writing a file with no write permission for anybody fails with ERROR_ACCESS_DENIED, like
+// the read-only attribute. Programs that take no locks are not kept out (Linux has no
 // mandatory sharing); docs/platform.md says so.
 class SCRIVLA_PLATFORM_API File {
  public:
@@ -62,7 +64,8 @@ class SCRIVLA_PLATFORM_API File {
   int fd_ = -1;
 };
 
-// DeleteFileA.
+// DeleteFileA: fails with ERROR_ACCESS_DENIED for a folder or a file with no write
+// permission for anybody, and with ERROR_SHARING_VIOLATION while a File holds it open.
 SCRIVLA_PLATFORM_API bool DeleteFile(std::string_view path, Status* status = nullptr);
 
 // Reads a whole file; false (with the status) when it cannot be opened or read.
@@ -77,7 +80,9 @@ SCRIVLA_PLATFORM_API bool WriteFileAtomically(std::string_view path, std::string
 
 // An exclusive advisory lock on `path` + ".lock", held for the object's lifetime: the
 // read-modify-write cycles of the registry hives and profile files run under it, so two
-// processes never lose each other's changes. Waits for another holder.
+// processes never lose each other's changes. Waits for another holder (flock, exclusive).
+// A thread that already holds the lock of the same path takes it again without waiting; the
+// lock goes when the last of its holders ends. Destroy it on the thread that made it.
 class SCRIVLA_PLATFORM_API FileLock {
  public:
   explicit FileLock(std::string_view path);
@@ -90,6 +95,7 @@ class SCRIVLA_PLATFORM_API FileLock {
   Status status() const { return status_; }
 
  private:
+  std::string key_;
   int fd_ = -1;
   Status status_ = ERROR_SUCCESS;
 };

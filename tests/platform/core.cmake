@@ -1,6 +1,7 @@
 scrivla_add_test(NAME platform_core_test
   SOURCES
     error_test.cpp
+    file_test.cpp
     paths_test.cpp
     text_test.cpp
   LIBS scrivla::platform scrivla::test_support)

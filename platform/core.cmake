@@ -2,6 +2,7 @@
 target_sources(scrivla_platform PRIVATE
   error.cpp
   file.cpp
+  modal.cpp
   paths.cpp
   text.cpp
 )

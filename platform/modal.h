@@ -91,7 +91,10 @@ class SCRIVLA_PLATFORM_API PresentingAnswerer : public ModalAnswerer {
 // Tests and batch use: answers come from a queue, in order, and every box and dialog shown is
 // recorded. An answer of the wrong sort, or none left, is recorded in Unexpected() and
 // answered by default: a message box with its cancelling choice (IDCANCEL, IDNO for Yes/No,
-// IDOK for OK only), a dialog with IDCANCEL.
+// IDOK for OK only), a dialog with IDCANCEL. An answer of the wrong sort (a box answer when a
+// dialog runs, a dialog answer for another kind or for a box) stays at the head of the queue;
+// a box answer that is none of the box's buttons is used up, recorded and replaced by the
+// default. Each Unexpected() entry names the box (caption and text) or the dialog kind.
 class SCRIVLA_PLATFORM_API ScriptedAnswerer : public ModalAnswerer {
  public:
   struct ShownBox {
@@ -130,8 +133,10 @@ class SCRIVLA_PLATFORM_API ScriptedAnswerer : public ModalAnswerer {
 };
 
 // A person at a terminal: a box prints its caption and text and takes one key per button
-// (o OK, c Cancel, y Yes, n No, r Retry, a Abort, i Ignore); dialogs use the presenters
-// registered for the terminal. Reads `in`, writes `out`.
+// (o OK, c Cancel, y Yes, n No, r Retry, a Abort, i Ignore), read as the first character of
+// a line in either case; an empty line picks the default button (the second with
+// MB_DEFBUTTON2), another key asks again, and the end of `in` gives the cancelling choice.
+// Dialogs use the presenters registered for the terminal. Reads `in`, writes `out`.
 class SCRIVLA_PLATFORM_API TerminalAnswerer : public PresentingAnswerer {
  public:
   TerminalAnswerer(std::istream& in, std::ostream& out);
@@ -145,7 +150,8 @@ class SCRIVLA_PLATFORM_API TerminalAnswerer : public PresentingAnswerer {
 };
 
 // The answerer in force, process-wide. Until one is set, it is a ScriptedAnswerer with an
-// empty queue (so nothing blocks waiting for a person nobody asked for).
+// empty queue (so nothing blocks waiting for a person nobody asked for); setting null puts a
+// fresh one of those back. MessageBox and RunModalDialog hold the answerer for the call.
 SCRIVLA_PLATFORM_API void SetModalAnswerer(std::shared_ptr<ModalAnswerer> answerer);
 SCRIVLA_PLATFORM_API ModalAnswerer& CurrentModalAnswerer();
 SCRIVLA_PLATFORM_API std::shared_ptr<ModalAnswerer> CurrentModalAnswererShared();
@@ -162,13 +168,13 @@ class SCRIVLA_PLATFORM_API ScopedModalAnswerer {
 };
 
 // MessageBoxA and DialogBoxParamA, through the answerer in force. While a dialog runs, its
-// own window is the active window.
+// own window (a fresh handle) is the active window.
 SCRIVLA_PLATFORM_API int MessageBox(WindowHandle owner, std::string_view text,
                                     std::string_view caption, unsigned type);
 SCRIVLA_PLATFORM_API int RunModalDialog(ModalDialog& dialog, WindowHandle owner);
 
 // Windows known to the system: the browser window a check runs in, and the dialogs over it.
-// GetActiveWindow is the innermost one that is open.
+// GetActiveWindow is the innermost one that is open (kNoWindow when none is), process-wide.
 SCRIVLA_PLATFORM_API WindowHandle NewWindowHandle();
 SCRIVLA_PLATFORM_API WindowHandle ActiveWindow();
 class SCRIVLA_PLATFORM_API ScopedActiveWindow {

@@ -3,6 +3,8 @@ target_sources(scrivla_platform PRIVATE
   error.cpp
   file.cpp
   modal.cpp
+  module.cpp
   paths.cpp
+  shell.cpp
   text.cpp
 )

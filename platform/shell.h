@@ -13,7 +13,11 @@ namespace scrivla::platform {
 // with `target` as its only argument, without a shell and without waiting for it. The opener
 // is SCRIVLA_OPEN_COMMAND when set (a program path or name; "none" opens nothing), else
 // xdg-open. Every target asked for is recorded, whether or not a program was started, so tests
-// and batch runs can see what would have opened.
+// and batch runs can see what would have opened. The opener gets /dev/null as its standard
+// input and output (ours may be the channel to the browser), runs in a session of its own, and
+// is reaped when it ends. An empty target, or one starting with "-" (which the opener would
+// read as an option), starts nothing and gives ERROR_INVALID_PARAMETER; an opener that cannot
+// be started gives ERROR_FILE_NOT_FOUND (or the reason). "none" gives success.
 SCRIVLA_PLATFORM_API bool ShellOpen(std::string_view target, Status* status = nullptr);
 SCRIVLA_PLATFORM_API const std::vector<std::string>& ShellOpenRequests();
 SCRIVLA_PLATFORM_API void ClearShellOpenRequests();

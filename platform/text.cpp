@@ -266,17 +266,19 @@ bool SetCodePage(int code_page) {
 
 std::string Utf16ToAnsi(std::u16string_view text) {
   const CodePageTable& table = Current();
-  std::string out;
-  out.reserve(text.size());
+  // Never more bytes than units: a pair gives one byte.
+  std::string out(text.size(), '\0');
+  std::size_t length = 0;
   for (std::size_t i = 0; i < text.size();) {
     char16_t unit = text[i];
     if (unit < 0x80) {  // the ASCII half is the same in every supported code page
-      out.push_back(static_cast<char>(unit));
+      out[length++] = static_cast<char>(unit);
       ++i;
       continue;
     }
-    out.push_back(ToAnsi(table, NextUtf16(text, i)));
+    out[length++] = ToAnsi(table, NextUtf16(text, i));
   }
+  out.resize(length);
   return out;
 }
 

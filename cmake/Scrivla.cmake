@@ -2,8 +2,8 @@
 
 # scrivla_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [QT])
 # One test executable, registered with CTest test by test. Every test runs with the
-# offscreen Qt platform and with its folders and hives pointed away from the real home
-# (the fixtures in tests/support set the rest per test).
+# offscreen Qt platform; TestEnvironment (tests/support) points its folders and hives away
+# from the real home and knows the bin and fixtures folders.
 function(scrivla_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -13,5 +13,5 @@ function(scrivla_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVLA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/fixtures;SCRIVLA_BIN_DIR=${SCRIVLA_OUTPUT_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

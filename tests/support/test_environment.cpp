@@ -86,14 +86,12 @@ std::string TestEnvironment::ReadFile(const std::string& path) {
 
 std::string TestEnvironment::BinFolder() {
   const char* bin = std::getenv("SCRIVLA_BIN_DIR");
-  if (bin == nullptr) throw std::runtime_error("SCRIVLA_BIN_DIR is not set (run through ctest)");
-  return bin;
+  return bin != nullptr ? bin : SCRIVLA_DEFAULT_BIN_DIR;
 }
 
 std::string TestEnvironment::FixturesFolder() {
   const char* data = std::getenv("SCRIVLA_TEST_DATA");
-  if (data == nullptr) throw std::runtime_error("SCRIVLA_TEST_DATA is not set (run through ctest)");
-  return data;
+  return data != nullptr ? data : SCRIVLA_DEFAULT_TEST_DATA;
 }
 
 }  // namespace scrivla::testing

@@ -9,25 +9,37 @@ namespace scrivla::platform {
 
 // The profile (INI) file functions with the original platform's rules:
 // - sections and keys are compared case-insensitively (code page rules) and keep their case;
+//   the section and key arguments are trimmed of blanks like the names in the file;
 // - spaces and tabs around a key, around "=" and at the end of a value are trimmed; a value
 //   in matching double or single quotes loses them when read;
-// - lines that are neither a section, nor key=value (comments, blank lines, unknown text) are
-//   kept as they are on write;
-// - a write creates the file, and the section, when missing; it is a locked read-modify-write
-//   ending in an atomic replace (see file.h), so a crash leaves the old file whole.
-// Files are 8-bit ANSI text; lines end in CR LF when written, any line end is read.
+// - a line starting with ";" is a comment; lines that are neither a section, nor key=value
+//   (comments, blank lines, unknown text) are kept as they are on write; lines above the first
+//   section belong to none;
+// - a section whose name occurs twice is one section made of both parts, in file order; a
+//   key that occurs twice reads as its first entry;
+// - a write creates the file (not its folder), and the section, when missing; it is a locked
+//   read-modify-write ending in an atomic replace (see file.h), so a crash leaves the old file
+//   whole and two processes never lose each other's changes. A write that changes nothing
+//   leaves the file untouched, and a file that exists but cannot be read is never replaced.
+// Files are 8-bit ANSI text; a rewritten file keeps the line end of its first line (CR LF for a
+// new file); any line end is read. A relative path is taken from the working folder, and a
+// backslash in it is a separator.
 
 // GetPrivateProfileStringA. `section` null: every section name; `key` null: every key of the
-// section; both lists as NUL-terminated names followed by one more NUL. Otherwise the value, or
-// `default_value` (null reads as "") when the key is absent. Copies at most size-1 characters
+// section; both lists (each name once, in file order) as NUL-terminated names followed by one
+// more NUL. Otherwise the value, or `default_value` (null reads as "", trailing blanks cut)
+// when the key or the file is absent. Copies at most size-1 characters
 // and a NUL; returns the number copied without the NUL. A truncated list returns size-2.
 SCRIVLA_PLATFORM_API std::uint32_t GetPrivateProfileString(const char* section, const char* key,
                                                            const char* default_value,
                                                            char* buffer, std::uint32_t size,
                                                            std::string_view file);
 
-// WritePrivateProfileStringA. `key` null deletes the whole section; `value` null deletes the
-// key. Returns false when the file cannot be written (the old file stays as it was).
+// WritePrivateProfileStringA. `key` null deletes the whole section (every occurrence); `value`
+// null deletes the key (every entry of it). Returns false when the file cannot be written (the
+// old file stays as it was), and refuses (false, nothing written) a section, key or value with
+// a line break, and a key that is empty, holds "=" or starts with "[" or ";": written, they
+// would not read back as given, or would pose as other entries.
 SCRIVLA_PLATFORM_API bool WritePrivateProfileString(const char* section, const char* key,
                                                     const char* value, std::string_view file);
 

@@ -1,0 +1,156 @@
+#include "platform/reg_hive_store.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "platform/reg_text.h"
+
+namespace scrivla::platform {
+namespace {
+
+// Enough for the three roots, with room for tests and tools that move them around.
+constexpr std::size_t kMaxCachedHives = 16;
+
+struct Parsed {
+  Status status = ERROR_SUCCESS;
+  std::string contents;
+  std::shared_ptr<const RegHiveKey> root;
+  std::optional<RegTextError> first_error;
+  std::size_t error_count = 0;
+};
+
+class HiveCache {
+ public:
+  static HiveCache& Instance() {
+    static HiveCache cache;
+    return cache;
+  }
+
+  // The file's current bytes, parsed (from the cache when they are the bytes last parsed).
+  Parsed Load(const std::string& path, RootKey root) {
+    Parsed parsed;
+    Status status = ERROR_SUCCESS;
+    if (!ReadWholeFile(path, parsed.contents, &status)) {
+      if (status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND) {
+        parsed.status = status != ERROR_SUCCESS ? status : ERROR_CANTREAD;
+        return parsed;
+      }
+      parsed.contents.clear();  // a missing hive is an empty one
+    }
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.root_key == root &&
+          it->second.parsed.contents == parsed.contents) {
+        return it->second.parsed;
+      }
+    }
+    RegTextParse text = ParseRegText(parsed.contents, root);
+    auto tree = std::make_shared<RegHiveKey>();
+    ApplyRegTextChanges(*tree, text.changes);
+    parsed.root = std::move(tree);
+    parsed.error_count = text.errors.size();
+    if (!text.errors.empty()) parsed.first_error = text.errors.front();
+    Remember(path, root, parsed);
+    return parsed;
+  }
+
+  void Remember(const std::string& path, RootKey root, const Parsed& parsed) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (entries_.size() >= kMaxCachedHives && entries_.find(path) == entries_.end()) {
+      entries_.erase(entries_.begin());
+    }
+    entries_[path] = Entry{root, parsed};
+  }
+
+  // Shows the damage of a hive once, until the file parses again.
+  void Report(const std::string& path, const Parsed& parsed) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!parsed.first_error) {
+        reported_.erase(path);
+        return;
+      }
+      if (!reported_.insert(path).second) return;
+    }
+    // Outside the lock: the answerer in force may itself read the registry.
+    std::string text = "The registry file \"" + path + "\" is damaged at line " +
+                       std::to_string(parsed.first_error->line) + ": " +
+                       parsed.first_error->message + ".";
+    if (parsed.error_count > 1) {
+      text += " " + std::to_string(parsed.error_count - 1) + " more line" +
+              (parsed.error_count > 2 ? "s do" : " does") + " not parse either.";
+    }
+    text += "\nThe rest of it is read; changes to it are refused until the file is repaired.";
+    MessageBox(kNoWindow, text, "Scrivla", MB_OK | MB_ICONERROR);
+  }
+
+ private:
+  struct Entry {
+    RootKey root_key;
+    Parsed parsed;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+  std::set<std::string> reported_;
+};
+
+}  // namespace
+
+RegHiveStore::Snapshot RegHiveStore::Read(RootKey root) {
+  std::string path = HivePath(root);
+  HiveCache& cache = HiveCache::Instance();
+  Parsed parsed = cache.Load(path, root);
+  if (parsed.status != ERROR_SUCCESS) return Snapshot{parsed.status, nullptr};
+  cache.Report(path, parsed);
+  return Snapshot{ERROR_SUCCESS, parsed.root};
+}
+
+Status RegHiveStore::Modify(RootKey root, const std::function<Status(RegHiveKey&)>& change) {
+  std::string path = HivePath(root);
+  std::string folder = path;
+  if (PathRemoveFileSpec(folder) && !folder.empty() && !PathIsDirectory(folder)) {
+    CreateDirectories(folder);  // a failure shows as the lock's or the write's status
+  }
+  HiveCache& cache = HiveCache::Instance();
+  Parsed parsed;
+  Status result = ERROR_SUCCESS;
+  {
+    FileLock lock(path);
+    if (!lock.Held()) return lock.status() != ERROR_SUCCESS ? lock.status() : ERROR_CANTWRITE;
+    parsed = cache.Load(path, root);
+    if (parsed.status != ERROR_SUCCESS) return parsed.status;
+    if (parsed.first_error) {
+      result = ERROR_REGISTRY_CORRUPT;
+    } else {
+      std::unique_ptr<RegHiveKey> copy = parsed.root->Clone();
+      result = change(*copy);
+      if (result == ERROR_SUCCESS) {
+        Parsed written;
+        written.contents = WriteRegText(*copy, root, "");
+        if (written.contents != parsed.contents) {
+          Status status = ERROR_SUCCESS;
+          if (WriteFileAtomically(path, written.contents, &status)) {
+            written.root = std::move(copy);
+            cache.Remember(path, root, written);
+          } else {
+            result = status != ERROR_SUCCESS ? status : ERROR_CANTWRITE;
+          }
+        }
+      }
+    }
+  }
+  // The lock is released before a box is shown: a person reading it must not hold up other
+  // processes' writes.
+  cache.Report(path, parsed);
+  return result;
+}
+
+}  // namespace scrivla::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/error.h"
+#include "platform/reg_hive_key.h"
+#include "platform/registry.h"
+
+namespace scrivla::platform {
+
+// The hive files behind the registry calls: reading through a cache, and changing under the
+// hive's lock.
+//
+// A read takes the file as it is now: the cache keeps the last parse of each file together
+// with the bytes it came from and is used only while the file still holds exactly those bytes,
+// so another process's change is always seen (hives are small; reading one is cheap, parsing
+// it is what the cache saves). A hive that does not parse is reported once per file (until it
+// parses again) with a message box naming its path and the first bad line; what parsed is
+// read, and writes are refused with ERROR_REGISTRY_CORRUPT.
+class RegHiveStore {
+ public:
+  struct Snapshot {
+    Status status = ERROR_SUCCESS;          // ERROR_SUCCESS, or why the file could not be read
+    std::shared_ptr<const RegHiveKey> root;  // null unless status is ERROR_SUCCESS
+  };
+
+  // The hive of `root` as its file holds it now; a missing file is an empty hive.
+  static Snapshot Read(RootKey root);
+
+  // A locked read-modify-write: takes the hive's lock, reads the file, runs `change` on a
+  // private copy and, when it returns ERROR_SUCCESS and the text differs, replaces the file
+  // atomically. The hive's folder is made when missing. Returns the change's status, or why
+  // the hive could not be read or written; the file is untouched unless ERROR_SUCCESS.
+  static Status Modify(RootKey root, const std::function<Status(RegHiveKey&)>& change);
+};
+
+}  // namespace scrivla::platform

@@ -1,6 +1,5 @@
 #include "resources/resource_source_state.h"
 
-#include "resources/mui_language.h"
 #include "resources/resource_library_entry.h"
 
 namespace scrivla::resources {
@@ -41,21 +40,28 @@ const ResourceSource* CResourceSourceState::FindOrLoad(std::string_view install_
 
 void CResourceSourceState::ApplyResourceLibraryEntry(std::string_view install_folder,
                                                      std::string_view entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto parsed = ParseResourceLibraryEntry(entry)) {
-    if (const ResourceSource* source = FindOrLoad(install_folder, parsed->file_name)) {
+  // The toolkit's language is applied after the lock is let go: its hook may load
+  // translations, and nothing it does may wait for this state.
+  std::optional<LangId> language;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ResourceSource* source = nullptr;
+    const auto parsed = ParseResourceLibraryEntry(entry);
+    if (parsed) source = FindOrLoad(install_folder, parsed->file_name);
+    if (source != nullptr) {
       current_.store(source, std::memory_order_release);
-      if (GetMUILanguage() != parsed->language_id) InitMUILanguage(parsed->language_id);
-      return;
+      if (GetMUILanguage() != parsed->language_id) language = parsed->language_id;
+    } else {
+      language = RestoreOwn();
     }
   }
-  RestoreOwn();
+  if (language) InitMUILanguage(*language);
 }
 
-void CResourceSourceState::RestoreOwn() {
-  if (current_.load(std::memory_order_acquire) == &own_) return;
+std::optional<LangId> CResourceSourceState::RestoreOwn() {
+  if (current_.load(std::memory_order_acquire) == &own_) return std::nullopt;
   current_.store(&own_, std::memory_order_release);
-  InitMUILanguage(GetUserDefaultLangID());
+  return GetUserDefaultLangID();
 }
 
 void CResourceSourceState::AddSettingsRecord() {
@@ -64,12 +70,16 @@ void CResourceSourceState::AddSettingsRecord() {
 }
 
 void CResourceSourceState::ReleaseSettingsRecord() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (settings_records_ == 0) return;
-  if (--settings_records_ > 0) return;
-  // The source goes back first, so that no reader is left on a table about to be unloaded.
-  RestoreOwn();
-  FreeAll();
+  std::optional<LangId> language;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (settings_records_ == 0) return;
+    if (--settings_records_ > 0) return;
+    // The source goes back first, so that no reader is left on a table about to be unloaded.
+    language = RestoreOwn();
+    FreeAll();
+  }
+  if (language) InitMUILanguage(*language);
 }
 
 void CResourceSourceState::FreeAll() {

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "resources/mui_language.h"
 #include "resources/resource_table.h"
 
 namespace scrivla::resources {
@@ -66,9 +68,11 @@ class CResourceSourceState {
   static bool IsUsableTable(const ResourceTable* table);
 
  private:
-  // Called with mutex_ held.
+  // These three are called with mutex_ held.
   const ResourceSource* FindOrLoad(std::string_view install_folder, const std::string& name);
-  void RestoreOwn();
+  // Makes the own resources current; returns the language the toolkit is to take when the
+  // source changed.
+  std::optional<LangId> RestoreOwn();
   void FreeAll();
 
   const ResourceSource own_;

@@ -215,6 +215,17 @@ TEST_F(ResourceSourceStateTest, LastReleaseFreesEveryLibraryAndRestoresOwn) {
   EXPECT_EQ(loader_.live, 0);
 }
 
+TEST_F(ResourceSourceStateTest, TheToolkitHookMayAskTheStateWhileItSwitches) {
+  std::vector<std::size_t> cached;
+  SetMUILanguageHook([&](LangId) { cached.push_back(state_.CachedLibraryCount()); });
+  state_.AddSettingsRecord();
+  state_.ApplyResourceLibraryEntry("/opt/scrivla", "ScrivlaDEU.so;1031");
+  state_.ApplyResourceLibraryEntry("/opt/scrivla", "");
+  state_.ApplyResourceLibraryEntry("/opt/scrivla", "ScrivlaDEU.so;1031");
+  state_.ReleaseSettingsRecord();
+  EXPECT_EQ(cached, (std::vector<std::size_t>{1, 1, 1, 0}));
+}
+
 TEST_F(ResourceSourceStateTest, DestroyingTheStateFreesWhatIsCached) {
   {
     CResourceSourceState state(ResourceSource{&own_module_, &kOwnTable}, loader_);

@@ -1,0 +1,350 @@
+// The one file that talks to libaspell.
+#include "engine/spell_engine_aspell.h"
+
+#include <aspell.h>
+
+#include <utility>
+
+#include "engine/text_file.h"
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "settings/spell_options.h"
+
+namespace scrivla::engine {
+namespace {
+
+constexpr std::string_view kCaption = "Scrivla";
+constexpr std::string_view kProductName = "Scrivla";
+// A custom dictionary line that starts with one of these is not a word.
+constexpr std::string_view kNotAWordMarks = "~!@#$%^&*+?";
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+void ShowAspellError(const char* message) {
+  platform::MessageBox(platform::kNoWindow, message != nullptr ? message : "", kCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view SuggestionModeOf(std::int32_t mode) {
+  switch (mode) {
+    case 0: return "ultra";
+    case 1: return "fast";
+    case 3: return "bad-spellers";
+    default: return "normal";
+  }
+}
+
+// Reads the speller's configuration without touching the speller's own: libaspell's retrieve
+// calls take a mutable configuration, so they run on a clone.
+class SpellerConfigCopy {
+ public:
+  explicit SpellerConfigCopy(AspellSpeller* speller)
+      : config_(speller != nullptr ? aspell_config_clone(aspell_speller_config(speller))
+                                   : nullptr) {}
+  SpellerConfigCopy(const SpellerConfigCopy&) = delete;
+  SpellerConfigCopy& operator=(const SpellerConfigCopy&) = delete;
+  ~SpellerConfigCopy() {
+    if (config_ != nullptr) delete_aspell_config(config_);
+  }
+  AspellConfig* get() const { return config_; }
+
+ private:
+  AspellConfig* config_;
+};
+
+}  // namespace
+
+CSpellEngineASpell::CSpellEngineASpell() = default;
+
+CSpellEngineASpell::~CSpellEngineASpell() { Close(); }
+
+std::string CSpellEngineASpell::EncodingOf(int code_page) {
+  if (code_page >= 1250 && code_page <= 1258) return "cp" + std::to_string(code_page);
+  return "iso-8859-1";  // 28591, and anything the platform does not know
+}
+
+std::string CSpellEngineASpell::DataFolder(const settings::CSpellOptions& settings) {
+  return platform::PathJoin(settings.GetInstallFolder(), "data");
+}
+
+std::vector<ConfigEntry> CSpellEngineASpell::Configuration(settings::CSpellOptions& settings) {
+  const std::string data = DataFolder(settings);
+  std::vector<ConfigEntry> entries;
+  auto add = [&entries](std::string_view key, std::string_view value) {
+    entries.push_back({std::string(key), std::string(value)});
+  };
+
+  // Where the library looks, before anything else. Left alone, it would read
+  // /etc/aspell.conf and <home-dir>/.aspell.conf at speller creation, and their values win
+  // over the ones set here (an "ignore-case true" there would overrule the settings); an empty
+  // name reads no file. "mode" is resolved at once against the filter path, so the filter path
+  // must be set before it: the filters and modes are copied into the data folder with the
+  // dictionaries.
+  add("conf", "");
+  add("per-conf", "");
+  add("filter-path", data);
+
+  add("dict-dir", data);
+  add("data-dir", data);
+  add("home-dir", settings.GetUserFolder());
+  add("mode", "none");
+  add("ignore-case", settings.CaseSensitive != 0 ? "false" : "true");
+  if (settings.IgnoreURLs != 0) add("add-filter", "url");
+  if (settings.IgnoreMarkups != 0) add("add-filter", "sgml");
+  add("sug-mode", SuggestionModeOf(settings.SuggestMode));
+
+  // The first listed dictionary whose file is there is the main one; every later one that is
+  // there is an extra one. The bare name goes to the library, which finds it in "dict-dir".
+  bool have_master = false;
+  for (const std::string& name : settings.GetDictionaries()) {
+    if (!platform::PathFileExists(platform::PathJoin(data, name))) continue;
+    add(have_master ? "add-extra-dicts" : "master", name);
+    have_master = true;
+  }
+
+  // Our text is in the process code page, one byte per character; the library's default is
+  // the locale's encoding (or Latin-1). With the matching encoding its offsets are byte offsets
+  // into our lines, and with "cp1252" the typographic apostrophe 0x92 is part of a word.
+  add("encoding", EncodingOf(platform::CodePage()));
+  return entries;
+}
+
+void CSpellEngineASpell::Configure(AspellConfig* config) {
+  // A value the library refuses is not reported here; it surfaces, if at all, as the error of
+  // the speller's creation.
+  for (const ConfigEntry& entry : Configuration(*settings_)) {
+    aspell_config_replace(config, entry.key.c_str(), entry.value.c_str());
+  }
+}
+
+void CSpellEngineASpell::Close() {
+  if (checker_ != nullptr) {
+    delete_aspell_document_checker(checker_);
+    checker_ = nullptr;
+    checker_has_line_ = false;
+  }
+  if (speller_ != nullptr) {
+    delete_aspell_speller(speller_);
+    speller_ = nullptr;
+  }
+}
+
+bool CSpellEngineASpell::Open() {
+  Close();
+  if (settings_ == nullptr) return false;
+
+  AspellConfig* config = new_aspell_config();
+  Configure(config);
+  AspellCanHaveError* made = new_aspell_speller(config);
+  delete_aspell_config(config);
+  if (aspell_error(made) != nullptr) {
+    ShowAspellError(aspell_error_message(made));
+    delete_aspell_can_have_error(made);
+    return false;
+  }
+  speller_ = to_aspell_speller(made);
+
+  AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
+  if (aspell_error(made_checker) != nullptr) {
+    ShowAspellError(aspell_error_message(made_checker));
+    delete_aspell_can_have_error(made_checker);
+    return false;  // the speller stays until the next Close
+  }
+  checker_ = to_aspell_document_checker(made_checker);
+  checker_has_line_ = false;
+
+  LoadCustomDictionaries();
+  return true;
+}
+
+bool CSpellEngineASpell::AddToSession(std::string_view word) {
+  if (speller_ == nullptr) return false;
+  return aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) != 0;
+}
+
+bool CSpellEngineASpell::LoadCustomDictionaries() {
+  for (const std::string& name : settings_->selectedCustom) {
+    const auto entry = settings_->CustomDics.find(name);
+    if (entry == settings_->CustomDics.end()) continue;
+    // Shared for reading and writing: the dictionary editor may hold the file open.
+    platform::File file = platform::File::Open(entry->second, platform::FileAccess::Read,
+                                               platform::FileShare::ReadWrite,
+                                               platform::FileDisposition::OpenExisting);
+    if (!file.IsOpen()) continue;
+    CTextFile text(std::move(file));
+    std::string line;
+    while (text.ReadLine(line)) {
+      if (line.empty() || kNotAWordMarks.find(line.front()) != std::string_view::npos) continue;
+      // A word the speller refuses (characters foreign to the language) is still never shown.
+      if (!AddToSession(line)) IgnoreAll(line);
+    }
+    text.Close();
+  }
+  AddToSession(kProductName);
+  return true;
+}
+
+void CSpellEngineASpell::AddWord(std::string word) {
+  const std::size_t first = word.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) return;  // nothing but white space: no word to add
+  word = word.substr(first, word.find_last_not_of(kWhiteSpace) - first + 1);
+
+  if (settings_ != nullptr && !settings_->selectedCustom.empty()) {
+    const auto entry = settings_->CustomDics.find(settings_->selectedCustom.front());
+    if (entry != settings_->CustomDics.end()) {
+      // Read-only, locked or in a missing folder: the word is kept for this check only.
+      platform::File file =
+          platform::File::Open(entry->second, platform::FileAccess::ReadWrite,
+                               platform::FileShare::Read, platform::FileDisposition::OpenAlways);
+      if (file.IsOpen()) {
+        CTextFile text(std::move(file));
+        // On a file shorter than 2 bytes the move fails and the pointer stays at the start, so
+        // the read sees the whole file.
+        text.Seek(-2, platform::SeekOrigin::End);
+        std::string last;
+        if (text.Read(2, last) && last != "\r\n") text.Write("\r\n");
+        text.WriteLine(word);
+        text.Close();
+      }
+    }
+  }
+  if (!AddToSession(word)) IgnoreAll(word);
+}
+
+std::string CSpellEngineASpell::KeyOf(std::string word) const {
+  if (settings_ != nullptr && settings_->CaseSensitive == 0) return platform::AnsiToLower(word);
+  return word;
+}
+
+void CSpellEngineASpell::IgnoreAll(std::string word) { ignore_all_.insert(KeyOf(std::move(word))); }
+
+void CSpellEngineASpell::ChangeAll(std::string word, std::string replacement) {
+  change_all_.emplace(KeyOf(std::move(word)), std::move(replacement));
+}
+
+void CSpellEngineASpell::SetText(const std::string& text) {
+  scanner_.SetText(text);
+  line_start_ = nullptr;
+  line_length_ = 0;
+}
+
+int CSpellEngineASpell::ProcessNextLine() {
+  const int start = scanner_.cursor();
+  const int end = scanner_.NextLineEnd();
+  if (end < 0) return -1;
+  const int length = end - start;
+  line_start_ = scanner_.text().data() + start;
+  line_length_ = length;
+  if (checker_ != nullptr) {
+    aspell_document_checker_process(checker_, line_start_, length);
+    checker_has_line_ = true;
+  }
+  return length;
+}
+
+bool CSpellEngineASpell::Dropped(const WordInfo& info, const char* word, int length) const {
+  const settings::CSpellOptions& rules = *settings_;
+  const std::uint32_t flags = info.flags;
+  const std::string& text = scanner_.text();
+  const char* text_end = text.data() + text.size();
+  const bool has_before = word > line_start_;
+  const bool has_after = word + length < text_end;
+
+  // 1. No letter A-Z or a-z at all, whatever the settings say.
+  if ((flags & (CLineScanner::kLowerCase | CLineScanner::kUpperFirst |
+                CLineScanner::kUpperLater)) == 0) {
+    return true;
+  }
+  // 2. Upper case: no lower-case letter (NASA, a lone A).
+  if (rules.IgnoreUpperCase != 0 && (flags & CLineScanner::kLowerCase) == 0) return true;
+  // 3. Mixed case: a lower-case letter and a capital after the first character (iPod).
+  if (rules.IgnoreMixedCase != 0 && (flags & CLineScanner::kLowerCase) != 0 &&
+      (flags & CLineScanner::kUpperLater) != 0) {
+    return true;
+  }
+  // 4. Numbers. The library's tokenizer splits words at digits ("teh2" comes as "teh", "1stt"
+  // as "stt"), so a token never holds one: a digit right before or after the token counts as
+  // part of the word. Bit 1 still stands for the Latin-1 letters it names (ÉCOLE).
+  if (rules.IgnoreWordsWithNumbers != 0 &&
+      ((flags & CLineScanner::kOtherWordChar) != 0 || (has_before && IsDigit(word[-1])) ||
+       (has_after && IsDigit(word[length])))) {
+    return true;
+  }
+  // 5. Underscore: the token is joined to a neighbour by "_" (abcd_efgh).
+  if (rules.IgnoreUnderscore != 0 &&
+      ((has_before && word[-1] == '_') || (has_after && word[length] == '_'))) {
+    return true;
+  }
+  return false;
+}
+
+checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
+  checker::CSpellResult result;
+  // libaspell's document checker crashes when asked for a misspelling before it was given any
+  // text (right after Open): a checker that holds no line has nothing to report.
+  if (checker_ == nullptr || !checker_has_line_ || line_start_ == nullptr ||
+      settings_ == nullptr) {
+    return result;
+  }
+
+  for (;;) {
+    const AspellToken token = aspell_document_checker_next_misspelling(checker_);
+    if (token.len == 0) return result;
+    const int offset = static_cast<int>(token.offset);
+    const int length = static_cast<int>(token.len);
+    if (offset < 0 || length < 0 || offset + length > line_length_) continue;  // never expected
+    const char* word = line_start_ + offset;
+
+    WordInfo info = scanner_.Classify(word, length);
+    if (Dropped(info, word, length)) continue;
+
+    const std::string key = KeyOf(info.word);
+    if (ignore_all_.count(key) != 0) continue;
+    if (const auto change = change_all_.find(key); change != change_all_.end()) {
+      result.SetAutoChange(std::move(info.word), offset, change->second);
+      return result;
+    }
+
+    // The token from the line, not the key, is what the speller is asked about.
+    const AspellWordList* list = aspell_speller_suggest(speller_, word, length);
+    if (list == nullptr) {
+      ShowAspellError(aspell_speller_error_message(speller_));
+      continue;
+    }
+    std::vector<std::string> suggestions;
+    AspellStringEnumeration* elements = aspell_word_list_elements(list);
+    while (const char* suggestion = aspell_string_enumeration_next(elements)) {
+      if (*suggestion == '\0') break;
+      suggestions.emplace_back(suggestion);
+    }
+    delete_aspell_string_enumeration(elements);
+    result.SetMisspelled(std::move(info.word), offset, std::move(suggestions));
+    return result;
+  }
+}
+
+std::string CSpellEngineASpell::SpellerValue(const std::string& key) const {
+  SpellerConfigCopy config(speller_);
+  if (config.get() == nullptr) return {};
+  const char* value = aspell_config_retrieve(config.get(), key.c_str());
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::vector<std::string> CSpellEngineASpell::SpellerList(const std::string& key) const {
+  std::vector<std::string> items;
+  SpellerConfigCopy config(speller_);
+  if (config.get() == nullptr) return items;
+  AspellStringList* list = new_aspell_string_list();
+  aspell_config_retrieve_list(config.get(), key.c_str(),
+                              aspell_string_list_to_mutable_container(list));
+  AspellStringEnumeration* elements = aspell_string_list_elements(list);
+  while (const char* item = aspell_string_enumeration_next(elements)) items.emplace_back(item);
+  delete_aspell_string_enumeration(elements);
+  delete_aspell_string_list(list);
+  return items;
+}
+
+}  // namespace scrivla::engine

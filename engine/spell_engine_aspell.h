@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/line_scanner.h"
+#include "engine/spell_engine.h"
+
+// The library's handles, opaque here: only spell_engine_aspell.cpp sees <aspell.h>.
+struct AspellConfig;
+struct AspellSpeller;
+struct AspellDocumentChecker;
+
+namespace scrivla::engine {
+
+// One key and value given to the spelling library's configuration.
+struct ConfigEntry {
+  std::string key;
+  std::string value;
+  bool operator==(const ConfigEntry&) const = default;
+};
+
+// The engine on Aspell: a speller and a document checker built from the settings, the line
+// scanner over the current text, and the check's two word lists.
+//
+// States: closed (no speller, no checker: after construction, after a failed Open) and open.
+// A failed Open can leave the speller without a checker; the engine then counts as closed and
+// the next Open or the destructor releases it. The ignore-all set and the change-all map only
+// grow, and live as long as the engine: every Open keeps them. Used on one thread.
+class CSpellEngineASpell final : public CSpellEngine {
+ public:
+  CSpellEngineASpell();
+  ~CSpellEngineASpell() override;
+
+  void SetText(const std::string& text) override;
+  int ProcessNextLine() override;
+  checker::CSpellResult GetNextMisspelling() override;
+  void AddWord(std::string word) override;
+  bool Open() override;
+
+  // The user's "everywhere" decisions. Keys are lower-cased by the code page's rules when the
+  // check is not case-sensitive at the time of the call; a key that is already there keeps
+  // its first value.
+  void IgnoreAll(std::string word);
+  void ChangeAll(std::string word, std::string replacement);
+
+  // What Open gives the library's configuration, in order. Besides the settings' own keys it
+  // fixes where the library looks for its files, so that nothing outside the install folder's
+  // "data" folder and the per-user folder is read, and sets the text encoding to the process
+  // code page, so that the library's offsets are byte offsets into our text.
+  static std::vector<ConfigEntry> Configuration(settings::CSpellOptions& settings);
+  // The library's name for an ANSI code page ("cp1252" for Windows-1252).
+  static std::string EncodingOf(int code_page);
+  // The install folder's "data" folder, which holds the library's dictionaries.
+  static std::string DataFolder(const settings::CSpellOptions& settings);
+
+  bool IsOpen() const { return speller_ != nullptr && checker_ != nullptr; }
+  // The open speller's configuration as the library resolved it: one value, or the items of a
+  // list key ("extra-dicts", "filter"). Empty when closed.
+  std::string SpellerValue(const std::string& key) const;
+  std::vector<std::string> SpellerList(const std::string& key) const;
+  const std::set<std::string>& IgnoreAllSet() const { return ignore_all_; }
+  const std::map<std::string, std::string>& ChangeAllMap() const { return change_all_; }
+
+ private:
+  void Close();
+  void Configure(AspellConfig* config);
+  bool LoadCustomDictionaries();
+  // Adds one word to the speller's session word list; false when the speller refuses it.
+  bool AddToSession(std::string_view word);
+  // The case rule of both word lists.
+  std::string KeyOf(std::string word) const;
+  // The ignore rules, in order; true when the token is not to be shown.
+  bool Dropped(const WordInfo& info, const char* word, int length) const;
+
+  AspellSpeller* speller_ = nullptr;
+  AspellDocumentChecker* checker_ = nullptr;
+  // Whether the checker was given a line since it was made.
+  bool checker_has_line_ = false;
+  // The scanner holds the engine's one copy of the current text.
+  CLineScanner scanner_;
+  // The line most recently fed to the checker; the library's offsets are relative to it.
+  const char* line_start_ = nullptr;
+  int line_length_ = 0;
+  std::map<std::string, std::string> change_all_;
+  std::set<std::string> ignore_all_;
+};
+
+}  // namespace scrivla::engine

@@ -336,7 +336,7 @@ class Parser {
     std::size_t used = 0;
     long value = 0;
     try {
-      value = std::stol(word, &used, 0);
+      value = std::stol(word, &used, 10);
     } catch (...) {
       used = 0;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/com_object.h"
+#include "platform/com/com_variant.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 
@@ -291,6 +292,37 @@ TEST(Variant, CopyIndDereferencesOneLevel) {
   VARIANT twice = OfType(VT_VARIANT | VT_BYREF);
   twice.pvarVal = &twice;
   EXPECT_EQ(VariantCopyInd(&copy, &twice), E_INVALIDARG);
+}
+
+TEST(ComVariant, OwnsItsValueAcrossCopiesMovesAndResults) {
+  CComPtr<FakeValueObject> object = Make<FakeValueObject>(I4(1));
+  {
+    CComVariant held(static_cast<IDispatch*>(object.get()));
+    CComVariant copy = held;
+    CComVariant moved = std::move(copy);
+    EXPECT_EQ(copy.vt(), VT_EMPTY);
+    EXPECT_EQ(moved.get().pdispVal, static_cast<IDispatch*>(object.get()));
+    EXPECT_EQ(object->AddRef(), 4u);
+    object->Release();
+    // put() gives the old value back before the slot is reused.
+    *moved.put() = I4(3);
+    EXPECT_EQ(object->AddRef(), 3u);
+    object->Release();
+  }
+  EXPECT_EQ(object->AddRef(), 2u) << "every holder gave its reference back";
+  object->Release();
+
+  CComVariant text(std::u16string_view(u"12"));
+  ASSERT_EQ(text.ChangeType(VT_I4), S_OK);
+  EXPECT_EQ(Describe(text.get()), "I4:12");
+  CComVariant word(std::u16string_view(u"twelve"));
+  EXPECT_EQ(word.ChangeType(VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Describe(word.get()), "BSTR:twelve");
+  VARIANT out;
+  ASSERT_EQ(word.Detach(&out), S_OK);
+  EXPECT_EQ(word.vt(), VT_EMPTY);
+  EXPECT_EQ(Describe(out), "BSTR:twelve");
+  VariantClear(&out);
 }
 
 }  // namespace

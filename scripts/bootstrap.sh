@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
   # a virtual display for whole checks with real windows
   xvfb xauth
+  # live pages: the browser the bridge tests drive headless
+  chromium
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <utility>
 
+#include <unistd.h>
+
 namespace scrivla::platform {
 namespace {
 
@@ -191,6 +193,10 @@ int TerminalAnswerer::ShowMessageBox(const MessageBoxRequest& request) {
     }
     out_ << "Please press one of the keys shown.\n";
   }
+}
+
+bool StandardStreamsAreTerminal() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
 void SetModalAnswerer(std::shared_ptr<ModalAnswerer> answerer) {

@@ -149,6 +149,10 @@ class SCRIVLA_PLATFORM_API TerminalAnswerer : public PresentingAnswerer {
   std::ostream& out_;
 };
 
+// Whether standard input and standard output are both a terminal, so that a person there can
+// answer the terminal front end.
+SCRIVLA_PLATFORM_API bool StandardStreamsAreTerminal();
+
 // The answerer in force, process-wide. Until one is set, it is a ScriptedAnswerer with an
 // empty queue (so nothing blocks waiting for a person nobody asked for); setting null puts a
 // fresh one of those back. MessageBox and RunModalDialog hold the answerer for the call.

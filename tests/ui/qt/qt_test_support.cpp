@@ -1,0 +1,37 @@
+#include "tests/ui/qt/qt_test_support.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace scrivla::ui::qt::testing {
+namespace {
+
+using Action = std::shared_ptr<std::function<void(QWidget&)>>;
+
+void Poll(Action action, QPointer<const QWidget> above, int turns_left) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal->isVisible() && modal != above.data()) {
+    (*action)(*modal);
+    return;
+  }
+  if (turns_left == 0) {
+    ADD_FAILURE() << "no modal window was shown";
+    return;
+  }
+  QTimer::singleShot(0, [action, above, turns_left] { Poll(action, above, turns_left - 1); });
+}
+
+}  // namespace
+
+void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above) {
+  auto shared = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
+  QPointer<const QWidget> guarded(above);
+  QTimer::singleShot(0, [shared, guarded] { Poll(shared, guarded, 1000); });
+}
+
+}  // namespace scrivla::ui::qt::testing

@@ -1,0 +1,74 @@
+#include "ui/model/spell_validator_dlg.h"
+
+#include <utility>
+
+#include "resources/resource_loader.h"
+
+namespace scrivla::ui {
+
+CSpellValidatorDlg::~CSpellValidatorDlg() = default;
+
+int CSpellValidatorDlg::DoModal(platform::WindowHandle owner) {
+  BeginShowing();
+  const int result = platform::RunModalDialog(*this, owner);
+  EndShowing(result);
+  return result;
+}
+
+void CSpellValidatorDlg::BeginShowing() {
+  replacement_.clear();
+  replacement_text_.clear();
+  lookup_target_.clear();
+  selection_ = -1;
+  current_placement_.reset();
+  // The selection rule runs once, as if the user had just picked the first suggestion.
+  SelectSuggestion(suggestions_.empty() ? -1 : 0);
+}
+
+void CSpellValidatorDlg::EndShowing(int result) {
+  if (result == kChange || result == kChangeAll) replacement_ = replacement_text_;
+  // Written at every close, so that the next showing of the run opens where this one was
+  // left, whether or not the store keeps the placement across runs.
+  if (settings_ != nullptr && current_placement_) {
+    settings::WindowPlacement placement = *current_placement_;
+    placement.length = sizeof(settings::WindowPlacement);
+    settings_->validator_wp = placement;
+  }
+}
+
+std::string CSpellValidatorDlg::GetCaption() const {
+  std::string caption = "Scrivla";
+  if (settings_ != nullptr) caption += " - " + settings_->Language;
+  return caption;
+}
+
+std::vector<std::string> CSpellValidatorDlg::GetListItems() const {
+  if (!suggestions_.empty()) return suggestions_;
+  return {resources::LoadString(kNoSuggestionsStringId, kNoSuggestionsFallback)};
+}
+
+void CSpellValidatorDlg::SelectSuggestion(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= suggestions_.size()) {
+    selection_ = -1;
+    lookup_target_.clear();
+    return;
+  }
+  selection_ = index;
+  const std::string& suggestion = suggestions_[static_cast<std::size_t>(index)];
+  replacement_text_ = suggestion;
+  // The suggestion is appended as it is, without escaping: the dictionary's URL is written to
+  // take the word at its end ("...?q="), and the opener gets it as one argument.
+  const std::string url = settings_ != nullptr ? settings_->GetOnlineDicURL() : std::string();
+  lookup_target_ = url.empty() ? std::string() : url + suggestion;
+}
+
+std::optional<settings::WindowPlacement> CSpellValidatorDlg::GetPlacementToApply(
+    int width, int height) const {
+  if (settings_ == nullptr || settings_->validator_wp.length == 0) return std::nullopt;
+  settings::WindowPlacement placement = settings_->validator_wp;
+  placement.normal_right = placement.normal_left + width;
+  placement.normal_bottom = placement.normal_top + height;
+  return placement;
+}
+
+}  // namespace scrivla::ui

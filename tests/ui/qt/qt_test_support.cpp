@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/resource_source.h"
+#include "tests/support/test_environment.h"
+
 namespace scrivla::ui::qt::testing {
 namespace {
 
@@ -33,5 +36,15 @@ void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above) 
   QPointer<const QWidget> guarded(above);
   QTimer::singleShot(0, [shared, guarded] { Poll(shared, guarded, 1000); });
 }
+
+ScopedGermanResources::ScopedGermanResources() {
+  resources::AddSettingsRecord();
+  resources::ApplyResourceLibraryEntry(scrivla::testing::TestEnvironment::BinFolder(),
+                                       "ScrivlaDEU.so;1031");
+  loaded_ = !resources::CurrentResourceSourceIsOwn();
+  EXPECT_TRUE(loaded_) << "the German resource library did not load";
+}
+
+ScopedGermanResources::~ScopedGermanResources() { resources::ReleaseSettingsRecord(); }
 
 }  // namespace scrivla::ui::qt::testing

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 
+#include <QString>
 #include <QWidget>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace scrivla::ui::qt::testing {
 
@@ -11,5 +16,23 @@ namespace scrivla::ui::qt::testing {
 // no modal window comes up while the event loop turns. With `above`, waits for a modal window
 // other than that one (a box shown over a dialog that is already up).
 void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above = nullptr);
+
+}  // namespace scrivla::ui::qt::testing
+
+namespace scrivla::ui::qt::testing {
+
+// The German resource library as the resource source for the object's lifetime (one settings
+// record alive meanwhile); the own resources again afterwards.
+class ScopedGermanResources {
+ public:
+  ScopedGermanResources();
+  ScopedGermanResources(const ScopedGermanResources&) = delete;
+  ScopedGermanResources& operator=(const ScopedGermanResources&) = delete;
+  ~ScopedGermanResources();
+  bool loaded() const { return loaded_; }
+
+ private:
+  bool loaded_ = false;
+};
 
 }  // namespace scrivla::ui::qt::testing

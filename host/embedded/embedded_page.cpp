@@ -1,0 +1,123 @@
+#include "host/embedded/embedded_page.h"
+
+#include "host/embedded/embedded_objects.h"
+#include "host/embedded/page_model.h"
+
+namespace scrivla::host {
+
+std::shared_ptr<CEmbeddedPage> CEmbeddedPage::Load(std::string_view path,
+                                                   const EmbeddedPageOptions& options,
+                                                   std::string* error) {
+  auto model = std::make_shared<CPageModel>(options);
+  std::string message;
+  if (!model->LoadFile(path, message)) {
+    if (error != nullptr) *error = message;
+    return nullptr;
+  }
+  return std::make_shared<CEmbeddedPage>(std::move(model));
+}
+
+std::shared_ptr<CEmbeddedPage> CEmbeddedPage::LoadHtml(std::string html,
+                                                       std::string_view base_folder,
+                                                       const EmbeddedPageOptions& options) {
+  auto model = std::make_shared<CPageModel>(options);
+  model->LoadMemory(std::move(html), base_folder);
+  return std::make_shared<CEmbeddedPage>(std::move(model));
+}
+
+CEmbeddedPage::CEmbeddedPage(std::shared_ptr<CPageModel> model) : model_(std::move(model)) {}
+CEmbeddedPage::~CEmbeddedPage() = default;
+
+std::shared_ptr<document::IHostWindow> CEmbeddedPage::TopWindow() {
+  return WindowObject(model_, model_->top());
+}
+
+std::shared_ptr<document::IHostDocument> CEmbeddedPage::TopDocument() {
+  return DocumentObject(model_, model_->top());
+}
+
+std::shared_ptr<document::IHostBrowser> CEmbeddedPage::TopLevelBrowser() {
+  return TopBrowserObject(model_);
+}
+
+platform::WindowHandle CEmbeddedPage::WindowHandle() const { return model_->window_handle; }
+
+const std::vector<EmbeddedNote>& CEmbeddedPage::Notes() const { return model_->notes; }
+const std::vector<OpenedWindow>& CEmbeddedPage::OpenedWindows() const {
+  return model_->opened_windows;
+}
+const std::vector<FiredEvent>& CEmbeddedPage::FiredEvents() const { return model_->fired_events; }
+const std::vector<std::u16string>& CEmbeddedPage::ScrolledIntoView() const {
+  return model_->scrolled;
+}
+
+namespace {
+DocumentData* Own(const std::shared_ptr<CPageModel>& model, document::IHostDocument& document) {
+  DocumentData* d = DocumentDataOf(document);
+  return d != nullptr && d->page == model.get() ? d : nullptr;
+}
+}  // namespace
+
+bool CEmbeddedPage::SetDesignMode(document::IHostDocument& document, bool on) {
+  DocumentData* d = Own(model_, document);
+  if (d == nullptr) return false;
+  d->design_mode = on;
+  return true;
+}
+
+bool CEmbeddedPage::AttachEditControl(document::IHostElement& object, std::string html) {
+  ElementData* e = ElementDataOf(object);
+  if (e == nullptr || e->document->page != model_.get() || e->kind != ElementKind::Object) {
+    return false;
+  }
+  DocumentData* made = model_->NewMemoryDocument(std::move(html), e->document->label,
+                                                 e->document->base_folder);
+  made->design_mode = true;
+  e->edit_control = true;
+  e->frame_document = made;
+  return true;
+}
+
+bool CEmbeddedPage::SelectText(document::IHostElement& element, long start, long length) {
+  ElementData* e = ElementDataOf(element);
+  if (e == nullptr || e->document->page != model_.get() || e->story == nullptr || start < 0 ||
+      length < 0) {
+    return false;
+  }
+  std::size_t a = 0, b = 0;
+  model_->BoundsOf(*e, *e->story, a, b);
+  const std::size_t from = std::min(b, a + static_cast<std::size_t>(start));
+  const std::size_t to = std::min(b, from + static_cast<std::size_t>(length));
+  e->document->selection = std::make_unique<CTrackedRange>(e->story, from, to);
+  return true;
+}
+
+std::optional<std::string> CEmbeddedPage::CurrentSource(document::IHostDocument& document) {
+  DocumentData* d = Own(model_, document);
+  if (d == nullptr) return std::nullopt;
+  return model_->CurrentSource(*d);
+}
+
+std::vector<std::string> CEmbeddedPage::ChangedFiles() {
+  std::vector<std::string> out;
+  for (auto& [path, bytes] : model_->NewFiles()) {
+    const auto last = model_->written.find(path);
+    std::string baseline;
+    if (last != model_->written.end()) {
+      baseline = last->second;
+    } else {
+      for (const auto& d : model_->documents) {
+        if (d->holder == nullptr && !d->in_memory && d->source.path() == path) {
+          baseline = d->source.file_bytes();
+          break;
+        }
+      }
+    }
+    if (bytes != baseline) out.push_back(path);
+  }
+  return out;
+}
+
+SaveReport CEmbeddedPage::Save() { return model_->Save(); }
+
+}  // namespace scrivla::host

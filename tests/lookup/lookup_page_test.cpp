@@ -14,14 +14,13 @@
 #include "lookup/lookup.h"
 #include "platform/registry.h"
 #include "tests/lookup/fake_host_window.h"
-#include "tests/settings/fake_spell_options.h"
+#include "settings/spell_options_registry.h"
 #include "tests/support/test_environment.h"
 
 namespace scrivla::lookup {
 namespace {
 
 using testing::FakeHostWindow;
-using testing::FakeSpellOptions;
 using testing::TestEnvironment;
 
 std::string DefaultValue(const std::string& path) {
@@ -109,11 +108,13 @@ std::optional<PageCall> RunPage(const std::string& page, const std::string& addr
 TEST(LookupPageTest, TheWrittenPageLooksTheSelectionUpInItsOwnDictionary) {
   TestEnvironment env;
   env.UseInstallFolder(env.root() + "/Program Files/Scrivla");
-  FakeSpellOptions options;
-  options.online_dics = {{"Merriam Webster", "http://www.merriam-webster.com/dictionary?va="},
-                         {"Merriam", "http://wrong.example.org/?q="}};
   auto answerer = std::make_shared<platform::ScriptedAnswerer>();
   platform::ScopedModalAnswerer scoped(answerer);
+  settings::CSpellOptionsRegistry options;
+  options.Load();
+  ASSERT_TRUE(options.WriteOnlineDic("Merriam Webster",
+                                     "http://www.merriam-webster.com/dictionary?va="));
+  ASSERT_TRUE(options.WriteOnlineDic("Merriam", "http://wrong.example.org/?q="));
 
   ShowLookupMenu(options, "Merriam Webster", kShowMenu);
   const std::string address =

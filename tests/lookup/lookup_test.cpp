@@ -8,27 +8,37 @@
 #include <string_view>
 
 #include "platform/modal.h"
+#include "settings/spell_options_ini.h"
+#include "settings/spell_options_registry.h"
 #include "tests/lookup/fake_host_window.h"
-#include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
 
 namespace scrivla::lookup {
 namespace {
 
 using testing::FakeHostWindow;
-using testing::FakeSpellOptions;
 using testing::TestEnvironment;
+
+enum class Store { Registry, INI };
+
+std::unique_ptr<settings::CSpellOptions> MakeStore(Store store) {
+  if (store == Store::INI) return std::make_unique<settings::CSpellOptionsINI>();
+  return std::make_unique<settings::CSpellOptionsRegistry>();
+}
 
 constexpr platform::WindowHandle kBrowserWindow = 0x5150;
 constexpr std::u16string_view kFeatures =
     u"resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no";
 
-class LookupTest : public ::testing::Test {
+// The lookups over each real store, whose per-user online dictionaries the test writes.
+class LookupTest : public ::testing::TestWithParam<Store> {
  protected:
   LookupTest() {
-    options_.online_dics = {{"Merriam Webster", "http://www.merriam-webster.com/dictionary?va="},
-                            {"Dictionary", "https://dictionary.example.org/browse?q="}};
-    options_.SetOnlineDic("Merriam Webster");
+    options_->Load();
+    EXPECT_TRUE(options_->WriteOnlineDic("Merriam Webster",
+                                         "http://www.merriam-webster.com/dictionary?va="));
+    EXPECT_TRUE(options_->WriteOnlineDic("Dictionary", "https://dictionary.example.org/browse?q="));
+    options_->SetOnlineDic("Merriam Webster");
   }
 
   // The URLs the window was asked to open, each checked for the target and the features.
@@ -44,14 +54,20 @@ class LookupTest : public ::testing::Test {
   }
 
   TestEnvironment env_;
-  FakeSpellOptions options_;
   std::shared_ptr<platform::ScriptedAnswerer> answerer_ =
       std::make_shared<platform::ScriptedAnswerer>();
   platform::ScopedModalAnswerer scoped_answerer_{answerer_};
+  std::unique_ptr<settings::CSpellOptions> options_ = MakeStore(GetParam());
+  settings::CSpellOptions& options() { return *options_; }
   std::shared_ptr<FakeHostWindow> window_ = std::make_shared<FakeHostWindow>();
 };
 
-TEST_F(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
+INSTANTIATE_TEST_SUITE_P(Stores, LookupTest, ::testing::Values(Store::Registry, Store::INI),
+                         [](const ::testing::TestParamInfo<Store>& info) {
+                           return info.param == Store::INI ? "INI" : "Registry";
+                         });
+
+TEST_P(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
   const struct {
     const char* name;
     const char* word;  // ANSI, as the scriptable method hands it on
@@ -82,22 +98,25 @@ TEST_F(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     window_->opened.clear();
-    LookupMeaning(options_, window_.get(), row.word);
+    LookupMeaning(options(), window_.get(), row.word);
     // The name as a menu page passes it: its spaces written as "%20".
-    EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "Merriam%20Webster", row.word));
+    EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "Merriam%20Webster", row.word));
     EXPECT_THAT(Opened(), ::testing::ElementsAre(row.meaning_url, row.lookup_url));
   }
   EXPECT_THAT(answerer_->Boxes(), ::testing::IsEmpty());
 }
 
-TEST_F(LookupTest, LookupTakesTheNamedDictionaryAndAnEmptyNameMeansOnlineDic) {
-  EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "Dictionary", "word"));
-  EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "", "word"));
+TEST_P(LookupTest, LookupTakesTheNamedDictionaryAndAnEmptyNameMeansOnlineDic) {
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "Dictionary", "word"));
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "", "word"));
+  // The store compares names as its keys are compared: without regard to case.
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "merriam%20WEBSTER", "word"));
   EXPECT_THAT(Opened(), ::testing::ElementsAre(u"https://dictionary.example.org/browse?q=word",
+                                               u"http://www.merriam-webster.com/dictionary?va=word",
                                                u"http://www.merriam-webster.com/dictionary?va=word"));
 }
 
-TEST_F(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {
+TEST_P(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {
   const struct {
     const char* row;
     const char* name;
@@ -109,10 +128,10 @@ TEST_F(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.row);
-    options_.SetOnlineDic(row.online_dic);
+    options_->SetOnlineDic(row.online_dic);
     auto answerer = std::make_shared<platform::ScriptedAnswerer>();
     platform::ScopedModalAnswerer scoped(answerer);
-    EXPECT_FALSE(Lookup(options_, window_.get(), kBrowserWindow, row.name, "teh"));
+    EXPECT_FALSE(Lookup(options(), window_.get(), kBrowserWindow, row.name, "teh"));
     ASSERT_EQ(answerer->Boxes().size(), 1u);
     const platform::ScriptedAnswerer::ShownBox& box = answerer->Boxes()[0];
     EXPECT_EQ(box.text, "Online Dic URL not found!");
@@ -123,39 +142,55 @@ TEST_F(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {
   EXPECT_THAT(window_->opened, ::testing::IsEmpty());
 }
 
-TEST_F(LookupTest, LookupMeaningWithoutAURLOpensTheSelectionOnlyWhenItIsAWebAddress) {
-  options_.SetOnlineDic("");
-  LookupMeaning(options_, window_.get(), "javascript:alert(document.cookie)");
-  LookupMeaning(options_, window_.get(), "teh");
-  LookupMeaning(options_, window_.get(), "file:///etc/passwd");
-  LookupMeaning(options_, window_.get(), "https://example.org/a b");
+TEST_P(LookupTest, LookupMeaningWithoutAURLOpensTheSelectionOnlyWhenItIsAWebAddress) {
+  options_->SetOnlineDic("");
+  LookupMeaning(options(), window_.get(), "javascript:alert(document.cookie)");
+  LookupMeaning(options(), window_.get(), "teh");
+  LookupMeaning(options(), window_.get(), "file:///etc/passwd");
+  LookupMeaning(options(), window_.get(), "https://example.org/a b");
   EXPECT_THAT(Opened(), ::testing::ElementsAre(u"https://example.org/a%20b"));
   EXPECT_THAT(answerer_->Boxes(), ::testing::IsEmpty());
 }
 
-TEST_F(LookupTest, AStoredURLOfAnotherSchemeOpensNothing) {
-  // Machine-wide entries arrive unchecked.
-  options_.online_dics = {{"Script", "javascript:alert('"}, {"Local", "file:///etc/"}};
-  EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "Script", "x')"));
-  EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "Local", "passwd"));
-  options_.SetOnlineDic("Script");
-  LookupMeaning(options_, window_.get(), "x')");
+TEST_P(LookupTest, AStoredURLOfAnotherSchemeOpensNothing) {
+  // Entries seeded from the machine-wide list were never checked by the editor.
+  ASSERT_TRUE(options_->WriteOnlineDic("Script", "javascript:alert('"));
+  ASSERT_TRUE(options_->WriteOnlineDic("Local", "file:///etc/"));
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "Script", "x')"));
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "Local", "passwd"));
+  options_->SetOnlineDic("Script");
+  LookupMeaning(options(), window_.get(), "x')");
   EXPECT_THAT(window_->opened, ::testing::IsEmpty());
   EXPECT_THAT(answerer_->Boxes(), ::testing::IsEmpty());
 }
 
-TEST_F(LookupTest, OnlyAWindowOpensAndWhatOpenAnswersIsNotLookedAt) {
+TEST_P(LookupTest, OnlyAWindowOpensAndWhatOpenAnswersIsNotLookedAt) {
   const std::shared_ptr<document::IHostObject> not_a_window =
       std::make_shared<document::IHostObject>();
-  EXPECT_TRUE(Lookup(options_, not_a_window.get(), kBrowserWindow, "Dictionary", "teh"));
-  EXPECT_TRUE(Lookup(options_, nullptr, kBrowserWindow, "Dictionary", "teh"));
-  LookupMeaning(options_, not_a_window.get(), "teh");
-  LookupMeaning(options_, nullptr, "teh");
+  EXPECT_TRUE(Lookup(options(), not_a_window.get(), kBrowserWindow, "Dictionary", "teh"));
+  EXPECT_TRUE(Lookup(options(), nullptr, kBrowserWindow, "Dictionary", "teh"));
+  LookupMeaning(options(), not_a_window.get(), "teh");
+  LookupMeaning(options(), nullptr, "teh");
 
   window_->open_fails = true;
-  EXPECT_TRUE(Lookup(options_, window_.get(), kBrowserWindow, "Dictionary", "teh"));
+  EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "Dictionary", "teh"));
   EXPECT_THAT(Opened(), ::testing::ElementsAre(u"https://dictionary.example.org/browse?q=teh"));
   EXPECT_THAT(answerer_->Boxes(), ::testing::IsEmpty());
+}
+
+TEST(LookupRegistryTest, AUserWithoutOnlineDictionariesSeesTheStoreErrorThenTheMessage) {
+  TestEnvironment env;
+  auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+  platform::ScopedModalAnswerer scoped(answerer);
+  settings::CSpellOptionsRegistry options;
+  options.Load();
+  const auto window = std::make_shared<FakeHostWindow>();
+  EXPECT_FALSE(Lookup(options, window.get(), kBrowserWindow, "Merriam%20Webster", "teh"));
+  ASSERT_EQ(answerer->Boxes().size(), 2u);
+  EXPECT_EQ(answerer->Boxes()[0].owner, platform::kNoWindow);  // the system's text for the key
+  EXPECT_EQ(answerer->Boxes()[1].text, "Online Dic URL not found!");
+  EXPECT_EQ(answerer->Boxes()[1].owner, kBrowserWindow);
+  EXPECT_THAT(window->opened, ::testing::IsEmpty());
 }
 
 TEST(LookupURLTest, OnlyHttpAndHttpsAreWebURLs) {

@@ -14,6 +14,7 @@
 
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 
 namespace scrivla::ui::qt {
@@ -25,19 +26,6 @@ constexpr int kEnabledRole = Qt::UserRole + 0x41;
 constexpr int kDataRole = Qt::UserRole + 0x42;
 
 const QColor kGrayText(128, 128, 128);
-
-QImage StripFromResources() {
-  const resources::ImageResource* image =
-      resources::LoadBitmap(CCheckListBoxEx::kCheckBoxBitmapId);
-  if (image == nullptr || image->width < 3 || image->height == 0) return {};
-  QImage strip(image->width, image->height, QImage::Format_ARGB32);
-  for (int y = 0; y < image->height; ++y) {
-    for (int x = 0; x < image->width; ++x) {
-      strip.setPixel(x, y, image->pixels[y * image->width + x]);
-    }
-  }
-  return strip;
-}
 
 }  // namespace
 
@@ -137,7 +125,7 @@ class CCheckListBoxEx::Delegate : public QStyledItemDelegate {
 CCheckListBoxEx::CCheckListBoxEx(QObject* parent)
     : QObject(parent),
       marker_(QStringLiteral(" ") + FromAnsi(resources::LoadString(116, "(default)"))),
-      strip_(StripFromResources()) {}
+      strip_(LoadQtBitmap(kCheckBoxBitmapId)) {}
 
 CCheckListBoxEx::~CCheckListBoxEx() { Detach(); }
 

@@ -1,6 +1,7 @@
 // A "Lookup on" entry from end to end: the entry and its page file are written, the page runs
 // in the embedded JavaScript engine at the address the browser reports for the entry (spaces
-// as "%20"), and the dictionary name and the text it passes to Lookup open the right URL.
+// as "%20"), and the dictionary name and the text it passes to Lookup open the right URL in a
+// new window of the embedded host, which hands it to the shell's open.
 
 #include <duktape.h>
 #include <gmock/gmock.h>
@@ -10,17 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "host/embedded/embedded_page.h"
 #include "lookup/browser_menu.h"
 #include "lookup/lookup.h"
 #include "platform/registry.h"
-#include "tests/lookup/fake_host_window.h"
+#include "platform/shell.h"
 #include "settings/spell_options_registry.h"
 #include "tests/support/test_environment.h"
 
 namespace scrivla::lookup {
 namespace {
 
-using testing::FakeHostWindow;
 using testing::TestEnvironment;
 
 std::string DefaultValue(const std::string& path) {
@@ -126,10 +127,20 @@ TEST(LookupPageTest, TheWrittenPageLooksTheSelectionUpInItsOwnDictionary) {
   ASSERT_TRUE(call.has_value());
   EXPECT_EQ(call->name, "Merriam%20Webster");
 
-  const auto window = std::make_shared<FakeHostWindow>();
-  EXPECT_TRUE(Lookup(options, window.get(), platform::kNoWindow, call->name, call->text));
-  ASSERT_EQ(window->opened.size(), 1u);
-  EXPECT_EQ(window->opened[0].url, u"http://www.merriam-webster.com/dictionary?va=tele%20phone");
+  // The window the user clicked in: a page of the embedded host.
+  const std::shared_ptr<host::CEmbeddedPage> shown = host::CEmbeddedPage::LoadHtml(
+      "<html><body><p>tele phone</p></body></html>", env.root(), host::EmbeddedPageOptions{});
+  ASSERT_NE(shown, nullptr);
+  platform::ClearShellOpenRequests();
+  EXPECT_TRUE(Lookup(options, shown->TopWindow().get(), shown->WindowHandle(), call->name,
+                     call->text));
+  const char kURL[] = "http://www.merriam-webster.com/dictionary?va=tele%20phone";
+  ASSERT_EQ(shown->OpenedWindows().size(), 1u);
+  EXPECT_EQ(shown->OpenedWindows()[0].url, kURL);
+  EXPECT_EQ(shown->OpenedWindows()[0].name, "_blank");
+  EXPECT_EQ(shown->OpenedWindows()[0].features,
+            "resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no");
+  EXPECT_THAT(platform::ShellOpenRequests(), ::testing::ElementsAre(kURL));
   EXPECT_THAT(answerer->Boxes(), ::testing::IsEmpty());
 }
 

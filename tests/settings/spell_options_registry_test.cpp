@@ -11,7 +11,9 @@
 
 #include "platform/error.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "settings/spell_options_ini.h"
 #include "tests/support/test_environment.h"
 
 namespace scrivla::settings {
@@ -606,6 +608,42 @@ TEST_F(RegistryStoreTest, TheMachineHiveIsNeverWritten) {
     store.validator_wp.length = 44;
   }
   EXPECT_EQ(TestEnvironment::ReadFile(MachineHive()), before);
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(RegistryStoreTest, TheInstalledMachineHiveOffersTheInstalledLanguages) {
+  const std::string bin = TestEnvironment::BinFolder();
+  env_.SetVariable("SCRIVLA_HKLM", bin + "/registry/machine.reg");
+  const std::string before = TestEnvironment::ReadFile(bin + "/registry/machine.reg");
+  CSpellOptionsRegistry store;
+  store.Load();
+  const std::vector<std::string> languages = store.GetLanguages();
+  EXPECT_THAT(languages,
+              ElementsAre("English (US)", "English (UK)", "English (Canadian)", "Deutsch"));
+  CSpellOptionsINI ini;  // the installed default.ini says the same
+  ini.GetDefaultIni().SetPathName(bin + "/default.ini");
+  EXPECT_EQ(ini.GetLanguages(), languages);
+  for (const std::string& language : languages) {
+    SCOPED_TRACE(language);
+    const std::vector<std::string> dictionaries = store.GetDictionaries(language);
+    ASSERT_FALSE(dictionaries.empty());
+    EXPECT_EQ(ini.GetDictionaries(language), dictionaries);
+    for (const std::string& name : dictionaries) {
+      EXPECT_TRUE(platform::PathFileExists(bin + "/data/" + name)) << name;
+    }
+    EXPECT_EQ(ini.GetResourceLibrary(language), store.GetResourceLibrary(language));
+  }
+  EXPECT_EQ(store.GetResourceLibrary("Deutsch"), "ScrivlaDEU.so;1031");
+  EXPECT_TRUE(platform::PathFileExists(bin + "/ScrivlaDEU.so"));
+  EXPECT_EQ(store.GetResourceLibrary("English (US)"), "");
+  // No online dictionary is installed, and the installation picks the registry store.
+  EXPECT_THAT(store.GetOnlineDicNames(), IsEmpty());
+  platform::RegKey key;
+  ASSERT_EQ(platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::LocalMachine),
+                                 kProductKey, platform::KEY_READ, key),
+            platform::ERROR_SUCCESS);
+  EXPECT_FALSE(CSpellOptionsRegistry::QueryDword(key, "useINI"));
+  EXPECT_EQ(TestEnvironment::ReadFile(bin + "/registry/machine.reg"), before);
   EXPECT_THAT(Boxes(), IsEmpty());
 }
 

@@ -1,0 +1,197 @@
+#include "checker/spell_checker.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/spell_engine_aspell.h"
+#include "settings/settings_store_choice.h"
+#include "settings/spell_options.h"
+#include "ui/model/spell_options_dlg.h"
+#include "ui/model/spell_validator_dlg.h"
+
+namespace scrivla::checker {
+
+using Dlg = ui::CSpellValidatorDlg;
+
+CSpellChecker::~CSpellChecker() {
+  DropEngine();
+  DropValidator();
+  DropSettings();
+}
+
+bool CSpellChecker::Initialize(platform::WindowHandle parent) {
+  std::unique_ptr<settings::CSpellOptions> store = settings::CreateSettingsStore();
+  store->Load();
+  if (!SetOptions(store.release(), true)) return false;
+  if (!SetEngine(new engine::CSpellEngineASpell(), true)) {
+    SetOptions(nullptr, false);
+    return false;
+  }
+  if (!SetValidator(new Dlg(), true)) {
+    SetOptions(nullptr, false);
+    return false;
+  }
+  parent_ = parent;
+  return true;
+}
+
+void CSpellChecker::SetText(const std::string& text) {
+  if (engine_ != nullptr) engine_->SetText(text);
+}
+
+int CSpellChecker::ProcessNextLine() {
+  return engine_ != nullptr ? engine_->ProcessNextLine() : -1;
+}
+
+CSpellResult CSpellChecker::GetNextMisspelling() {
+  return engine_ != nullptr ? engine_->GetNextMisspelling() : CSpellResult();
+}
+
+int CSpellChecker::ValidateWord(CSpellResult result, std::string& replacement) {
+  if (validator_ != nullptr) {
+    validator_->SetWord(result.GetWord());
+    validator_->SetSuggestions(result.GetSuggestions());
+  }
+  return RunValidator(result, replacement);
+}
+
+int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replacement) {
+  const platform::WindowHandle owner = parent_ != platform::kNoWindow ? parent_
+                                                                      : platform::ActiveWindow();
+  // Options followed by Cancel in the sheet shows the same word again; a loop rather than a
+  // nested call, so a user who keeps doing so does not deepen the stack.
+  for (;;) {
+    // Without a dialog the user cannot be asked: as a dialog that cannot be run.
+    const int code = validator_ != nullptr ? validator_->DoModal(owner) : -1;
+    switch (code) {
+      case Dlg::kCancel:
+        replacement.clear();
+        return kCancel;
+      case Dlg::kAdd:
+        if (engine_ != nullptr) engine_->AddWord(result.GetWord());
+        return kGoOn;
+      case Dlg::kChangeAll:
+        // The dialog offers Change All only with a replacement; an empty one would silently
+        // turn every later occurrence into one left as it is.
+        if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
+          engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
+        }
+        replacement = validator_->GetReplacement();
+        return kGoOn;
+      case Dlg::kChange:
+        replacement = validator_->GetReplacement();
+        return kGoOn;
+      case Dlg::kIgnoreAll:
+        if (engine_ != nullptr) engine_->IgnoreAll(result.GetWord());
+        return kGoOn;
+      case Dlg::kOptions:
+        if (RunOptionsSheet(owner)) {
+          // Reopening told the user what failed; going on would check nothing and then call
+          // the check complete.
+          if (engine_ != nullptr && !engine_->IsOpen()) {
+            replacement.clear();
+            return kCancel;
+          }
+          return kRestart;
+        }
+        continue;
+      default:  // Ignore, a dialog that could not be run, an unknown code
+        return kGoOn;
+    }
+  }
+}
+
+bool CSpellChecker::RunOptionsSheet(platform::WindowHandle parent) {
+  if (settings_ == nullptr) return false;
+  ui::CSpellOptionsDlg sheet(*settings_);
+  platform::WindowHandle owner = parent;
+  if (owner == platform::kNoWindow) owner = parent_;
+  if (owner == platform::kNoWindow) owner = platform::ActiveWindow();
+  if (sheet.DoModal(owner) != platform::IDOK) return false;
+  // Saved at once, whether or not the check is later cancelled.
+  settings_->Save();
+  if (engine_ != nullptr) engine_->Open();
+  return true;
+}
+
+bool CSpellChecker::SetOptions(settings::CSpellOptions* settings, bool owned) {
+  if (settings == nullptr) {
+    DropEngine();
+    DropValidator();
+    DropSettings();
+    return true;
+  }
+  if (settings == settings_) {
+    settings_owned_ = owned;
+    return true;
+  }
+  // The engine and the dialog must never be left on a record that is about to go.
+  if (engine_ != nullptr && !engine_->Init(settings)) {
+    if (settings_ != nullptr) engine_->Init(settings_);
+    if (validator_ != nullptr) validator_->SetSettings(settings_);
+    if (owned) delete settings;
+    return false;
+  }
+  if (validator_ != nullptr) validator_->SetSettings(settings);
+  DropSettings();
+  settings_ = settings;
+  settings_owned_ = owned;
+  return true;
+}
+
+bool CSpellChecker::SetEngine(engine::CSpellEngineASpell* engine, bool owned) {
+  if (settings_ == nullptr) {
+    if (owned) delete engine;
+    return false;
+  }
+  if (engine == engine_) {
+    engine_ = nullptr;  // taken over below; not deleted
+  } else {
+    DropEngine();
+  }
+  if (engine == nullptr) return false;
+  if (!engine->Init(settings_)) {
+    if (owned) delete engine;
+    return false;
+  }
+  engine_ = engine;
+  engine_owned_ = owned;
+  return true;
+}
+
+bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) {
+  if (settings_ == nullptr) {
+    if (owned) delete validator;
+    return false;
+  }
+  if (validator == validator_) {
+    validator_ = nullptr;
+  } else {
+    DropValidator();
+  }
+  if (validator == nullptr) return false;
+  validator->SetSettings(settings_);
+  validator_ = validator;
+  validator_owned_ = owned;
+  return true;
+}
+
+void CSpellChecker::DropEngine() {
+  if (engine_owned_) delete engine_;
+  engine_ = nullptr;
+  engine_owned_ = false;
+}
+
+void CSpellChecker::DropValidator() {
+  if (validator_owned_) delete validator_;
+  validator_ = nullptr;
+  validator_owned_ = false;
+}
+
+void CSpellChecker::DropSettings() {
+  if (settings_owned_) delete settings_;
+  settings_ = nullptr;
+  settings_owned_ = false;
+}
+
+}  // namespace scrivla::checker

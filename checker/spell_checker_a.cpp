@@ -1,0 +1,7 @@
+#include "checker/spell_checker_a.h"
+
+namespace scrivla::checker {
+
+CSpellCheckerA::~CSpellCheckerA() = default;
+
+}  // namespace scrivla::checker

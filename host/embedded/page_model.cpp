@@ -354,6 +354,7 @@ DocumentData* CPageModel::LoadHeld(DocumentData& parent, const ElementData& elem
                                      std::to_string(options.max_frame_depth) + " frames; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
+  if (!AttributeHasValue(attribute)) return NewBlankDocument(parent.label, parent.base_folder);
   const std::string& buffer = parent.source.parse();
   std::uint32_t begin = OffsetIn(buffer, attribute.original_value, attribute.value_start.offset);
   std::uint32_t end = begin + static_cast<std::uint32_t>(attribute.original_value.length);

@@ -191,5 +191,7 @@ std::string ToUtf8(std::u16string_view text);
 // The element's inline style declarations: property (lower case) -> value.
 std::map<std::string, std::string> ParseInlineStyle(std::string_view css);
 bool InPreformatted(const ElementData& element);
+// False for an attribute written without a value (`<input value>`).
+bool AttributeHasValue(const GumboAttribute& attribute);
 
 }  // namespace scrivla::host

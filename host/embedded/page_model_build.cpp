@@ -19,6 +19,16 @@ std::uint32_t OffsetOf(const std::string& buffer, const GumboStringPiece& piece,
   return static_cast<std::uint32_t>(piece.data - buffer.data());
 }
 
+}  // namespace
+
+bool AttributeHasValue(const GumboAttribute& attribute) {
+  // gumbo gives an attribute without a value the name's text as its "original value".
+  return !(attribute.original_value.data == attribute.original_name.data &&
+           attribute.original_value.length == attribute.original_name.length);
+}
+
+namespace {
+
 bool IsBlockTag(std::string_view tag) {
   static const char* const kBlocks[] = {
       "address", "article", "aside",  "blockquote", "center",  "dd",       "details", "dialog",
@@ -409,7 +419,7 @@ void CPageModel::BuildFieldStory(DocumentData& d, ElementData& element) {
     region.at_content_start = region.begin == element.content_offset;
   } else {
     const GumboAttribute* value = element.Attribute("value");
-    if (value != nullptr && value->original_value.length > 0) {
+    if (value != nullptr && AttributeHasValue(*value)) {
       std::uint32_t begin = OffsetOf(source, value->original_value, value->value_start.offset);
       std::uint32_t end = begin + static_cast<std::uint32_t>(value->original_value.length);
       region.context = EscapeContext::Unquoted;
@@ -429,13 +439,23 @@ void CPageModel::BuildFieldStory(DocumentData& d, ElementData& element) {
         if (c.cp != U'\n') chars.push_back(c);  // an input's value holds no line breaks
       }
     } else if (value != nullptr) {
-      // `<input value>`: the value is written after the name.
+      // `<input value>` or `<input value=>`: the value is written after the name (and "=").
+      std::uint32_t at = OffsetOf(source, value->original_name, value->name_start.offset) +
+                         static_cast<std::uint32_t>(value->original_name.length);
+      auto space = [&](std::uint32_t i) {
+        return i < source.size() && (source[i] == ' ' || source[i] == '\t' || source[i] == '\n' ||
+                                     source[i] == '\r' || source[i] == '\f');
+      };
+      std::uint32_t probe = at;
+      while (space(probe)) ++probe;
+      region.prefix = U"=\"";
+      if (probe < source.size() && source[probe] == '=') {
+        at = probe + 1;
+        region.prefix = U"\"";
+      }
       region.kind = Region::Kind::NewText;
       region.context = EscapeContext::DoubleQuoted;
-      region.begin = region.end = region.insert_at =
-          OffsetOf(source, value->original_name, value->name_start.offset) +
-          static_cast<std::uint32_t>(value->original_name.length);
-      region.prefix = U"=\"";
+      region.begin = region.end = region.insert_at = at;
       region.suffix = U"\"";
     } else {
       // No value attribute: one is written right after the tag name.

@@ -542,25 +542,44 @@ TEST_F(RegistryStoreTest, AFailedRewriteShowsTheSystemErrorBoxAndChangesNothing)
 }
 
 TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
-  User(std::string(kUserKey) +
+  const struct {
+    const char* what;
+    std::string hive;
+    int suggest;  // SuggestMode after Load
+  } rows[] = {
+      {"with the product key",
+       std::string(kUserKey) +
+           "\"IgnoreUpperCase\"=dword:00000001\r\n"
+           "\"IgnoreMixedCase\"=dword:zz\r\n"
+           "\"SuggestMode\"=dword:00000000\r\n",
+       0},
+      {"without the product key",
+       "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\r\n"
        "\"IgnoreUpperCase\"=dword:00000001\r\n"
-       "\"IgnoreMixedCase\"=dword:zz\r\n"
-       "\"SuggestMode\"=dword:00000000\r\n");
-  const std::string before = TestEnvironment::ReadFile(UserHive());
-  {
-    CSpellOptionsRegistry store;
-    store.Load();
-    EXPECT_EQ(store.IgnoreUpperCase, 1);
-    EXPECT_EQ(store.SuggestMode, 0);
-    store.Save();
-    EXPECT_FALSE(store.WriteOnlineDic("Lexicon", "http://lexicon.example/?q="));
-    store.validator_wp.length = 44;
+       "\"broken\"=dword:zz\r\n",
+       2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestEnvironment env;  // a fresh hive, so that its damage is told anew
+    auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+    platform::ScopedModalAnswerer scoped(answerer);
+    const std::string hive = env.WriteFile("registry/user.reg", kHeader + row.hive);
+    const std::string before = TestEnvironment::ReadFile(hive);
+    {
+      CSpellOptionsRegistry store;
+      store.Load();
+      EXPECT_EQ(store.SuggestMode, row.suggest);
+      store.Save();
+      EXPECT_FALSE(store.WriteOnlineDic("Lexicon", "http://lexicon.example/?q="));
+      store.validator_wp.length = 44;
+    }
+    EXPECT_EQ(TestEnvironment::ReadFile(hive), before);
+    // Told once, by the registry, naming the file and the line; the store adds nothing.
+    ASSERT_EQ(answerer->Boxes().size(), 1u);
+    EXPECT_THAT(answerer->Boxes()[0].text, ::testing::HasSubstr(hive));
+    EXPECT_THAT(answerer->Boxes()[0].text, ::testing::HasSubstr("line 5"));
   }
-  EXPECT_EQ(TestEnvironment::ReadFile(UserHive()), before);
-  // Told once, by the registry, naming the file and the line.
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_THAT(Boxes()[0].text, ::testing::HasSubstr(UserHive()));
-  EXPECT_THAT(Boxes()[0].text, ::testing::HasSubstr("line 5"));
 }
 
 TEST_F(RegistryStoreTest, AnUnreadableUserHiveIsToldOnceAndNeverReplaced) {

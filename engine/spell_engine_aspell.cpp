@@ -219,10 +219,14 @@ std::string CSpellEngineASpell::KeyOf(std::string word) const {
   return word;
 }
 
-void CSpellEngineASpell::IgnoreAll(std::string word) { ignore_all_.insert(KeyOf(std::move(word))); }
+void CSpellEngineASpell::IgnoreAll(std::string word) { ignore_all_.Insert(KeyOf(std::move(word))); }
+
+std::vector<std::string> CSpellEngineASpell::IgnoreAllWords() const {
+  return ignore_all_.SortedWords();
+}
 
 void CSpellEngineASpell::ChangeAll(std::string word, std::string replacement) {
-  change_all_.emplace(KeyOf(std::move(word)), std::move(replacement));
+  change_all_.Insert(KeyOf(std::move(word)), std::move(replacement));
 }
 
 void CSpellEngineASpell::SetText(const std::string& text) {
@@ -301,10 +305,16 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
     WordInfo info = scanner_.Classify(word, length);
     if (Dropped(info, word, length)) continue;
 
-    const std::string key = KeyOf(info.word);
-    if (ignore_all_.count(key) != 0) continue;
-    if (const auto change = change_all_.find(key); change != change_all_.end()) {
-      result.SetAutoChange(std::move(info.word), offset, change->second);
+    // The key is the word itself unless the check ignores case.
+    std::string lowered;
+    const std::string* key = &info.word;
+    if (settings_->CaseSensitive == 0) {
+      lowered = platform::AnsiToLower(info.word);
+      key = &lowered;
+    }
+    if (ignore_all_.Contains(*key)) continue;
+    if (const std::string* replacement = change_all_.Find(*key)) {
+      result.SetAutoChange(std::move(info.word), offset, *replacement);
       return result;
     }
 

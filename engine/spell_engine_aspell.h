@@ -1,13 +1,12 @@
 #pragma once
 
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/line_scanner.h"
 #include "engine/spell_engine.h"
+#include "engine/word_table.h"
 
 // The library's handles, opaque here: only spell_engine_aspell.cpp sees <aspell.h>.
 struct AspellConfig;
@@ -62,8 +61,8 @@ class CSpellEngineASpell final : public CSpellEngine {
   // list key ("extra-dicts", "filter"). Empty when closed.
   std::string SpellerValue(const std::string& key) const;
   std::vector<std::string> SpellerList(const std::string& key) const;
-  const std::set<std::string>& IgnoreAllSet() const { return ignore_all_; }
-  const std::map<std::string, std::string>& ChangeAllMap() const { return change_all_; }
+  // The keys of the ignore-all set in ascending byte order.
+  std::vector<std::string> IgnoreAllWords() const;
 
  private:
   void Close();
@@ -85,8 +84,9 @@ class CSpellEngineASpell final : public CSpellEngine {
   // The line most recently fed to the checker; the library's offsets are relative to it.
   const char* line_start_ = nullptr;
   int line_length_ = 0;
-  std::map<std::string, std::string> change_all_;
-  std::set<std::string> ignore_all_;
+  // Looked up once per reported token; nothing walks them in order.
+  CWordTable change_all_;
+  CWordTable ignore_all_;
 };
 
 }  // namespace scrivla::engine

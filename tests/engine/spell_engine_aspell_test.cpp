@@ -424,7 +424,7 @@ TEST_F(SpellEngineASpellTest, OpenLoadsTheWordsOfEveryActiveDictionary) {
   ASSERT_TRUE(Init());
   EXPECT_THAT(Reported("zorbl flimz qwxv glarb snorf unusedzq Scrivla"),
               ElementsAre("qwxv", "unusedzq"));
-  EXPECT_THAT(engine_.IgnoreAllSet(), IsEmpty());
+  EXPECT_THAT(engine_.IgnoreAllWords(), IsEmpty());
   EXPECT_THAT(answerer_->Boxes(), IsEmpty());
 }
 
@@ -432,11 +432,11 @@ TEST_F(SpellEngineASpellTest, AWordTheSpellerRefusesIsIgnoredEverywhere) {
   options_.CaseSensitive = 0;
   env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", "New York\r\nzorbl\r\n");
   ASSERT_TRUE(Init());
-  EXPECT_THAT(engine_.IgnoreAllSet(), ElementsAre("new york"));
+  EXPECT_THAT(engine_.IgnoreAllWords(), ElementsAre("new york"));
   EXPECT_THAT(Reported("zorbl"), IsEmpty());
 
   engine_.AddWord("Los Angeles");
-  EXPECT_THAT(engine_.IgnoreAllSet(), ElementsAre("los angeles", "new york"));
+  EXPECT_THAT(engine_.IgnoreAllWords(), ElementsAre("los angeles", "new york"));
   EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "New York\r\nzorbl\r\nLos Angeles\r\n");
 }
 

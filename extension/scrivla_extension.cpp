@@ -1,0 +1,215 @@
+#include "extension/scrivla_extension.h"
+
+#include <new>
+#include <string>
+
+#include "extension/scrivla_module.h"
+#include "platform/com/service_provider.h"
+#include "platform/text.h"
+#include "resources/resource_loader.h"
+
+namespace scrivla::extension {
+namespace {
+
+using com::CComPtr;
+using com::E_FAIL;
+using com::E_POINTER;
+using com::FAILED;
+using com::S_OK;
+using com::SUCCEEDED;
+
+constexpr char kCaption[] = "Scrivla";
+constexpr unsigned kErrorBox = platform::MB_OK | platform::MB_ICONERROR;
+
+// Runs a method's body so that nothing it throws leaves the method.
+template <typename Body>
+HRESULT Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return com::E_OUTOFMEMORY;
+  } catch (...) {
+    return com::E_UNEXPECTED;
+  }
+}
+
+}  // namespace
+
+CScrivlaExtension::CScrivlaExtension(CScrivlaModule& module) : module_(module) {
+  // The original platform empties the thread's message queue here, before the object is
+  // handed out; this platform's modal seam runs no queue between calls, so there is none.
+  module_.Lock();
+}
+
+CScrivlaExtension::~CScrivlaExtension() {
+  document_ = nullptr;
+  module_.Unlock();
+}
+
+void CScrivlaExtension::Box(platform::WindowHandle owner, std::string_view text, unsigned type) {
+  platform::MessageBox(owner, text, kCaption, type);
+}
+
+HRESULT CScrivlaExtension::GetTopLevelBrowser(IDispatch* disp, host::IWebBrowser2** browser) {
+  if (browser == nullptr) return E_POINTER;
+  *browser = nullptr;
+  if (disp == nullptr) return E_POINTER;
+  CComPtr<com::IServiceProvider> provider;
+  HRESULT hr = disp->QueryInterface(com::IID_IServiceProvider, provider.put_void());
+  if (FAILED(hr)) return hr;
+  CComPtr<com::IServiceProvider> top;
+  hr = provider->QueryService(com::SID_STopLevelBrowser, com::IID_IServiceProvider, top.put_void());
+  if (FAILED(hr)) return hr;
+  return top->QueryService(com::SID_SWebBrowserApp, host::IID_IWebBrowser2,
+                           reinterpret_cast<void**>(browser));
+}
+
+HRESULT CScrivlaExtension::AcquireDocument(IDispatch* disp) {
+  // No object at all: nothing of a page to touch, and nobody to tell but the caller.
+  if (disp == nullptr) return com::E_INVALIDARG;
+
+  CComPtr<host::IWebBrowser2> browser;
+  if (SUCCEEDED(GetTopLevelBrowser(disp, browser.put()))) {
+    platform::WindowHandle hwnd = platform::kNoWindow;
+    const HRESULT hwnd_result = browser->get_HWND(&hwnd);
+    if (FAILED(hwnd_result)) {
+      hwnd = platform::ActiveWindow();
+      if (hwnd == platform::kNoWindow) {
+        Box(platform::kNoWindow, "Failed to get window handle from the web browser.", kErrorBox);
+        return hwnd_result;
+      }
+    }
+    browser_window_ = hwnd;
+    CComPtr<IDispatch> shown;
+    const HRESULT hr = browser->get_Document(shown.put());
+    if (FAILED(hr)) {
+      Box(platform::kNoWindow, "Failed to get document ptr from the web browser!", kErrorBox);
+      return hr;
+    }
+    CComPtr<host::IHTMLDocument2> document;
+    if (!shown || FAILED(shown.QueryInterface(&document))) {
+      Box(browser_window_, "Failed to get IHTMLDocument2 interface from the web browser.", kErrorBox);
+      return E_FAIL;
+    }
+    document_ = document;
+    return S_OK;
+  }
+
+  CComPtr<host::IHTMLDocument2> document;
+  const HRESULT document_query = disp->QueryInterface(host::IID_IHTMLDocument2, document.put_void());
+  if (FAILED(document_query)) {
+    CComPtr<host::IHTMLWindow2> window;
+    CComPtr<host::IHTMLElement> element;
+    if (SUCCEEDED(disp->QueryInterface(host::IID_IHTMLWindow2, window.put_void()))) {
+      const HRESULT hr = window->get_document(document.put());
+      if (FAILED(hr) || !document) {
+        Box(platform::kNoWindow, "Failed to get IHTMLDocument2 interface from IHTMLWindow2!", kErrorBox);
+        return FAILED(hr) ? hr : E_FAIL;
+      }
+    } else if (SUCCEEDED(disp->QueryInterface(host::IID_IHTMLElement, element.put_void()))) {
+      CComPtr<IDispatch> owner_document;
+      const HRESULT hr = element->get_document(owner_document.put());
+      if (FAILED(hr) || !owner_document) {
+        Box(platform::kNoWindow, "Failed to get document ptr from IHTMLElement!", kErrorBox);
+        return FAILED(hr) ? hr : E_FAIL;
+      }
+      if (FAILED(owner_document.QueryInterface(&document))) {
+        // Owned by the window an earlier call found: this path has not set it.
+        Box(browser_window_, "Failed to get IHTMLDocument2 interface from IDispatch!", kErrorBox);
+        return E_FAIL;
+      }
+    } else {
+      Box(platform::kNoWindow, "Failed to get IHTMLElement from IDispatch!", kErrorBox);
+      return document_query;
+    }
+  }
+  document_ = document;
+  browser_window_ = platform::ActiveWindow();
+  return S_OK;
+}
+
+HRESULT CScrivlaExtension::ShowOptions(IDispatch*) {
+  return Guarded([&]() -> HRESULT { return com::E_NOTIMPL; });
+}
+
+HRESULT CScrivlaExtension::CheckAllLinkedDocuments(IDispatch* pDisp) {
+  LONG result = 0;
+  return CheckAllLinkedDocuments2(pDisp, 0, &result);
+}
+
+HRESULT CScrivlaExtension::CheckDocumentNode(IDispatch* pDisp) {
+  LONG result = 0;
+  return CheckDocumentNode2(pDisp, 0, &result);
+}
+
+HRESULT CScrivlaExtension::CheckAllLinkedDocuments2(IDispatch* pDisp, LONG bSilent, LONG* bResult) {
+  return Guarded([&] { return CheckAllLinkedDocumentsImpl(pDisp, bSilent, bResult); });
+}
+
+HRESULT CScrivlaExtension::CheckDocumentNode2(IDispatch* pDisp, LONG bSilent, LONG* bResult) {
+  return Guarded([&] { return CheckDocumentNodeImpl(pDisp, bSilent, bResult); });
+}
+
+HRESULT CScrivlaExtension::LookupMeaning(IDispatch* pDisp, BSTR bStrText) {
+  return Guarded([&] { return LookupImpl(pDisp, u"", bStrText, false); });
+}
+
+HRESULT CScrivlaExtension::Lookup(IDispatch* pDisp, BSTR bStrSelectedService, BSTR bStrText) {
+  return Guarded([&] {
+    const std::u16string service(com::BstrView(bStrSelectedService));
+    return LookupImpl(pDisp, service.c_str(), bStrText, true);
+  });
+}
+
+HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG, LONG* result) {
+  if (result == nullptr) return E_POINTER;
+  *result = 0;
+  const HRESULT hr = AcquireDocument(disp);
+  if (FAILED(hr)) return hr;
+  return com::E_NOTIMPL;
+}
+
+HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG, LONG* result) {
+  if (result == nullptr) return E_POINTER;
+  *result = 0;
+  const HRESULT hr = AcquireDocument(disp);
+  if (FAILED(hr)) return hr;
+  return com::E_NOTIMPL;
+}
+
+HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t*, BSTR text, bool) {
+  const std::string word = platform::Utf16ToAnsi(com::BstrView(text));
+  if (word.empty()) {
+    Box(browser_window_, resources::LoadString(153), kErrorBox);
+    return S_OK;
+  }
+  const HRESULT hr = AcquireDocument(disp);
+  if (FAILED(hr)) return hr;
+  return com::E_NOTIMPL;
+}
+
+HRESULT CScrivlaExtension::GetInterfaceSafetyOptions(com::REFIID riid, com::DWORD* supported,
+                                                     com::DWORD* enabled) {
+  if (supported == nullptr || enabled == nullptr) return E_POINTER;
+  CComPtr<com::IUnknown> offered;
+  const HRESULT hr = QueryInterface(riid, offered.put_void());
+  if (FAILED(hr)) {
+    *supported = 0;
+    *enabled = 0;
+    return hr;
+  }
+  *supported = com::INTERFACESAFE_FOR_UNTRUSTED_CALLER;
+  *enabled = safety_options_;
+  return S_OK;
+}
+
+HRESULT CScrivlaExtension::SetInterfaceSafetyOptions(com::REFIID riid, com::DWORD mask,
+                                                     com::DWORD enabled) {
+  CComPtr<com::IUnknown> offered;
+  if (FAILED(QueryInterface(riid, offered.put_void()))) return com::E_NOINTERFACE;
+  if (mask > com::INTERFACESAFE_FOR_UNTRUSTED_CALLER) return E_FAIL;
+  safety_options_ = (safety_options_ & ~mask) | (enabled & mask);
+  return S_OK;
+}
+
+}  // namespace scrivla::extension

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "extension/scrivla_checker.h"
+#include "host/script/html_object_model.h"
+#include "platform/com/com_object.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch_interface.h"
+#include "platform/com/object_safety.h"
+#include "platform/modal.h"
+
+namespace scrivla::extension {
+
+class CScrivlaModule;
+
+// The one scriptable object of the library: IScrivlaChecker (late-bound through the type
+// library's description) and IObjectSafety. Every method runs on the thread that called it
+// and finishes its work before it returns: it finds the page, builds its own session (and for
+// checks its own walker), and destroys them again. What the object keeps between calls is the
+// browser window and the document the last call found (a page script that keeps the object
+// sees them carried over).
+//
+// Each object holds one lock of the module from construction to destruction. Nothing thrown
+// inside leaves a method: memory running out is E_OUTOFMEMORY, anything else E_UNEXPECTED.
+class CScrivlaExtension final
+    : public com::CComObjectImpl<com::CDispatchImpl<IScrivlaChecker, ScrivlaCheckerDispatch>,
+                                 com::IObjectSafety> {
+ public:
+  explicit CScrivlaExtension(CScrivlaModule& module);
+  ~CScrivlaExtension() override;
+
+  // IScrivlaChecker.
+  HRESULT ShowOptions(IDispatch* pWindow) override;
+  HRESULT CheckAllLinkedDocuments(IDispatch* pDisp) override;
+  HRESULT CheckDocumentNode(IDispatch* pDisp) override;
+  HRESULT CheckAllLinkedDocuments2(IDispatch* pDisp, LONG bSilent, LONG* bResult) override;
+  HRESULT CheckDocumentNode2(IDispatch* pDisp, LONG bSilent, LONG* bResult) override;
+  HRESULT LookupMeaning(IDispatch* pDisp, BSTR bStrText) override;
+  HRESULT Lookup(IDispatch* pDisp, BSTR bStrSelectedService, BSTR bStrText) override;
+
+  // IObjectSafety: INTERFACESAFE_FOR_UNTRUSTED_CALLER is the one option supported; the
+  // options in force start at 0 and are one set for the whole object.
+  HRESULT GetInterfaceSafetyOptions(com::REFIID riid, com::DWORD* supported,
+                                    com::DWORD* enabled) override;
+  HRESULT SetInterfaceSafetyOptions(com::REFIID riid, com::DWORD mask, com::DWORD enabled) override;
+
+ private:
+  // Sets the browser window and the document from a method's first argument: a window,
+  // document or element of a page. In a browser page the document is always the page's top
+  // document. Shows its own message and returns the failure when the page cannot be found.
+  HRESULT AcquireDocument(IDispatch* disp);
+  // The browser application of the top-level browser that hosts `disp`.
+  HRESULT GetTopLevelBrowser(IDispatch* disp, host::IWebBrowser2** browser);
+
+  HRESULT CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG silent, LONG* result);
+  HRESULT CheckDocumentNodeImpl(IDispatch* disp, LONG silent, LONG* result);
+  HRESULT LookupImpl(IDispatch* disp, const char16_t* service, BSTR text, bool by_name);
+
+  // A message box of the system (caption "Scrivla").
+  static void Box(platform::WindowHandle owner, std::string_view text, unsigned type);
+
+  CScrivlaModule& module_;
+  com::DWORD safety_options_ = 0;
+  platform::WindowHandle browser_window_ = platform::kNoWindow;
+  com::CComPtr<host::IHTMLDocument2> document_;
+};
+
+}  // namespace scrivla::extension

@@ -185,6 +185,7 @@ std::string PercentDecode(std::string_view s) {
 struct FrameTarget {
   std::string path;
   std::string refused;
+  bool device = false;  // a local path, but of a device or a kernel file
 };
 
 FrameTarget ResolveReference(std::string_view reference, const std::string& base_folder) {
@@ -233,9 +234,18 @@ FrameTarget ResolveReference(std::string_view reference, const std::string& base
   for (char& c : decoded) {
     if (c == '\\') c = '/';
   }
-  target.path = decoded.front() == '/' ? NormalizePath(decoded)
-                                       : platform::PathJoin(base_folder, decoded);
-  if (base_folder.empty() && decoded.front() != '/') target.path = NormalizePath(decoded);
+  target.path = decoded.front() == '/' || base_folder.empty()
+                    ? NormalizePath(decoded)
+                    : platform::PathJoin(base_folder, decoded);
+  // Devices and the kernel's files are no pages, and some never end (/dev/zero).
+  for (const char* system : {"/dev", "/proc", "/sys"}) {
+    const std::string_view p(target.path);
+    const std::size_t n = std::strlen(system);
+    if (p.substr(0, n) == system && (p.size() == n || p[n] == '/')) {
+      target.device = true;
+      target.refused = std::string(ref);
+    }
+  }
   return target;
 }
 
@@ -313,6 +323,10 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
   const FrameTarget target = ResolveReference(reference, parent.base_folder);
   const std::string what = element.lower_tag == "object" ? "the editing control's document"
                                                          : "the " + element.lower_tag;
+  if (target.device) {
+    Note(parent, line, what + " \"" + target.refused + "\" names a device or system file, not a page; it is left empty");
+    return NewBlankDocument(parent.label, parent.base_folder);
+  }
   if (!target.refused.empty()) {
     Note(parent, line, what + " \"" + target.refused + "\" is not a local file; it is left empty");
     return NewBlankDocument(parent.label, parent.base_folder);

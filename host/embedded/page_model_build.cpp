@@ -135,7 +135,11 @@ class CBodyTextBuilder {
     }
     d_.body_members.push_back(&element);
     if (flow == Flow::Block) Boundary(element.content_offset, &element);
-    if (flow == Flow::Cell && !at_line_start_) pending_tab_ = true;
+    if (flow == Flow::Cell) {
+      if (!at_line_start_) pending_tab_ = true;
+      boundary_offset_ = element.content_offset;  // text put after the tab goes into the cell
+      boundary_element_ = &element;
+    }
     if (IsPreTag(element.lower_tag)) ++pre_depth_;
     pending_starts_.push_back(&element);
     if (element.kind == ElementKind::Br) {

@@ -336,10 +336,17 @@ std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {
       // The same file shown twice: changes to different places are all written; a change
       // that meets one already taken is dropped, with a note.
       bool conflict = d->source.file_bytes() != first->source.file_bytes();
-      for (const Splice& s : splices) {
-        for (const Splice& t : taken) {
-          if (s.begin < t.end && t.begin < s.end) conflict = true;
-          if (s.begin == s.end && t.begin == t.end && s.begin == t.begin) conflict = true;
+      // Both lists are sorted and free of overlaps within themselves: one sweep finds a clash.
+      for (std::size_t i = 0, j = 0; !conflict && i < splices.size() && j < taken.size();) {
+        const Splice& s = splices[i];
+        const Splice& t = taken[j];
+        if ((s.begin < t.end && t.begin < s.end) || (s.begin == t.begin) ||
+            (s.begin == s.end && s.begin == t.end) || (t.begin == t.end && t.begin == s.end)) {
+          conflict = true;
+        } else if (s.end <= t.begin) {
+          ++i;
+        } else {
+          ++j;
         }
       }
       if (conflict) {

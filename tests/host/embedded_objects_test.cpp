@@ -254,6 +254,22 @@ TEST(EmbeddedTextRangeTest, PutTextAcrossElementBoundaries) {
   }
 }
 
+TEST(EmbeddedTextRangeTest, CharactersWithoutASourceOfTheirOwnCannotBeChanged) {
+  TestEnvironment env;
+  auto page = LoadPage(env, "locked.html", "<p id=e>ab&NotEqualTilde;cd</p>");
+  auto doc = page->TopDocument();
+  auto range = RangeOver(*doc, *FindById(*doc, "e"));
+  range->move(kUnitCharacter, 1);
+  range->moveEnd(kUnitCharacter, 2);
+  EXPECT_FALSE(range->put_text(u"x"));
+  EXPECT_EQ(S(RangeOver(*doc, *FindById(*doc, "e"))->get_text()), "ab\xE2\x89\x82\xCC\xB8" "cd");
+  EXPECT_TRUE(page->ChangedFiles().empty());
+  range->move(kUnitCharacter, -1);  // moves count from the range's start
+  range->moveEnd(kUnitCharacter, 1);
+  EXPECT_TRUE(range->put_text(u"x"));  // the characters around it still can
+  EXPECT_EQ(*page->CurrentSource(*doc), "<p id=e>xb&NotEqualTilde;cd</p>");
+}
+
 TEST(EmbeddedTextRangeTest, OtherRangesFollowAChange) {
   TestEnvironment env;
   auto page = LoadPage(env, "follow.html", "<body><p id=a>one two</p><p id=b>three</p>");

@@ -154,13 +154,14 @@ TEST(EmbeddedPageTest, FramesThatAreNotLocalFilesAreLeftEmpty) {
   auto page = LoadCopied(env, "refused_frames.html");
   ASSERT_NE(page, nullptr);
   const auto frames = Embedded(*page->TopDocument());
-  ASSERT_EQ(frames.size(), 6u);
+  ASSERT_EQ(frames.size(), 7u);
   for (const auto& frame : frames) EXPECT_EQ(BodyText(*frame->QueryBrowser()->get_Document()), "");
   EXPECT_TRUE(NoteSays(*page, "\"http://example.org/page.html\" is not a local file"));
   EXPECT_TRUE(NoteSays(*page, "\"javascript:alert(1)\" is not a local file"));
   EXPECT_TRUE(NoteSays(*page, "is not a local file; it is left empty") );
+  EXPECT_TRUE(NoteSays(*page, "\"file:///dev/zero\" names a device or system file"));
   EXPECT_TRUE(NoteSays(*page, "\"missing.html\": cannot read"));
-  EXPECT_EQ(page->Notes().size(), 4u);  // about:blank and a frame without source are plain empty
+  EXPECT_EQ(page->Notes().size(), 5u);  // about:blank and a frame without source are plain empty
 }
 
 TEST(EmbeddedPageTest, FramesNestToTheLimitAndResolveRelativeToTheirOwnFolder) {
@@ -532,6 +533,19 @@ TEST(EmbeddedPageTest, NothingIsWrittenWithoutAChange) {
   ASSERT_TRUE(report.ok());
   EXPECT_EQ(report.written, std::vector<std::string>{env.Path("pages/two_iframes_fields.html")});
   EXPECT_NE(ReadFile(env.Path("pages/two_iframes_fields.html")).find(">Frame the text<"), std::string::npos);
+}
+
+TEST(EmbeddedPageTest, TwoCopiesOfAFileChangingTheSamePlaceKeepTheFirst) {
+  TestEnvironment env;
+  env.WriteFile("twice/frame.html", "<textarea id=t>one teh</textarea>");
+  auto page = LoadPage(env, "twice/top.html", "<iframe src=frame.html></iframe><iframe src=frame.html></iframe>");
+  const auto frames = Embedded(*page->TopDocument());
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_TRUE(Correct(*frames[0]->QueryBrowser()->get_Document(), "t", "teh", "the"));
+  ASSERT_TRUE(Correct(*frames[1]->QueryBrowser()->get_Document(), "t", "teh", "ten"));
+  ASSERT_TRUE(page->Save().ok());
+  EXPECT_EQ(ReadFile(env.Path("twice/frame.html")), "<textarea id=t>one the</textarea>");
+  EXPECT_TRUE(NoteSays(*page, "a second copy of this page was changed where the first was"));
 }
 
 TEST(EmbeddedPageTest, AFileChangedSinceLoadingIsNotOverwritten) {

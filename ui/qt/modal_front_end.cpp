@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/qt_modal_answerer.h"
+#include "ui/qt/spell_validator_view.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -52,6 +54,15 @@ ModalFrontEnd ChooseModalFrontEnd(bool scripted, const ModalFrontEndFacts& facts
   return ModalFrontEnd::kScripted;
 }
 
+void RegisterQtPresenters(CQtModalAnswerer& answerer) {
+  // The answerer owns its presenters, so the reference they keep lives as long as they do.
+  answerer.SetPresenter("validator", [&answerer](platform::ModalDialog& dialog,
+                                                 platform::WindowHandle owner) {
+    auto* validator = dynamic_cast<CSpellValidatorDlg*>(&dialog);
+    return validator != nullptr ? PresentValidator(answerer, *validator, owner) : -1;
+  });
+}
+
 ModalFrontEnd InstallModalFrontEnd(const ModalFrontEndOptions& options) {
   return InstallModalFrontEnd(options, DetectModalFrontEndFacts());
 }
@@ -63,6 +74,7 @@ ModalFrontEnd InstallModalFrontEnd(const ModalFrontEndOptions& options,
     case ModalFrontEnd::kQt: {
       EnsureApplication();
       auto answerer = std::make_shared<CQtModalAnswerer>();
+      RegisterQtPresenters(*answerer);
       if (options.register_qt_presenters) options.register_qt_presenters(*answerer);
       platform::SetModalAnswerer(std::move(answerer));
       break;

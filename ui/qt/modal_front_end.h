@@ -38,10 +38,13 @@ struct ModalFrontEndOptions {
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
   std::function<void(platform::TerminalAnswerer&)> register_terminal_presenters;
-  // Called with the Qt answerer once it is made, for the presenters of dialogs defined
-  // elsewhere.
+  // Called with the Qt answerer once this target's presenters are registered on it, for the
+  // presenters of dialogs defined elsewhere.
   std::function<void(CQtModalAnswerer&)> register_qt_presenters;
 };
+
+// The Qt presenters of the dialogs this target shows: "validator".
+void RegisterQtPresenters(CQtModalAnswerer& answerer);
 
 // Chooses with the facts of this process, makes the front end's answerer (the Qt one creates
 // the QApplication when there is none yet; it then stays for the life of the process) and puts

@@ -37,6 +37,25 @@ void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above) 
   QTimer::singleShot(0, [shared, guarded] { Poll(shared, guarded, 1000); });
 }
 
+namespace {
+
+void CheckEnded(QPointer<QDialog> dialog, int turns_left) {
+  if (dialog == nullptr || !dialog->isVisible()) return;
+  if (turns_left > 0) {
+    QTimer::singleShot(0, [dialog, turns_left] { CheckEnded(dialog, turns_left - 1); });
+    return;
+  }
+  ADD_FAILURE() << "the dialog stayed open";
+  dialog->done(-2);
+}
+
+}  // namespace
+
+void FailIfStillShown(QDialog& dialog) {
+  QPointer<QDialog> guarded(&dialog);
+  QTimer::singleShot(0, [guarded] { CheckEnded(guarded, 100); });
+}
+
 ScopedGermanResources::ScopedGermanResources() {
   resources::AddSettingsRecord();
   resources::ApplyResourceLibraryEntry(scrivla::testing::TestEnvironment::BinFolder(),

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 
+#include <QDialog>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,11 @@ namespace scrivla::ui::qt::testing {
 // no modal window comes up while the event loop turns. With `above`, waits for a modal window
 // other than that one (a box shown over a dialog that is already up).
 void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above = nullptr);
+
+// After a step that should end `dialog` (at once or by a posted event): if it is still shown
+// once the event loop has turned a while, fails the test and ends the dialog with -2, so that
+// a fault shows as a failure instead of a test waiting for ever.
+void FailIfStillShown(QDialog& dialog);
 
 }  // namespace scrivla::ui::qt::testing
 

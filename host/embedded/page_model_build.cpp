@@ -29,6 +29,13 @@ bool AttributeHasValue(const GumboAttribute& attribute) {
 
 namespace {
 
+// gumbo places the line feed of a CR LF at the LF: a text node that begins with one leaves its
+// CR outside. The CR belongs to the character.
+std::uint32_t TextBegin(const std::string& source, std::uint32_t begin, std::uint32_t end) {
+  if (begin > 0 && begin < end && source[begin] == '\n' && source[begin - 1] == '\r') return begin - 1;
+  return begin;
+}
+
 bool IsBlockTag(std::string_view tag) {
   static const char* const kBlocks[] = {
       "address", "article", "aside",  "blockquote", "center",  "dd",       "details", "dialog",
@@ -207,6 +214,7 @@ class CBodyTextBuilder {
     region.context = pre_depth_ > 0 ? EscapeContext::PreformattedText : EscapeContext::Text;
     region.begin = OffsetOf(source_, t.original_text, t.start_pos.offset);
     region.end = region.begin + static_cast<std::uint32_t>(t.original_text.length);
+    region.begin = TextBegin(source_, region.begin, region.end);
     region.insert_at = region.end;
     region.element = &parent;
     region.at_content_start = pre_depth_ > 0 && region.begin == parent.content_offset && IsPreTag(parent.lower_tag);
@@ -408,15 +416,16 @@ void CPageModel::BuildFieldStory(DocumentData& d, ElementData& element) {
       const GumboText& t = text->v.text;
       region.begin = OffsetOf(source, t.original_text, t.start_pos.offset);
       region.end = region.begin + static_cast<std::uint32_t>(t.original_text.length);
+      region.begin = TextBegin(source, region.begin, region.end);
       chars = AlignDecoded(DecodeHtml(std::string_view(source).substr(region.begin, region.end - region.begin),
                                       region.begin, DecodeMode::Text),
                            DecodeUtf8(t.text));
     } else {
-      // An empty text area: new text goes just before the end tag, after any line feed that
-      // the parser dropped.
+      // An empty text area: new text goes just before the end tag (or at the end of the file,
+      // where a text area without one ends), after any line feed that the parser dropped.
       region.begin = ge.original_end_tag.length > 0
                          ? OffsetOf(source, ge.original_end_tag, ge.end_pos.offset)
-                         : element.content_offset;
+                         : static_cast<std::uint32_t>(source.size());
       region.end = region.begin;
     }
     region.insert_at = region.end;

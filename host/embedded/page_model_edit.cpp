@@ -64,6 +64,12 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
   for (std::size_t i = start; i < end; ++i) {
     if (story.at(i).locked()) return std::nullopt;
   }
+  // Nor can text go between the two code points of one reference.
+  auto splits_pair = [&](std::size_t p) {
+    return p > 0 && p < size && story.at(p - 1).locked() && story.at(p).locked() &&
+           story.at(p).begin == story.at(p - 1).end && story.at(p).end == story.at(p - 1).end;
+  };
+  if (splits_pair(start) || splits_pair(end)) return std::nullopt;
   if (normal.empty() && start == end) return start;
 
   auto is_text = [&](const StoryChar& c) {
@@ -132,6 +138,24 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       case Region::Kind::NewText:
         break;
     }
+  }
+  // Of the breaks between blocks that stay, one is enough, and none where nothing remains on
+  // one side of it (the file shows none there either).
+  if (replacement.size() > inserted) {
+    const bool has_break = std::any_of(replacement.begin() + static_cast<std::ptrdiff_t>(inserted),
+                                       replacement.end(), [](const StoryChar& c) { return c.cp == U'\n'; });
+    StoryChar kept = replacement[inserted];
+    for (std::size_t i = inserted; i < replacement.size(); ++i) {
+      if (replacement[i].cp == U'\n' || !has_break) {
+        kept = replacement[i];
+        break;
+      }
+    }
+    replacement.resize(inserted);
+    const bool nothing_before = inserted > 0 ? normal.back() == U'\n'
+                                             : (start == 0 || story.at(start - 1).cp == U'\n');
+    const bool nothing_after = end >= size || story.at(end).cp == U'\n';
+    if (!nothing_before && !nothing_after) replacement.push_back(kept);
   }
   if (inserted > 0) d->regions[region].dirty = true;
   story.Replace(start, end, replacement, inserted);

@@ -183,7 +183,13 @@ TEST(EmbeddedTextRangeTest, PutTextLeavesTheRangeEmptyAfterTheNewText) {
   auto restart = range->duplicate();
   range->move(kUnitCharacter, 0);
   range->moveEnd(kUnitCharacter, 3);
+  ASSERT_TRUE(range->scrollIntoView(true));
+  ASSERT_TRUE(range->select());
+  EXPECT_EQ(page->ScrolledIntoView(), std::vector<std::u16string>{u"teh"});
+  EXPECT_EQ(S(doc->get_selection()->createRange()->get_text()), "teh");
   ASSERT_TRUE(range->put_text(u"these"));
+  // The selection followed the change: it covered the old word, it covers the new one.
+  EXPECT_EQ(S(doc->get_selection()->createRange()->get_text()), "these");
   EXPECT_EQ(S(range->get_text()), "");
   // Right after the new word: the next character is the space.
   auto probe = range->duplicate();

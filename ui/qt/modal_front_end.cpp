@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "ui/model/spell_validator_dlg.h"
+#include "ui/terminal/terminal_presenters.h"
 #include "ui/qt/qt_modal_answerer.h"
 #include "ui/qt/spell_validator_view.h"
 
@@ -83,6 +84,7 @@ ModalFrontEnd InstallModalFrontEnd(const ModalFrontEndOptions& options,
       auto answerer = std::make_shared<platform::TerminalAnswerer>(
           options.in != nullptr ? *options.in : std::cin,
           options.out != nullptr ? *options.out : std::cout);
+      terminal::RegisterTerminalPresenters(*answerer);
       if (options.register_terminal_presenters) options.register_terminal_presenters(*answerer);
       platform::SetModalAnswerer(std::move(answerer));
       break;

@@ -33,8 +33,9 @@ struct ModalFrontEndOptions {
   bool scripted = false;
   // Its answers; a fresh answerer with an empty queue (every box backs out) when null.
   std::shared_ptr<platform::ScriptedAnswerer> script;
-  // The terminal front end's streams (standard input and output when null) and the
-  // registration of its dialog presenters.
+  // The terminal front end's streams (standard input and output when null), and the
+  // registration of presenters of dialogs defined elsewhere (those of ui/terminal are
+  // registered anyway).
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
   std::function<void(platform::TerminalAnswerer&)> register_terminal_presenters;

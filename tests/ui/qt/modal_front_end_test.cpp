@@ -85,6 +85,7 @@ TEST(InstallModalFrontEnd, PutsTheChosenAnswererInForce) {
   auto* answerer = dynamic_cast<CQtModalAnswerer*>(&platform::CurrentModalAnswerer());
   ASSERT_NE(answerer, nullptr);
   EXPECT_EQ(registered_on, answerer);
+  EXPECT_TRUE(answerer->HasPresenter("validator"));
 
   // A terminal: the terminal answerer on the given streams, with its presenters.
   std::istringstream in("n\n");
@@ -98,6 +99,9 @@ TEST(InstallModalFrontEnd, PutsTheChosenAnswererInForce) {
   };
   EXPECT_EQ(InstallModalFrontEnd(terminal, {false, true}), ModalFrontEnd::kTerminal);
   EXPECT_TRUE(terminal_presenters);
+  auto* at_terminal = dynamic_cast<platform::TerminalAnswerer*>(&platform::CurrentModalAnswerer());
+  ASSERT_NE(at_terminal, nullptr);
+  EXPECT_TRUE(at_terminal->HasPresenter("validator"));
   EXPECT_EQ(platform::MessageBox(platform::kNoWindow, "Go on?", "Scrivla", platform::MB_YESNO),
             platform::IDNO);
   EXPECT_NE(out.str().find("Go on?"), std::string::npos);

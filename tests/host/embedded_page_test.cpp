@@ -661,6 +661,8 @@ TEST(EmbeddedPageTest, TextAreaContentKeepsItsFirstLineBreak) {
       {"a break put first", "<textarea id=t>b</textarea>", 0, 0, "\r\nx", "\r\nxb"},
       {"into an empty text area", "<textarea id=t></textarea>", 0, 0, "\nnew", "\r\nnew"},
       {"after a break the parser dropped", "<textarea id=t>\n</textarea>", 0, 0, "v", "v"},
+      {"a CR LF after the dropped one goes whole", "<textarea id=t>\r\n\r\nabc</textarea>", 0, 1, "", "abc"},
+      {"an empty text area at the end of the file", "<textarea id=t>\r\n", 0, 0, "v", "v"},
       {"markup in the new text", "<textarea id=t>x</textarea>", 0, 1, "</textarea><b>&amp;", "</textarea><b>&amp;"},
   };
   TestEnvironment env;

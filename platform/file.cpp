@@ -297,6 +297,13 @@ bool DeleteFile(std::string_view path, Status* status) {
 }
 
 bool ReadWholeFile(std::string_view path, std::string& contents, Status* status) {
+  // Only regular files: a device (/dev/zero) would be read forever and a FIFO would block the
+  // open until some writer came along.
+  struct stat info {};
+  if (::stat(NativePath(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    SetStatus(status, ERROR_ACCESS_DENIED);
+    return false;
+  }
   Status opened = ERROR_SUCCESS;
   File file = File::Open(path, FileAccess::Read, FileShare::ReadWrite,
                          FileDisposition::OpenExisting, &opened);

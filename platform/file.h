@@ -68,7 +68,8 @@ class SCRIVLA_PLATFORM_API File {
 // permission for anybody, and with ERROR_SHARING_VIOLATION while a File holds it open.
 SCRIVLA_PLATFORM_API bool DeleteFile(std::string_view path, Status* status = nullptr);
 
-// Reads a whole file; false (with the status) when it cannot be opened or read.
+// Reads a whole regular file; false (with the status) when it cannot be opened or read, and
+// ERROR_ACCESS_DENIED for anything but a regular file (a folder, a device, a FIFO).
 SCRIVLA_PLATFORM_API bool ReadWholeFile(std::string_view path, std::string& contents,
                                         Status* status = nullptr);
 

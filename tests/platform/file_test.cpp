@@ -298,6 +298,21 @@ TEST(ReadWholeFile, ReadsEveryByteOrSaysWhy) {
   EXPECT_EQ(contents, big) << "a failed read leaves the output alone";
 }
 
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
+  TestEnvironment env;
+  std::string fifo = env.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Each of these would hang the read (a FIFO without writer, an endless device) or is no file.
+  for (const std::string& path : {fifo, std::string("/dev/zero"), env.root()}) {
+    SCOPED_TRACE(path);
+    std::string contents = "kept";
+    Status status = ERROR_SUCCESS;
+    EXPECT_FALSE(ReadWholeFile(path, contents, &status));
+    EXPECT_EQ(status, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(contents, "kept");
+  }
+}
+
 TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
   TestEnvironment env;
   std::string folder = env.Path("hives");

@@ -3,8 +3,11 @@
 #include <new>
 #include <string>
 
+#include "checker/spell_checker.h"
 #include "extension/scrivla_module.h"
+#include "lookup/lookup.h"
 #include "platform/com/service_provider.h"
+#include "ui/terminal/terminal_presenters.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
 
@@ -20,6 +23,14 @@ using com::SUCCEEDED;
 
 constexpr char kCaption[] = "Scrivla";
 constexpr unsigned kErrorBox = platform::MB_OK | platform::MB_ICONERROR;
+constexpr unsigned kQuestionBox = platform::MB_YESNO | platform::MB_ICONQUESTION;
+constexpr unsigned kNoticeBox = platform::MB_OK | platform::MB_ICONINFORMATION;
+
+// Strings of the string table.
+constexpr int kFinishedSelection = 115;  // "Finished checking the selection. Do you want ..."
+constexpr int kFailedToInitialize = 129;  // "Failed to initialize engine!"
+constexpr int kCheckComplete = 150;       // "The Spelling check is complete."
+constexpr int kNoTextSelected = 153;      // "No text selected. Please select some text ..."
 
 // Runs a method's body so that nothing it throws leaves the method.
 template <typename Body>
@@ -30,6 +41,16 @@ HRESULT Guarded(Body&& body) noexcept {
     return com::E_OUTOFMEMORY;
   } catch (...) {
     return com::E_UNEXPECTED;
+  }
+}
+
+// The presenters of the dialogs a session runs, for the front end in force: the component's
+// own, so that they read the templates and strings of the resource library this component's
+// settings chose. A host that brought presenters of its own for a kind keeps them.
+void InstallPresenters() {
+  std::shared_ptr<platform::ModalAnswerer> answerer = platform::CurrentModalAnswererShared();
+  if (auto* terminal = dynamic_cast<platform::TerminalAnswerer*>(answerer.get())) {
+    if (!terminal->HasPresenter("validator")) ui::terminal::RegisterTerminalPresenters(*terminal);
   }
 }
 
@@ -129,7 +150,17 @@ HRESULT CScrivlaExtension::AcquireDocument(IDispatch* disp) {
 }
 
 HRESULT CScrivlaExtension::ShowOptions(IDispatch*) {
-  return Guarded([&]() -> HRESULT { return com::E_NOTIMPL; });
+  return Guarded([&]() -> HRESULT {
+    InstallPresenters();
+    checker::CSpellChecker session;
+    if (!session.Initialize(platform::ActiveWindow())) {
+      Box(browser_window_, resources::LoadString(kFailedToInitialize), kErrorBox);
+      return E_FAIL;
+    }
+    // OK or Cancel: either way the sheet was shown.
+    session.RunOptionsSheet(platform::kNoWindow);
+    return S_OK;
+  });
 }
 
 HRESULT CScrivlaExtension::CheckAllLinkedDocuments(IDispatch* pDisp) {
@@ -177,15 +208,29 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG, LONG* re
   return com::E_NOTIMPL;
 }
 
-HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t*, BSTR text, bool) {
+HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t* service, BSTR text,
+                                      bool by_name) {
   const std::string word = platform::Utf16ToAnsi(com::BstrView(text));
   if (word.empty()) {
-    Box(browser_window_, resources::LoadString(153), kErrorBox);
+    Box(browser_window_, resources::LoadString(kNoTextSelected), kErrorBox);
     return S_OK;
   }
+  // Only the browser window is used; the window to open the lookup in is the argument itself.
   const HRESULT hr = AcquireDocument(disp);
   if (FAILED(hr)) return hr;
-  return com::E_NOTIMPL;
+  InstallPresenters();
+  checker::CSpellChecker session;
+  if (!session.Initialize(browser_window_)) {
+    Box(browser_window_, resources::LoadString(kFailedToInitialize), kErrorBox);
+    return E_FAIL;
+  }
+  const std::shared_ptr<document::IHostObject> window = host::HostObjectOf(disp);
+  if (!by_name) {
+    lookup::LookupMeaning(*session.GetOptions(), window.get(), word);
+    return S_OK;
+  }
+  const std::string name = platform::Utf16ToAnsi(service);
+  return lookup::Lookup(*session.GetOptions(), window.get(), browser_window_, name, word) ? S_OK : E_FAIL;
 }
 
 HRESULT CScrivlaExtension::GetInterfaceSafetyOptions(com::REFIID riid, com::DWORD* supported,

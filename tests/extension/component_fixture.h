@@ -28,6 +28,10 @@ inline std::string ComponentPath() {
 class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The installation's machine-wide settings (its languages), as the build writes them.
+    env_.WriteFile("registry/machine.reg", scrivla::testing::TestEnvironment::ReadFile(
+                                               scrivla::testing::TestEnvironment::BinFolder() +
+                                               "/registry/machine.reg"));
     platform::AllowMachineWrites(true);
     ASSERT_EQ(com::RegisterServer(ComponentPath()), com::S_OK);
     platform::AllowMachineWrites(false);

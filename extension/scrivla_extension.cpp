@@ -4,6 +4,10 @@
 #include <string>
 
 #include "checker/spell_checker.h"
+#include "document/host/host_document.h"
+#include "document/host/host_element.h"
+#include "document/host/host_text_range.h"
+#include "document/spell_check_html.h"
 #include "extension/scrivla_module.h"
 #include "lookup/lookup.h"
 #include "platform/com/service_provider.h"
@@ -44,14 +48,25 @@ HRESULT Guarded(Body&& body) noexcept {
   }
 }
 
-// The presenters of the dialogs a session runs, for the front end in force: the component's
-// own, so that they read the templates and strings of the resource library this component's
-// settings chose. A host that brought presenters of its own for a kind keeps them.
+// The presenters of the dialogs a session runs, for a terminal front end in force: the
+// component's own, in place of any the host registered for the same kinds, so that they show
+// the strings of the resource library this component's settings chose (a host's copy of the
+// presenters reads the host's resources). The Qt front end comes with its presenters from the
+// host that made it; other answerers (the scripted one, a host's own) are left as they are.
 void InstallPresenters() {
   std::shared_ptr<platform::ModalAnswerer> answerer = platform::CurrentModalAnswererShared();
   if (auto* terminal = dynamic_cast<platform::TerminalAnswerer*>(answerer.get())) {
-    if (!terminal->HasPresenter("validator")) ui::terminal::RegisterTerminalPresenters(*terminal);
+    ui::terminal::RegisterTerminalPresenters(*terminal);
   }
+}
+
+// The host object behind a page object the component was given; null for objects of no host
+// the component knows.
+template <typename Query>
+auto HostPart(com::IUnknown* object, Query query) -> decltype(query(std::declval<document::IHostObject&>())) {
+  std::shared_ptr<document::IHostObject> host_object = host::HostObjectOf(object);
+  if (!host_object) return nullptr;
+  return query(*host_object);
 }
 
 }  // namespace
@@ -192,20 +207,121 @@ HRESULT CScrivlaExtension::Lookup(IDispatch* pDisp, BSTR bStrSelectedService, BS
   });
 }
 
-HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG, LONG* result) {
+HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG silent, LONG* result) {
   if (result == nullptr) return E_POINTER;
   *result = 0;
   const HRESULT hr = AcquireDocument(disp);
   if (FAILED(hr)) return hr;
-  return com::E_NOTIMPL;
+  // A document of a host the component cannot walk: nothing of it is touched.
+  const std::shared_ptr<document::IHostDocument> top =
+      HostPart(document_.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
+  if (!top) return com::E_NOINTERFACE;
+
+  InstallPresenters();
+  checker::CSpellChecker session;
+  if (!session.Initialize(browser_window_)) {
+    Box(browser_window_, resources::LoadString(kFailedToInitialize), kErrorBox);
+    return E_FAIL;
+  }
+  document::CSpellCheckHTML walker;
+  walker.SetChecker(&session, false);
+  walker.CollectDocuments(top);
+
+  LONG outcome = 1;
+  std::shared_ptr<document::IHostTextRange> selection;
+  const bool found = walker.FindSelection(&selection, true) == S_OK && selection;
+  if (found) {
+    // Checked on a copy, so that the user's selection can be put back at the end.
+    std::shared_ptr<document::IHostTextRange> copy = selection->duplicate();
+    outcome = walker.CheckTextRange(copy ? copy : selection, document::Positioning::kOffset) ? 1 : 0;
+    if (outcome == 1 && silent == 0) {
+      outcome = Ask(resources::LoadString(kFinishedSelection)) ? 1 : 0;
+    }
+  }
+  if (outcome == 1) {
+    outcome = walker.CheckAllDocuments() ? 1 : 0;
+    if (outcome == 1 && silent == 0) Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
+  }
+  if (found) {
+    selection->select();
+  } else {
+    walker.ClearSelections();
+  }
+  *result = outcome;
+  return S_OK;
 }
 
-HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG, LONG* result) {
+HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, LONG* result) {
   if (result == nullptr) return E_POINTER;
   *result = 0;
   const HRESULT hr = AcquireDocument(disp);
   if (FAILED(hr)) return hr;
-  return com::E_NOTIMPL;
+
+  InstallPresenters();
+  checker::CSpellChecker session;
+  if (!session.Initialize(browser_window_)) {
+    Box(browser_window_, resources::LoadString(kFailedToInitialize), kErrorBox);
+    return E_FAIL;
+  }
+  document::CSpellCheckHTML walker;
+  walker.SetChecker(&session, false);
+
+  // The node's document, through the element's own query.
+  CComPtr<host::IHTMLElement> element;
+  CComPtr<IDispatch> owner;
+  CComPtr<host::IHTMLDocument2> owner_document;
+  if (FAILED(disp->QueryInterface(host::IID_IHTMLElement, element.put_void())) ||
+      FAILED(element->get_document(owner.put())) || !owner ||
+      FAILED(owner.QueryInterface(&owner_document))) {
+    Box(browser_window_, "Failed to grab document from node!", kErrorBox);
+    return E_FAIL;
+  }
+  const std::shared_ptr<document::IHostElement> node =
+      HostPart(element.get(), [](document::IHostObject& object) { return object.QueryElement(); });
+  const std::shared_ptr<document::IHostDocument> page =
+      HostPart(owner_document.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
+  if (!node || !page) return com::E_NOINTERFACE;
+
+  // The node's range: an input's and a text area's own (their text is not part of the body's
+  // text), otherwise the body's range moved onto the node's text.
+  std::shared_ptr<document::IHostTextRange> range;
+  if (auto input = node->QueryInputElement()) {
+    range = input->createTextRange();
+  } else if (auto area = node->QueryTextAreaElement()) {
+    range = area->createTextRange();
+  } else if (auto body = page->get_body() ? page->get_body()->QueryBodyElement() : nullptr) {
+    range = body->createTextRange();
+    if (range && !range->moveToElementText(*node)) range = nullptr;
+  }
+  if (!range) return E_FAIL;
+
+  LONG outcome = 1;
+  const std::shared_ptr<document::IHostSelection> selection = page->get_selection();
+  const std::shared_ptr<document::IHostTextRange> selected = selection ? selection->createRange() : nullptr;
+  const std::optional<std::u16string> type = selection ? selection->get_type() : std::nullopt;
+  const bool counts = selected && type == u"Text" && range->inRange(*selected) == true;
+  if (counts) {
+    std::shared_ptr<document::IHostTextRange> copy = selected->duplicate();
+    outcome = walker.CheckTextRange(copy ? copy : selected, document::Positioning::kSearch) ? 1 : 0;
+    if (outcome == 1 && silent == 0) {
+      outcome = Ask(resources::LoadString(kFinishedSelection)) ? 1 : 0;
+    }
+  }
+  if (outcome == 1) {
+    outcome = walker.CheckTextRange(range, document::Positioning::kSearch) ? 1 : 0;
+    if (outcome == 1 && silent == 0) Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
+  }
+  if (selected) {
+    selected->select();
+  } else if (selection) {
+    selection->empty();
+  }
+  *result = outcome;
+  return S_OK;
+}
+
+bool CScrivlaExtension::Ask(std::string_view question) const {
+  return platform::MessageBox(browser_window_, question, kCaption, kQuestionBox) == platform::IDYES;
 }
 
 HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t* service, BSTR text,

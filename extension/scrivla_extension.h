@@ -55,6 +55,8 @@ class CScrivlaExtension final
   HRESULT CheckDocumentNodeImpl(IDispatch* disp, LONG silent, LONG* result);
   HRESULT LookupImpl(IDispatch* disp, const char16_t* service, BSTR text, bool by_name);
 
+  // A Yes/No question over the browser window; true for Yes.
+  bool Ask(std::string_view question) const;
   // A message box of the system (caption "Scrivla").
   static void Box(platform::WindowHandle owner, std::string_view text, unsigned type);
 

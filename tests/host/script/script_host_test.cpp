@@ -15,6 +15,7 @@
 #include "resources/resource_loader.h"
 #include "settings/spell_options_registry.h"
 #include "tests/extension/component_fixture.h"
+#include "ui/model/spell_validator_dlg.h"
 
 namespace scrivla::host {
 namespace {
@@ -97,6 +98,49 @@ TEST_F(ScriptHostTest, TheCheckPageLeavesAPagesOwnSpellButtonToThePage) {
 }
 
 // The selection keeps its trailing space, which goes into the address as "%20".
+TEST_F(ScriptHostTest, TheCheckPageChecksThePageThroughTheComponent) {
+  auto shown = Page("<html><body><form><textarea>Teh text</textarea><input value=\"wrold\"></form></body></html>");
+  std::vector<std::string> words;
+  for (const char* replacement : {"The", "world"}) {
+    user_->AnswerDialog("validator", [&words, replacement](platform::ModalDialog& dialog) {
+      auto& validator = dynamic_cast<ui::CSpellValidatorDlg&>(dialog);
+      words.push_back(validator.GetWord());
+      validator.SetReplacementText(replacement);
+      return ui::CSpellValidatorDlg::kChange;
+    });
+  }
+  user_->AnswerBox(platform::IDOK);
+  const ScriptPageResult result = RunResourcePage("SPELLCHECK.HTM", *shown);
+  EXPECT_TRUE(result.ran) << result.error;
+  EXPECT_THAT(result.created, ElementsAre(kProgID));
+  EXPECT_THAT(result.alerts, IsEmpty());
+  EXPECT_THAT(words, ElementsAre("Teh", "wrold"));
+  ASSERT_EQ(user_->Boxes().size(), 1u);
+  EXPECT_EQ(user_->Boxes()[0].text, "The Spelling check is complete.");
+  EXPECT_EQ(user_->Boxes()[0].owner, shown->WindowHandle());
+  EXPECT_THAT(shown->CurrentSource(*shown->TopDocument()).value_or(""),
+              ::testing::HasSubstr("<textarea>The text</textarea><input value=\"world\">"));
+}
+
+// A host's own page hands a page object to a method and reads its result.
+TEST_F(ScriptHostTest, PageObjectsGoToMethodsAndResultsComeBack) {
+  auto shown = Page("<html><body><input name=\"n\" value=\"fine words\"><textarea>wrold</textarea></body></html>");
+  ScriptPageOptions options = OptionsFor(*shown, "res:///opt/Scrivla.so/NODE.HTM");
+  options.external["node"] = std::shared_ptr<document::IHostObject>(
+      shown->TopDocument()->getElementsByName(u"n")->front());
+  options.external["silent"] = 1.0;
+  const ScriptPageResult result = CScriptHost::RunPage(
+      "<script>var checker = new ActiveXObject('Scrivla.ScrivlaExtension');\n"
+      "external.result = checker.CheckDocumentNode2(external.node, external.silent);\n"
+      "external.kind = typeof checker.checkdocumentnode2 + ',' + typeof checker.NoSuchMember;\n"
+      "</script>",
+      options);
+  ASSERT_TRUE(result.ran) << result.error;
+  EXPECT_EQ(std::get<double>(result.external.at("result")), 1.0);
+  EXPECT_EQ(std::get<std::string>(result.external.at("kind")), "function,undefined");
+  EXPECT_THAT(user_->DialogsRun(), IsEmpty()) << "only the input was checked";
+}
+
 TEST_F(ScriptHostTest, TheLookUpMeaningPageOpensTheChosenDictionaryOnTheSelection) {
   Dictionaries("Wordnik");
   auto shown = Page("<html><body><textarea id=\"t\">a tele phone call</textarea></body></html>");

@@ -1,0 +1,834 @@
+// Scrivla's content script: runs in every frame of every page (all frames, about:blank,
+// srcdoc, data: and blob: frames included) and serves the document host operations over the
+// live DOM for the native host, which reaches it through the service worker.
+//
+// The text model (the same contract as the embedded host):
+//   - a text-editing context is a text area's or an input's value, or the text of a body;
+//   - one character is one code point; a line break is one character ("\n" here, CR LF for
+//     the host); a lone surrogate reads as U+FFFD;
+//   - a body's text is the text of its rendered text nodes, one character per character
+//     (white space is not collapsed: outside preformatted text each white-space character
+//     reads as a space), with a line break between blocks and for each <br>, and a tab
+//     between table cells; hidden elements, scripts, styles, form controls and frames
+//     contribute nothing.
+// Positions cross the bridge in code points. The host keeps its own copy of each text; this
+// script keeps the copy it last told the host of ("known") and, when the page has changed the
+// text since, maps the host's positions through the change and reports it (as a delta) with
+// the next answer that can carry one.
+(function () {
+  "use strict";
+  if (window.__scrivlaContentScript) return;
+  window.__scrivlaContentScript = true;
+
+  var P = ScrivlaProtocol;
+  var myFrameId = null;
+  var myTabId = null;
+
+  // ---- element ids ------------------------------------------------------------------------
+  var nextId = 1;
+  var idOf = new WeakMap();
+  var byId = new Map();
+
+  function elementId(el) {
+    var id = idOf.get(el);
+    if (!id) {
+      id = nextId++;
+      idOf.set(el, id);
+      byId.set(id, new WeakRef(el));
+    }
+    return id;
+  }
+
+  function elementById(id) {
+    var ref = byId.get(id);
+    var el = ref && ref.deref();
+    if (!el || !el.isConnected || el.ownerDocument !== document) return null;
+    return el;
+  }
+
+  // ---- text helpers -------------------------------------------------------------------------
+  // Lone surrogates become U+FFFD, one unit for one: positions stay.
+  function sanitize(text) {
+    return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/g,
+      function (m, lead) {
+        return lead === undefined ? "\uFFFD" : lead + "\uFFFD";
+      });
+  }
+
+  var astral = /[\uD800-\uDFFF]/;
+
+  // Code point index -> UTF-16 index in `text`.
+  function toUnits(text, cp) {
+    if (!astral.test(text)) return Math.min(cp, text.length);
+    var u = 0;
+    for (var i = 0; i < cp && u < text.length; ++i) {
+      var c = text.charCodeAt(u);
+      u += (c >= 0xD800 && c <= 0xDBFF && u + 1 < text.length) ? 2 : 1;
+    }
+    return u;
+  }
+
+  // UTF-16 index -> code point index.
+  function toPoints(text, units) {
+    if (!astral.test(text)) return Math.min(units, text.length);
+    var cp = 0;
+    for (var u = 0; u < units && u < text.length; ++cp) {
+      var c = text.charCodeAt(u);
+      u += (c >= 0xD800 && c <= 0xDBFF && u + 1 < text.length) ? 2 : 1;
+    }
+    return cp;
+  }
+
+  function pointLength(text) { return toPoints(text, text.length); }
+
+  // The change from `a` to `b` as one stretch: {at, removed, text} in code points of `a`.
+  function diff(a, b) {
+    var max = Math.min(a.length, b.length);
+    var p = 0;
+    while (p < max && a.charCodeAt(p) === b.charCodeAt(p)) ++p;
+    if (p > 0 && p < a.length && isHigh(a.charCodeAt(p - 1))) --p;
+    var s = 0;
+    while (s < max - p && a.charCodeAt(a.length - 1 - s) === b.charCodeAt(b.length - 1 - s)) ++s;
+    if (s > 0 && s < a.length - p && isLow(a.charCodeAt(a.length - s))) --s;
+    var removed = a.slice(p, a.length - s);
+    return {
+      at: toPoints(a, p),
+      removed: pointLength(removed),
+      text: b.slice(p, b.length - s)
+    };
+  }
+
+  function isHigh(c) { return c >= 0xD800 && c <= 0xDBFF; }
+  function isLow(c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+  // A position (code points of the text before `d`) after the change `d`.
+  function through(d, pos) {
+    if (!d) return pos;
+    if (pos <= d.at) return pos;
+    var inserted = pointLength(d.text);
+    if (pos >= d.at + d.removed) return pos + inserted - d.removed;
+    return d.at + inserted;
+  }
+
+  function normalizeBreaks(text) { return text.replace(/\r\n?/g, "\n"); }
+
+  // ---- kinds of element -----------------------------------------------------------------------
+  var XHTML = "http://www.w3.org/1999/xhtml";
+
+  function isHtml(el) { return el.namespaceURI === XHTML; }
+
+  function bodyElement() {
+    var b = document.body;
+    return b && b.localName === "body" ? b : null;
+  }
+
+  function kindOf(el) {
+    if (!isHtml(el)) return "other";
+    switch (el.localName) {
+      case "body": return el === bodyElement() ? "body" : "other";
+      case "div": return "div";
+      case "textarea": return "textarea";
+      case "input": return "input";
+      case "object": return "object";
+      case "frame": return "frame";
+      case "iframe": return "iframe";
+    }
+    return "other";
+  }
+
+  function isField(el) {
+    return isHtml(el) && (el.localName === "textarea" || el.localName === "input");
+  }
+
+  // Inputs whose selection can be set (email and number cannot).
+  function selectable(el) {
+    if (el.localName === "textarea") return true;
+    try {
+      return el.selectionStart !== null;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function fieldText(el) {
+    var v = sanitize(el.value);
+    return el.localName === "textarea" ? normalizeBreaks(v) : v.replace(/[\r\n]/g, "");
+  }
+
+  // ---- the body's text -------------------------------------------------------------------------
+  var SKIPPED = {
+    script: 1, style: 1, noscript: 1, template: 1, head: 1, title: 1, iframe: 1, frame: 1,
+    frameset: 1, object: 1, embed: 1, input: 1, textarea: 1, select: 1, button: 1, svg: 1,
+    math: 1, canvas: 1, video: 1, audio: 1, img: 1
+  };
+
+  var bodyCache = null;  // {body, text, segs, breaks, owner, bounds}
+  var bodyDirty = true;
+  var observer = new MutationObserver(function () { bodyDirty = true; });
+
+  function watch() {
+    try {
+      observer.observe(document, {
+        subtree: true, childList: true, characterData: true, attributes: true
+      });
+    } catch (e) { /* a document that cannot be watched is rebuilt every time */ }
+  }
+  watch();
+
+  function preformatted(el) {
+    var ws = getComputedStyle(el).whiteSpace;
+    return ws === "pre" || ws === "pre-wrap" || ws === "pre-line" || ws === "break-spaces";
+  }
+
+  function childIndex(node) {
+    var i = 0;
+    for (var n = node.previousSibling; n; n = n.previousSibling) ++i;
+    return i;
+  }
+
+  function buildBody(body) {
+    var pieces = [];
+    var length = 0;
+    var segs = [];     // {s, n, node}: characters s .. s+n-1 are the node's data
+    var breaks = [];   // {s, before: [node, offset], after: [node, offset]}
+    var bounds = [];   // [id, start, end] in units, for every element in the body
+    var waiting = [];  // bounds entries whose start waits for the next character
+    var pending = "";  // a separator to write before the next character
+    var spaces = [];   // white-space-only text nodes held back
+    var preCache = new Map();
+
+    function lastPoint() {
+      if (segs.length && (!breaks.length || breaks[breaks.length - 1].s < segs[segs.length - 1].s)) {
+        var seg = segs[segs.length - 1];
+        return [seg.node, seg.n];
+      }
+      if (breaks.length) return breaks[breaks.length - 1].after;
+      return [body, 0];
+    }
+
+    function emitBreak(ch, before, after) {
+      breaks.push({ s: length, before: before, after: after });
+      pieces.push(ch);
+      ++length;
+    }
+
+    function flush(nextPoint) {
+      if (pending && length > 0) emitBreak(pending, lastPoint(), nextPoint);
+      pending = "";
+      for (var i = 0; i < waiting.length; ++i) waiting[i][1] = length;
+      waiting.length = 0;
+    }
+
+    function addText(node, pre) {
+      var data = sanitize(node.data);
+      // Line breaks inside preformatted text are breaks of the story too: they stay "\n".
+      data = pre ? data.replace(/\r/g, "\n").replace(/\f/g, " ") : data.replace(/[\t\n\r\f]/g, " ");
+      segs.push({ s: length, n: data.length, node: node });
+      pieces.push(data);
+      length += data.length;
+    }
+
+    function separator(ch) {
+      spaces.length = 0;
+      if (length === 0) return;
+      if (pending === "\n") return;
+      pending = ch;
+    }
+
+    function isPre(el) {
+      if (!el) return false;
+      var v = preCache.get(el);
+      if (v === undefined) {
+        v = preformatted(el);
+        preCache.set(el, v);
+      }
+      return v;
+    }
+
+    function visit(node) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        var data = node.data;
+        if (!data) return;
+        var pre = isPre(node.parentElement);
+        if (!pre && /^[ \t\n\r\f]*$/.test(data)) {
+          // White space alone between blocks shows as nothing: it is held, and written only
+          // when more text of the same block follows.
+          if (length > 0 && !pending) spaces.push(node);
+          return;
+        }
+        flush([node, 0]);
+        for (var h = 0; h < spaces.length; ++h) addText(spaces[h], false);
+        spaces.length = 0;
+        addText(node, pre);
+        return;
+      }
+      if (node.nodeType !== Node.ELEMENT_NODE) return;
+      var el = node;
+      var entry = [elementId(el), -1, -1];
+      bounds.push(entry);
+      var name = isHtml(el) ? el.localName : "";
+      if (name === "br") {
+        spaces.length = 0;
+        flush([el.parentNode, childIndex(el)]);
+        entry[1] = length;
+        emitBreak("\n", [el.parentNode, childIndex(el)], [el.parentNode, childIndex(el) + 1]);
+        entry[2] = length;
+        return;
+      }
+      if (SKIPPED[name] || (!isHtml(el) && el !== body)) {
+        entry[1] = entry[2] = length;
+        return;
+      }
+      var style = getComputedStyle(el);
+      if (style.display === "none" || style.visibility === "hidden" ||
+          style.visibility === "collapse") {
+        entry[1] = entry[2] = length;
+        return;
+      }
+      var display = style.display;
+      var block = display.indexOf("inline") !== 0 && display !== "contents";
+      if (block && el !== body) separator(display === "table-cell" ? "\t" : "\n");
+      waiting.push(entry);
+      for (var child = el.firstChild; child; child = child.nextSibling) visit(child);
+      var at = waiting.indexOf(entry);
+      if (at >= 0) {
+        waiting.splice(at, 1);
+        entry[1] = length;
+      }
+      entry[2] = length;
+      if (block && el !== body && display !== "table-cell") separator("\n");
+    }
+
+    visit(body);
+    var text = pieces.join("");
+    var owner = new Int32Array(length);
+    for (var i = 0; i < segs.length; ++i) {
+      for (var k = 0; k < segs[i].n; ++k) owner[segs[i].s + k] = i + 1;
+    }
+    for (var j = 0; j < breaks.length; ++j) owner[breaks[j].s] = -(j + 1);
+    var nodeSeg = new Map();
+    for (var m = 0; m < segs.length; ++m) nodeSeg.set(segs[m].node, segs[m]);
+    return {
+      body: body, text: text, segs: segs, breaks: breaks, owner: owner, bounds: bounds,
+      nodeSeg: nodeSeg
+    };
+  }
+
+  function bodyStory(force) {
+    var body = bodyElement();
+    if (!body) return null;
+    if (force || bodyDirty || !bodyCache || bodyCache.body !== body) {
+      // Taking the records clears what the observer holds, so our own reading is not counted
+      // as a change.
+      bodyCache = buildBody(body);
+      observer.takeRecords();
+      bodyDirty = false;
+    }
+    return bodyCache;
+  }
+
+  // The DOM point at story unit `u`: with bias "start", the point before character u; with
+  // "end", the point after character u - 1.
+  function domPoint(story, u, bias) {
+    var owner = story.owner;
+    var n = owner.length;
+    if (bias === "start" && u < n) {
+      var o = owner[u];
+      if (o > 0) {
+        var seg = story.segs[o - 1];
+        return [seg.node, u - seg.s];
+      }
+      return story.breaks[-o - 1].before;
+    }
+    if (u > 0 && u <= n) {
+      var p = owner[u - 1];
+      if (p > 0) {
+        var sg = story.segs[p - 1];
+        return [sg.node, u - sg.s];
+      }
+      return story.breaks[-p - 1].after;
+    }
+    if (n > 0) return domPoint(story, 0, "start");
+    return [story.body, story.body.childNodes.length];
+  }
+
+  // The story unit of a DOM point (the first character at or after it).
+  function storyUnit(story, node, offset) {
+    if (node.nodeType === Node.TEXT_NODE) {
+      var seg = story.nodeSeg.get(node);
+      if (seg) return seg.s + Math.min(offset, seg.n);
+      return nextUnitAfter(story, node);
+    }
+    var child = node.childNodes[offset];
+    if (!child) return nextUnitAfter(story, node);
+    return firstUnitFrom(story, child);
+  }
+
+  function firstUnitFrom(story, start) {
+    // The first text node or <br> at or after `start` in document order.
+    var walker = document.createTreeWalker(story.body, NodeFilter.SHOW_ALL);
+    walker.currentNode = start;
+    for (var n = start; n; n = walker.nextNode()) {
+      if (n.nodeType === Node.TEXT_NODE) {
+        var seg = story.nodeSeg.get(n);
+        if (seg) return seg.s;
+      } else if (n.nodeType === Node.ELEMENT_NODE && n.localName === "br") {
+        for (var b = 0; b < story.breaks.length; ++b) {
+          var at = story.breaks[b].before;
+          if (at[0] === n.parentNode && at[1] === childIndex(n)) return story.breaks[b].s;
+        }
+      }
+    }
+    return story.owner.length;
+  }
+
+  function nextUnitAfter(story, node) {
+    for (var n = node; n && n !== story.body; n = n.parentNode) {
+      if (n.nextSibling) return firstUnitFrom(story, n.nextSibling);
+    }
+    return story.owner.length;
+  }
+
+  function domRange(story, su, eu) {
+    var range = document.createRange();
+    var start = domPoint(story, su, eu > su ? "start" : "end");
+    var end = eu > su ? domPoint(story, eu, "end") : start;
+    range.setStart(start[0], start[1]);
+    range.setEnd(end[0], end[1]);
+    return range;
+  }
+
+  // ---- stories: what the host knows ---------------------------------------------------------
+  var known = new Map();  // element id -> text the host has
+
+  function currentText(id) {
+    var el = elementById(id);
+    if (!el) return null;
+    if (isField(el)) return fieldText(el);
+    if (el === bodyElement()) return bodyStory(false).text;
+    return null;
+  }
+
+  // The host's positions on story `id`, mapped onto the page's text as it is now. Throws
+  // "gone" when the story's element left the page.
+  function rebase(id, start, end) {
+    var now = currentText(id);
+    if (now === null) throw new Error("gone");
+    var before = known.has(id) ? known.get(id) : now;
+    var change = before === now ? null : diff(before, now);
+    var s = through(change, start);
+    var e = Math.max(s, through(change, end));
+    var length = pointLength(now);
+    s = Math.min(s, length);
+    e = Math.min(e, length);
+    return { now: now, change: change, start: s, end: e,
+             startUnits: toUnits(now, s), endUnits: toUnits(now, e) };
+  }
+
+  function editingHost(node) {
+    var el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    if (document.designMode === "on") return bodyElement();
+    while (el && el.parentElement && el.parentElement.isContentEditable) el = el.parentElement;
+    return el;
+  }
+
+  function focusQuietly(el) {
+    if (el && document.activeElement !== el && typeof el.focus === "function") {
+      el.focus({ preventScroll: true });
+    }
+  }
+
+  function applySelection(id, r) {
+    var el = elementById(id);
+    if (isField(el)) {
+      focusQuietly(el);
+      if (selectable(el)) el.setSelectionRange(r.startUnits, r.endUnits);
+      else el.select();
+      return;
+    }
+    var story = bodyStory(false);
+    var range = domRange(story, r.startUnits, r.endUnits);
+    focusQuietly(editingHost(range.startContainer));
+    var sel = document.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+
+  // ---- the operations ---------------------------------------------------------------------------
+  var ops = {};
+
+  function selectionInfo() {
+    var none = { type: "None", element: null, start: 0, end: 0 };
+    var active = document.activeElement;
+    if (active && isField(active)) {
+      if (!selectable(active)) return none;
+      var text = fieldText(active);
+      var s = toPoints(text, active.selectionStart);
+      var e = toPoints(text, active.selectionEnd);
+      return { type: e > s ? "Text" : "None", element: elementId(active), start: s, end: e };
+    }
+    var sel = document.getSelection();
+    var body = bodyElement();
+    if (!sel || sel.rangeCount === 0 || !body) return none;
+    var range = sel.getRangeAt(0);
+    if (!body.contains(range.commonAncestorContainer)) return none;
+    var story = bodyStory(false);
+    var su = storyUnit(story, range.startContainer, range.startOffset);
+    var eu = Math.max(su, storyUnit(story, range.endContainer, range.endOffset));
+    var bodyId = elementId(body);
+    var now = story.text;
+    var before = known.has(bodyId) ? known.get(bodyId) : null;
+    if (before !== null && before !== now) {
+      // The host's copy is older: it asks for the story again (the selection's positions are
+      // on the page's text as it is now).
+      known.delete(bodyId);
+    }
+    var sp = toPoints(now, su);
+    var ep = toPoints(now, eu);
+    return { type: ep > sp ? "Text" : "None", element: bodyId, start: sp, end: ep };
+  }
+
+  var snapshots = null;  // the elements of the snapshot being paged out
+
+  ops.snapshot = function (args) {
+    if (args.from === 0 || !snapshots) return buildSnapshot().then(function (all) {
+      snapshots = all;
+      return page(args.from);
+    });
+    return page(args.from);
+  };
+
+  function page(from) {
+    var all = snapshots;
+    var limit = P.snapshotElementsPerMessage;
+    var budget = 700000;
+    var out = [];
+    var i = from;
+    for (; i < all.elements.length && out.length < limit; ++i) {
+      var size = JSON.stringify(all.elements[i]).length;
+      if (out.length && size > budget) break;
+      budget -= size;
+      out.push(all.elements[i]);
+    }
+    return {
+      url: all.url, designMode: all.designMode, body: all.body, selection: all.selection,
+      elements: out, next: i < all.elements.length ? i : null
+    };
+  }
+
+  function buildSnapshot() {
+    var records = [];
+    var frames = [];
+    var root = document.documentElement;
+    if (root) walkElements(root, null, records, frames);
+    var body = bodyElement();
+    return Promise.all(frames.map(function (f) {
+      return frameIdOf(f.el).then(function (id) { f.record.frame = id; });
+    })).then(function () {
+      return {
+        url: String(location.href).slice(0, 8192),
+        designMode: String(document.designMode || "off"),
+        body: body ? elementId(body) : null,
+        selection: selectionInfo(),
+        elements: records
+      };
+    });
+  }
+
+  function walkElements(el, parentId, records, frames) {
+    var id = elementId(el);
+    var attrs = {};
+    var long = [];
+    var list = el.attributes;
+    for (var i = 0; i < list.length && i < 256; ++i) {
+      var a = list[i];
+      if (!a.name || a.name.length > 256) continue;
+      if (a.value.length > 4096) long.push(a.name);
+      else attrs[a.name] = sanitize(a.value);
+    }
+    var style = el.style;
+    var record = {
+      id: id, parent: parentId,
+      tag: (isHtml(el) ? el.localName.toUpperCase() : el.tagName).slice(0, 128),
+      kind: kindOf(el), attrs: attrs,
+      display: style ? String(style.display || "") : "",
+      visibility: style ? String(style.visibility || "") : ""
+    };
+    if (long.length) record.long = long.slice(0, 256);
+    if (isField(el)) {
+      if (el.localName === "input") record.type = String(el.type || "text").toLowerCase();
+      var value = fieldText(el);
+      if (value.length <= 262144) {
+        record.value = value;
+        known.set(id, value);
+      }
+    }
+    if (record.kind === "frame" || record.kind === "iframe" || record.kind === "object") {
+      record.frame = null;
+      if (el.contentWindow) frames.push({ el: el, record: record });
+    }
+    records.push(record);
+    for (var c = el.firstElementChild; c; c = c.nextElementSibling) {
+      walkElements(c, id, records, frames);
+    }
+  }
+
+  ops.story = function (args) {
+    var el = elementById(args.element);
+    if (!el) throw new Error("gone");
+    var text;
+    var bounds = [];
+    if (isField(el)) {
+      text = fieldText(el);
+    } else if (el === bodyElement()) {
+      var story = bodyStory(false);
+      text = story.text;
+      if (args.from === 0) {
+        for (var i = 0; i < story.bounds.length && i < 100000; ++i) {
+          var b = story.bounds[i];
+          bounds.push([b[0], toPoints(text, b[1]), toPoints(text, b[2])]);
+        }
+      }
+    } else {
+      throw new Error("not a text");
+    }
+    known.set(args.element, text);
+    var from = toUnits(text, args.from);
+    var to = toUnits(text, args.from + P.storyUnitsPerMessage / 2);
+    return {
+      text: text.slice(from, to), bounds: bounds,
+      next: to < text.length ? toPoints(text, to) : null
+    };
+  };
+
+  ops.attribute = function (args) {
+    var el = elementById(args.element);
+    if (!el) throw new Error("gone");
+    var v = el.getAttribute(args.name);
+    return { value: v === null ? null : sanitize(v).slice(0, 2097152) };
+  };
+
+  ops.selection = function () { return { selection: selectionInfo() }; };
+
+  ops.select = function (args) {
+    applySelection(args.element, rebase(args.element, args.start, args.end));
+  };
+
+  ops.scroll = function (args) {
+    var r = rebase(args.element, args.start, args.end);
+    var el = elementById(args.element);
+    var block = args.top ? "start" : "nearest";
+    if (isField(el)) {
+      el.scrollIntoView({ block: block, inline: "nearest" });
+      return;
+    }
+    var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
+    var target = range.startContainer.nodeType === Node.ELEMENT_NODE
+      ? range.startContainer : range.startContainer.parentElement;
+    if (target) target.scrollIntoView({ block: block, inline: "nearest" });
+  };
+
+  ops.empty = function () {
+    var active = document.activeElement;
+    if (active && isField(active) && selectable(active)) {
+      active.setSelectionRange(active.selectionEnd, active.selectionEnd);
+    }
+    var sel = document.getSelection();
+    if (sel) sel.removeAllRanges();
+  };
+
+  ops.replace = function (args) {
+    var id = args.element;
+    var r = rebase(id, args.start, args.end);
+    var el = elementById(id);
+    var text = sanitize(normalizeBreaks(args.text));
+    var caretUnits;
+    if (isField(el)) {
+      if (el.localName === "input") text = text.replace(/\n/g, "");
+      if (el.readOnly || el.disabled) throw new Error("read-only");
+      focusQuietly(el);
+      var done;
+      if (selectable(el)) {
+        el.setSelectionRange(r.startUnits, r.endUnits);
+        done = text === "" ? (r.endUnits === r.startUnits || document.execCommand("delete"))
+                           : document.execCommand("insertText", false, text);
+        if (!done) el.setRangeText(text, r.startUnits, r.endUnits, "end");
+        caretUnits = el.selectionEnd;
+      } else {
+        // Inputs without a selection (email, number): the whole value is replaced, still as
+        // one edit the page and its undo history see.
+        var whole = r.now.slice(0, r.startUnits) + text + r.now.slice(r.endUnits);
+        el.select();
+        done = document.execCommand("insertText", false, whole);
+        if (!done) {
+          el.value = whole;
+          el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
+        }
+        caretUnits = r.startUnits + text.length;
+      }
+      var after = fieldText(el);
+      known.set(id, after);
+      return finish(r, after, caretUnits);
+    }
+    if (el !== bodyElement()) throw new Error("not a text");
+    var story = bodyStory(false);
+    var range = domRange(story, r.startUnits, r.endUnits);
+    var host = editingHost(range.startContainer);
+    if (!host || !(host.isContentEditable || document.designMode === "on")) {
+      throw new Error("read-only");
+    }
+    focusQuietly(host);
+    var sel = document.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+    var ok = text === "" ? (r.endUnits === r.startUnits || document.execCommand("delete"))
+                         : document.execCommand("insertText", false, text);
+    if (!ok) throw new Error("the page refused the edit");
+    var rebuilt = bodyStory(true);
+    var caret = sel.rangeCount ? storyUnit(rebuilt, sel.focusNode, sel.focusOffset)
+                               : r.startUnits + text.length;
+    known.set(id, rebuilt.text);
+    return finish(r, rebuilt.text, caret);
+  };
+
+  function finish(r, after, caretUnits) {
+    var deltas = [];
+    if (r.change) deltas.push(r.change);
+    deltas.push(diff(r.now, after));
+    return { deltas: deltas, caret: toPoints(after, caretUnits) };
+  }
+
+  ops.fire = function (args) {
+    var el = elementById(args.element);
+    if (!el) throw new Error("gone");
+    var name = args.event.toLowerCase().replace(/^on/, "");
+    if (name === "click" && typeof el.click === "function") {
+      el.click();
+    } else {
+      el.dispatchEvent(new Event(name, { bubbles: true, cancelable: true }));
+    }
+    return { dispatched: true };
+  };
+
+  ops.sync = function () { return {}; };
+
+  // ---- frames: which frame an element shows ------------------------------------------------------
+  var frameIds = new WeakMap();  // frame element -> {win, id}
+
+  function frameIdOf(el) {
+    var win = el.contentWindow;
+    if (!win) return Promise.resolve(null);
+    var cached = frameIds.get(el);
+    if (cached && cached.win === win) return Promise.resolve(cached.id);
+    var bytes = crypto.getRandomValues(new Uint8Array(16));
+    var nonce = Array.prototype.map.call(bytes, function (b) {
+      return (b + 256).toString(16).slice(1);
+    }).join("");
+    var answer = chrome.runtime.sendMessage({ scrivla: "expect", nonce: nonce });
+    try {
+      win.postMessage({ scrivlaWho: nonce }, "*");
+    } catch (e) {
+      return Promise.resolve(null);
+    }
+    return answer.then(function (reply) {
+      var id = reply && typeof reply.frameId === "number" ? reply.frameId : null;
+      if (id !== null) frameIds.set(el, { win: win, id: id });
+      return id;
+    }, function () { return null; });
+  }
+
+  // A parent asks which frame this is: the worker hears it from here (page scripts cannot
+  // speak to the worker), and tells the parent.
+  window.addEventListener("message", function (event) {
+    var data = event.data;
+    if (event.source !== window.parent || window.parent === window || !data ||
+        typeof data.scrivlaWho !== "string" || data.scrivlaWho.length > 64) {
+      return;
+    }
+    chrome.runtime.sendMessage({ scrivla: "claim", nonce: data.scrivlaWho }).catch(function () {});
+  });
+
+  // ---- the script pages -------------------------------------------------------------------------
+  var PROG_IDS = ["Scrivla.ScrivlaExtension", "Scrivla.ScrivlaExtension.1"];
+  var METHODS = ["ShowOptions", "CheckAllLinkedDocuments", "CheckDocumentNode",
+                 "CheckAllLinkedDocuments2", "CheckDocumentNode2", "LookupMeaning", "Lookup"];
+
+  function argumentOf(value) {
+    if (value === window) return { window: myFrameId };
+    if (typeof value === "string") return { string: value.slice(0, 65536) };
+    if (typeof value === "number" && Number.isInteger(value)) return { int: value };
+    if (typeof value === "boolean") return { int: value ? 1 : 0 };
+    throw new TypeError("Type mismatch");
+  }
+
+  function makeActiveXObject(hostState) {
+    return function ActiveXObject(progId) {
+      if (PROG_IDS.indexOf(progId) < 0) throw new Error("Automation server can't create object");
+      if (!hostState.ok) throw new Error(hostState.error || "Scrivla is not installed");
+      var object = {};
+      METHODS.forEach(function (method) {
+        object[method] = function () {
+          var args = [];
+          for (var i = 0; i < arguments.length && i < 4; ++i) args.push(argumentOf(arguments[i]));
+          chrome.runtime.sendMessage({ scrivla: "invoke", method: method, args: args })
+            .then(function (reply) {
+              if (reply && reply.error) alert("Exception raised! " + reply.error);
+            }, function (e) { alert("Exception raised! " + e.message); });
+          return undefined;
+        };
+      });
+      return object;
+    };
+  }
+
+  function runPage(message) {
+    var program = window.ScrivlaPages && window.ScrivlaPages[message.page];
+    if (typeof program !== "function") throw new Error("no page " + message.page);
+    var location = String(message.location || "");
+    var path = location.replace(/^[a-z]+:\/\/[^\/]*/i, "");
+    // The script page's own document: only its location is asked for.
+    var ownDocument = { location: { href: location, pathname: path } };
+    program({ menuArguments: window }, makeActiveXObject(message.host || {}),
+            function (text) { window.alert(text); }, ownDocument);
+  }
+
+  // ---- messages from the worker -------------------------------------------------------------------
+  chrome.runtime.onMessage.addListener(function (message, sender, reply) {
+    if (sender.id !== chrome.runtime.id || sender.tab) return false;
+    if (message && message.scrivla === "run") {
+      if (typeof message.frame === "number") myFrameId = message.frame;
+      reply({ ok: true });
+      // After the reply: a page may open an alert, which blocks this frame.
+      setTimeout(function () {
+        try { runPage(message); } catch (e) { alert("Exception raised! " + e.message); }
+      }, 0);
+      return false;
+    }
+    if (!message || message.scrivla !== "op" || !Object.prototype.hasOwnProperty.call(ops, message.op)) {
+      return false;
+    }
+    var result;
+    try {
+      result = ops[message.op](message.args);
+    } catch (e) {
+      reply({ ok: false, error: String(e && e.message || e).slice(0, 500) });
+      return false;
+    }
+    if (result && typeof result.then === "function") {
+      result.then(function (r) { reply({ ok: true, result: r }); },
+                  function (e) { reply({ ok: false, error: String(e && e.message || e).slice(0, 500) }); });
+      return true;
+    }
+    reply({ ok: true, result: result || {} });
+    return false;
+  });
+
+  // ---- announce this frame --------------------------------------------------------------------------
+  chrome.runtime.sendMessage({ scrivla: "hello", url: String(location.href).slice(0, 8192) })
+    .then(function (reply) {
+      if (reply && typeof reply.frameId === "number") {
+        myFrameId = reply.frameId;
+        myTabId = reply.tab;
+      }
+    }, function () {});
+})();

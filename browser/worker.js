@@ -1,0 +1,325 @@
+// Scrivla's service worker: the one end of the native-messaging connection to the scrivla
+// program, and the router between it and the content scripts of every frame.
+//
+//   host request  --(validated)-->  chrome.tabs.sendMessage(tab, op, {frameId})  --> content
+//   content reply --(validated)-->  host
+//   toolbar button, context menu  -->  the script page runs in the frame  -->  "invoke"  --> host
+//
+// The connection is opened when needed and closed after a minute without traffic (the host
+// program ends with it). Every message from the host is checked against the schema before it
+// is acted on; a URL the host asks to open must be http or https.
+importScripts("protocol.js");
+
+var HOST_NAME = "org.scrivla.bridge";
+var IDLE_MS = 60000;
+var P = ScrivlaProtocol;
+
+var port = null;
+var hostReady = null;      // a promise of {ok, error}
+var nextId = 1;
+var waiting = new Map();   // our request id -> {op, resolve}
+var idleTimer = null;
+var lastError = "";
+
+function touch() {
+  if (idleTimer) clearTimeout(idleTimer);
+  idleTimer = setTimeout(function () {
+    if (port && waiting.size === 0) disconnect("idle");
+  }, IDLE_MS);
+}
+
+function disconnect(reason) {
+  if (port) {
+    try { port.disconnect(); } catch (e) { /* already gone */ }
+  }
+  dropped(reason);
+}
+
+function dropped(reason) {
+  port = null;
+  hostReady = null;
+  lastError = reason;
+  waiting.forEach(function (w) { w.resolve({ ok: false, error: reason }); });
+  waiting.clear();
+}
+
+function send(message) {
+  var text = JSON.stringify(message);
+  if (!port) return false;
+  if (text.length > 64 * 1024 * 1024) return false;
+  port.postMessage(message);
+  touch();
+  return true;
+}
+
+// Connects (once) and says hello; resolves to {ok, error}.
+function connect() {
+  if (hostReady) return hostReady;
+  hostReady = new Promise(function (resolve) {
+    try {
+      port = chrome.runtime.connectNative(HOST_NAME);
+    } catch (e) {
+      port = null;
+      resolve({ ok: false, error: String(e.message || e) });
+      return;
+    }
+    port.onMessage.addListener(fromHost);
+    port.onDisconnect.addListener(function () {
+      var why = chrome.runtime.lastError ? chrome.runtime.lastError.message : "the host ended";
+      dropped(why);
+      resolve({ ok: false, error: why });
+    });
+    request("hello", { extension: chrome.runtime.getManifest().version }).then(function (r) {
+      resolve(r.ok ? { ok: true } : { ok: false, error: r.error });
+    });
+  });
+  var current = hostReady;
+  current.then(function (state) { if (!state.ok && hostReady === current) hostReady = null; });
+  return current;
+}
+
+// A request of ours to the host; resolves to {ok, result} or {ok: false, error}.
+function request(op, args) {
+  return new Promise(function (resolve) {
+    var message = { kind: "request", id: nextId++, op: op, args: args };
+    var bad = P.validateRequest("browser", message);
+    if (bad) {
+      resolve({ ok: false, error: bad });
+      return;
+    }
+    waiting.set(message.id, { op: op, resolve: resolve });
+    if (!send(message)) {
+      waiting.delete(message.id);
+      resolve({ ok: false, error: lastError || "the host is not connected" });
+    }
+  });
+}
+
+function answer(id, reply) {
+  if (reply.ok) send({ kind: "response", id: id, ok: true, result: reply.result });
+  else send({ kind: "response", id: id, ok: false, error: String(reply.error).slice(0, 500) });
+}
+
+function fromHost(message) {
+  touch();
+  if (message && message.kind === "response") {
+    var w = waiting.get(message.id);
+    if (!w) return;
+    waiting.delete(message.id);
+    var bad = P.validateResponse("browser", w.op, message);
+    if (bad) w.resolve({ ok: false, error: "malformed answer: " + bad });
+    else if (message.ok) w.resolve({ ok: true, result: message.result });
+    else w.resolve({ ok: false, error: message.error });
+    return;
+  }
+  var problem = P.validateRequest("host", message);
+  if (problem) {
+    console.warn("Scrivla: refused a message of the host: " + problem);
+    if (message && typeof message.id === "number" && message.kind === "request") {
+      answer(message.id, { ok: false, error: "refused: " + problem });
+    }
+    return;
+  }
+  var posted = P.isPosted(message.op);
+  serve(message).then(function (reply) {
+    if (posted) {
+      if (!reply.ok) console.warn("Scrivla: " + message.op + ": " + reply.error);
+      return;
+    }
+    if (reply.ok) {
+      var wrong = P.validateResult("host", message.op, reply.result);
+      if (wrong) reply = { ok: false, error: "the page answered wrongly: " + wrong };
+    }
+    answer(message.id, reply);
+  });
+}
+
+function serve(message) {
+  var route = P.routeOf(message.op);
+  if (route === "frame") {
+    return chrome.tabs.sendMessage(message.tab, { scrivla: "op", op: message.op, args: message.args },
+                                   { frameId: message.frame })
+      .then(function (reply) {
+        return reply && typeof reply.ok === "boolean" ? reply : { ok: false, error: "gone" };
+      }, function (e) { return { ok: false, error: "gone: " + e.message }; });
+  }
+  if (message.op === "open") return openWindow(message.tab, message.args);
+  return Promise.resolve({ ok: false, error: "not served here" });
+}
+
+// A new window on a lookup page (or any page the host opens for the user): http and https
+// only, so that neither the page nor a stored setting can start another scheme.
+function openWindow(tab, args) {
+  var url;
+  try {
+    url = new URL(args.url);
+  } catch (e) {
+    return Promise.resolve({ ok: false, error: "not a URL" });
+  }
+  if (url.protocol !== "http:" && url.protocol !== "https:") {
+    return Promise.resolve({ ok: false, error: "only http and https pages are opened" });
+  }
+  var plain = /location=no/.test(args.features);
+  var create = args.name === "_self" || args.replace
+    ? chrome.tabs.update(tab, { url: url.href }).then(function (t) { return t.id; })
+    : (plain ? chrome.windows.create({ url: url.href, type: "popup", width: 800, height: 600 })
+             : chrome.windows.create({ url: url.href })).then(function (w) {
+        return w.tabs && w.tabs.length ? w.tabs[0].id : null;
+      });
+  return create.then(function (id) { return { ok: true, result: { tab: id } }; },
+                     function (e) { return { ok: false, error: e.message }; });
+}
+
+// ---- frames ------------------------------------------------------------------------------------
+var expected = new Map();  // nonce -> {tab, frame, resolve, timer}
+
+function expect(sender, nonce) {
+  return new Promise(function (resolve) {
+    var timer = setTimeout(function () {
+      expected.delete(nonce);
+      resolve({ frameId: null });
+    }, 2000);
+    expected.set(nonce, { tab: sender.tab.id, frame: sender.frameId, resolve: resolve, timer: timer });
+  });
+}
+
+function claim(sender, nonce) {
+  var e = expected.get(nonce);
+  if (!e || e.tab !== sender.tab.id || sender.frameId === e.frame) return;
+  // The claimer's parent must be the frame that asked, when the browser knows it (it does
+  // not know blob: frames).
+  chrome.webNavigation.getFrame({ tabId: sender.tab.id, frameId: sender.frameId }).then(function (info) {
+    if (!expected.has(nonce)) return;
+    if (info && info.parentFrameId !== e.frame) return;
+    expected.delete(nonce);
+    clearTimeout(e.timer);
+    e.resolve({ frameId: sender.frameId });
+  }, function () {
+    if (!expected.has(nonce)) return;
+    expected.delete(nonce);
+    clearTimeout(e.timer);
+    e.resolve({ frameId: sender.frameId });
+  });
+}
+
+chrome.runtime.onMessage.addListener(function (message, sender, reply) {
+  if (sender.id !== chrome.runtime.id || !sender.tab || !message) return false;
+  switch (message.scrivla) {
+    case "hello":
+      reply({ frameId: sender.frameId, tab: sender.tab.id });
+      return false;
+    case "expect":
+      if (typeof message.nonce !== "string" || message.nonce.length > 64) return false;
+      expect(sender, message.nonce).then(reply);
+      return true;
+    case "claim":
+      if (typeof message.nonce === "string") claim(sender, message.nonce);
+      return false;
+    case "invoke":
+      invoke(sender, message).then(reply);
+      return true;
+  }
+  return false;
+});
+
+// A method of the scriptable object, called by a script page in a frame: the window passed is
+// the frame's own (the only window a page's script can name here).
+function invoke(sender, message) {
+  var args = Array.isArray(message.args) ? message.args.slice(0, 4).map(function (a) {
+    if (a && typeof a === "object" && "window" in a) return { window: sender.frameId };
+    return a;
+  }) : [];
+  return connect().then(function (state) {
+    if (!state.ok) return { error: state.error };
+    return request("invoke", {
+      tab: sender.tab.id, frame: sender.frameId, method: message.method, args: args
+    }).then(function (r) {
+      refreshMenus();
+      return r.ok ? { result: r.result } : { error: r.error };
+    });
+  });
+}
+
+// ---- the script pages ------------------------------------------------------------------------------
+// Runs one of the module's script pages in a frame, as the toolbar button or a menu entry does.
+function runPage(tabId, frameId, page, location) {
+  var needsHost = page !== "SPELLCHECK.HTM";
+  var state = connect();
+  return state.then(function (host) {
+    return chrome.tabs.sendMessage(tabId, {
+      scrivla: "run", page: page, location: location || "", frame: frameId, host: host
+    }, { frameId: frameId });
+  }).catch(function (e) {
+    console.warn("Scrivla: cannot run " + page + " here: " + e.message);
+    return needsHost;
+  });
+}
+
+chrome.action.onClicked.addListener(function (tab) {
+  runPage(tab.id, 0, "SPELLCHECK.HTM", "");
+});
+
+// ---- the context menu ----------------------------------------------------------------------------
+// Entries come from the host (the user's MenuExt keys and the Extensions keys). The entry's
+// page and location travel in its menu id, so a click after the worker restarted still knows.
+var PAGE_CONTEXTS = ["page", "frame", "selection", "link", "editable", "image", "video", "audio"];
+var menuKey = "";
+
+function contextsOf(entry) {
+  if (entry.where === "action") return ["action"];
+  if (entry.contexts === null) return PAGE_CONTEXTS;
+  var c = [];
+  if (entry.contexts & 0x1) c.push("page", "frame");
+  if (entry.contexts & 0x2) c.push("image");
+  if (entry.contexts & 0x4) c.push("editable");
+  if (entry.contexts & 0x8) c.push("page");
+  if (entry.contexts & 0x10) c.push("selection");
+  if (entry.contexts & 0x20) c.push("link");
+  return c.length ? c.filter(function (v, i) { return c.indexOf(v) === i; }) : PAGE_CONTEXTS;
+}
+
+function applyMenus(result) {
+  var key = JSON.stringify(result);
+  if (key === menuKey) return Promise.resolve();
+  menuKey = key;
+  if (result.button) chrome.action.setTitle({ title: result.button });
+  return chrome.contextMenus.removeAll().then(function () {
+    result.entries.forEach(function (entry, n) {
+      chrome.contextMenus.create({
+        id: JSON.stringify({ n: n, page: entry.page, location: entry.location }),
+        title: entry.title,
+        contexts: contextsOf(entry)
+      });
+    });
+  });
+}
+
+var refreshing = null;
+function refreshMenus() {
+  if (refreshing) return refreshing;
+  refreshing = connect().then(function (state) {
+    if (!state.ok) return;
+    return request("menus", {}).then(function (r) {
+      if (r.ok) return applyMenus(r.result);
+    });
+  }).finally(function () { refreshing = null; });
+  return refreshing;
+}
+
+chrome.contextMenus.onClicked.addListener(function (info, tab) {
+  var entry;
+  try {
+    entry = JSON.parse(info.menuItemId);
+  } catch (e) {
+    return;
+  }
+  if (!tab || typeof entry.page !== "string") return;
+  var frame = entry.page === "SPELLCHECK.HTM" && info.frameId === undefined ? 0 : (info.frameId || 0);
+  runPage(tab.id, frame, entry.page, entry.location);
+});
+
+chrome.runtime.onInstalled.addListener(function () { refreshMenus(); });
+chrome.runtime.onStartup.addListener(function () { refreshMenus(); });
+chrome.windows.onFocusChanged.addListener(function (id) {
+  if (id !== chrome.windows.WINDOW_ID_NONE) refreshMenus();
+});

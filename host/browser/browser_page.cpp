@@ -1,0 +1,249 @@
+#include "host/browser/browser_page.h"
+
+#include <utility>
+
+#include "host/browser/browser_objects.h"
+#include "platform/text.h"
+
+namespace scrivla::host {
+
+namespace {
+
+using document::IHostObject;
+
+BrowserElement::Kind KindOf(const std::string& kind) {
+  if (kind == "body") return BrowserElement::Kind::Body;
+  if (kind == "div") return BrowserElement::Kind::Div;
+  if (kind == "textarea") return BrowserElement::Kind::TextArea;
+  if (kind == "input") return BrowserElement::Kind::Input;
+  if (kind == "object") return BrowserElement::Kind::Object;
+  if (kind == "frame") return BrowserElement::Kind::Frame;
+  if (kind == "iframe") return BrowserElement::Kind::IFrame;
+  return BrowserElement::Kind::Other;
+}
+
+BrowserSelection SelectionOfJson(const Json& s) {
+  BrowserSelection out;
+  out.text = s["type"] == "Text";
+  out.element = s["element"].is_null() ? 0 : s["element"].get<std::int64_t>();
+  out.start = s["start"].get<std::size_t>();
+  out.end = std::max(out.start, s["end"].get<std::size_t>());
+  return out;
+}
+
+// Every cached object a map holds, or a new one made by `make`.
+template <class Map, class Key, class Make>
+auto Cached(Map& map, const Key& key, Make make) -> decltype(make()) {
+  auto it = map.find(key);
+  if (it != map.end()) {
+    if (auto held = it->second.lock()) return held;
+  }
+  auto made = make();
+  map[key] = made;
+  return made;
+}
+
+}  // namespace
+
+CBrowserPage::CBrowserPage(std::shared_ptr<CBridgeConnection> connection, std::int64_t tab)
+    : connection_(std::move(connection)), tab_(tab), window_handle_(platform::NewWindowHandle()) {}
+
+std::shared_ptr<document::IHostBrowser> CBrowserPage::TopLevelBrowser() {
+  if (auto held = top_.lock()) return held;
+  auto made = std::make_shared<CBrowserTopLevel>(shared_from_this());
+  top_ = made;
+  return made;
+}
+
+std::shared_ptr<document::IHostWindow> CBrowserPage::WindowOf(std::int64_t frame) {
+  return Cached(windows_, frame, [&]() -> std::shared_ptr<document::IHostWindow> {
+    return std::make_shared<CBrowserWindow>(shared_from_this(), frame);
+  });
+}
+
+std::shared_ptr<document::IHostDocument> CBrowserPage::DocumentOf(std::int64_t frame) {
+  if (Frame(frame) == nullptr) return nullptr;
+  return Cached(documents_, frame, [&]() -> std::shared_ptr<document::IHostDocument> {
+    return std::make_shared<CBrowserDocument>(shared_from_this(), frame);
+  });
+}
+
+std::shared_ptr<document::IHostSelection> CBrowserPage::SelectionOf(std::int64_t frame) {
+  if (Frame(frame) == nullptr) return nullptr;
+  return Cached(selections_, frame, [&]() -> std::shared_ptr<document::IHostSelection> {
+    return std::make_shared<CBrowserSelection>(shared_from_this(), frame);
+  });
+}
+
+CBridgeReply CBrowserPage::Call(std::int64_t frame, std::string_view op, Json args) {
+  auto it = frames_.find(frame);
+  if (it != frames_.end()) it->second.selection_fresh = false;
+  return connection_->Call(op, std::move(args), tab_, frame);
+}
+
+bool CBrowserPage::Post(std::int64_t frame, std::string_view op, Json args) {
+  auto it = frames_.find(frame);
+  if (it != frames_.end()) it->second.selection_fresh = false;
+  return connection_->Post(op, std::move(args), tab_, frame);
+}
+
+BrowserFrame* CBrowserPage::Frame(std::int64_t frame) {
+  BrowserFrame& data = frames_[frame];
+  data.frame = frame;
+  if (!data.loaded && !data.failed) {
+    if (!LoadFrame(data)) data.failed = true;
+  }
+  return data.failed ? nullptr : &data;
+}
+
+bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
+  std::size_t from = 0;
+  bool first = true;
+  while (true) {
+    CBridgeReply reply = connection_->Call("snapshot", {{"from", from}}, tab_, frame.frame);
+    if (!reply.ok) return false;
+    const Json& r = reply.result;
+    if (first) {
+      frame.url = JsonString16(r["url"]);
+      frame.design_mode = JsonString16(r["designMode"]);
+      frame.body = r["body"].is_null() ? 0 : r["body"].get<std::int64_t>();
+      frame.selection = SelectionOfJson(r["selection"]);
+      first = false;
+    }
+    for (const Json& e : r["elements"]) {
+      BrowserElement element;
+      element.id = e["id"].get<std::int64_t>();
+      element.parent = e["parent"].is_null() ? 0 : e["parent"].get<std::int64_t>();
+      element.tag = JsonString16(e["tag"]);
+      element.kind = KindOf(e["kind"].get<std::string>());
+      for (auto a = e["attrs"].begin(); a != e["attrs"].end(); ++a) {
+        element.attributes.emplace_back(platform::Utf8ToUtf16(a.key()), JsonString16(a.value()));
+      }
+      if (e.contains("long")) {
+        for (const Json& name : e["long"]) element.long_attributes.push_back(JsonString16(name));
+      }
+      element.display = JsonString16(e["display"]);
+      element.visibility = JsonString16(e["visibility"]);
+      if (e.contains("type")) element.type = JsonString16(e["type"]);
+      if (e.contains("value")) element.value = CodePointsOfUtf8(e["value"].get<std::string>());
+      if (e.contains("frame") && !e["frame"].is_null()) element.frame = e["frame"].get<std::int64_t>();
+      auto parent = frame.elements.find(element.parent);
+      if (parent != frame.elements.end()) {
+        parent->second.children.push_back(element.id);
+        element.depth = parent->second.depth + 1;
+        element.in_body = parent->second.in_body || parent->second.id == frame.body;
+      }
+      frame.order.push_back(element.id);
+      frame.elements[element.id] = std::move(element);
+    }
+    if (r["next"].is_null()) break;
+    const std::size_t next = r["next"].get<std::size_t>();
+    if (next <= from) return false;  // a page that does not move on
+    from = next;
+  }
+  frame.loaded = true;
+  frame.selection_fresh = true;
+  return true;
+}
+
+const BrowserElement* CBrowserPage::Element(std::int64_t frame, std::int64_t id) {
+  BrowserFrame* data = Frame(frame);
+  if (data == nullptr) return nullptr;
+  auto it = data->elements.find(id);
+  return it == data->elements.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<document::IHostElement> CBrowserPage::ElementObject(std::int64_t frame,
+                                                                    std::int64_t id) {
+  const BrowserElement* data = Element(frame, id);
+  if (data == nullptr) return nullptr;
+  return Cached(elements_, std::make_pair(frame, id), [&]() -> std::shared_ptr<document::IHostElement> {
+    auto self = shared_from_this();
+    switch (data->kind) {
+      case BrowserElement::Kind::Body:
+        return std::make_shared<CBrowserBodyElement>(self, frame, id);
+      case BrowserElement::Kind::Div:
+        return std::make_shared<CBrowserDivElement>(self, frame, id);
+      case BrowserElement::Kind::TextArea:
+        return std::make_shared<CBrowserTextAreaElement>(self, frame, id);
+      case BrowserElement::Kind::Input:
+        return std::make_shared<CBrowserInputElement>(self, frame, id);
+      case BrowserElement::Kind::Object:
+        return std::make_shared<CBrowserObjectElement>(self, frame, id);
+      default:
+        return std::make_shared<CBrowserElement>(self, frame, id);
+    }
+  });
+}
+
+std::shared_ptr<document::IHostBrowser> CBrowserPage::FrameBrowser(std::int64_t frame,
+                                                                   std::int64_t element) {
+  return Cached(frame_browsers_, std::make_pair(frame, element),
+                [&]() -> std::shared_ptr<document::IHostBrowser> {
+                  return std::make_shared<CBrowserFrameBrowser>(shared_from_this(), frame, element);
+                });
+}
+
+std::optional<std::u32string> CBrowserPage::FetchStoryText(
+    std::int64_t frame, std::int64_t element,
+    std::map<std::int64_t, std::pair<std::size_t, std::size_t>>* bounds) {
+  std::u32string text;
+  std::size_t from = 0;
+  while (true) {
+    CBridgeReply reply = Call(frame, "story", {{"element", element}, {"from", from}});
+    if (!reply.ok) return std::nullopt;
+    text += CodePointsOfUtf8(reply.result["text"].get<std::string>());
+    if (bounds != nullptr && from == 0) {
+      for (const Json& b : reply.result["bounds"]) {
+        (*bounds)[b[0].get<std::int64_t>()] = {b[1].get<std::size_t>(), b[2].get<std::size_t>()};
+      }
+    }
+    if (reply.result["next"].is_null()) break;
+    const std::size_t next = reply.result["next"].get<std::size_t>();
+    if (next <= from) return std::nullopt;
+    from = next;
+  }
+  return text;
+}
+
+std::shared_ptr<CBrowserStory> CBrowserPage::Story(std::int64_t frame, std::int64_t element) {
+  BrowserFrame* data = Frame(frame);
+  if (data == nullptr) return nullptr;
+  auto found = data->stories.find(element);
+  if (found != data->stories.end()) return found->second;
+  auto it = data->elements.find(element);
+  if (it == data->elements.end()) return nullptr;
+  const BrowserElement& e = it->second;
+  std::shared_ptr<CBrowserStory> story;
+  if (e.kind == BrowserElement::Kind::TextArea || e.kind == BrowserElement::Kind::Input) {
+    std::optional<std::u32string> text = e.value;
+    if (!text) text = FetchStoryText(frame, element, nullptr);
+    if (!text) return nullptr;
+    story = std::make_shared<CBrowserStory>(e.kind == BrowserElement::Kind::Input
+                                                ? CBrowserStory::Kind::Input
+                                                : CBrowserStory::Kind::TextArea,
+                                            frame, element, std::move(*text));
+  } else if (e.kind == BrowserElement::Kind::Body) {
+    std::optional<std::u32string> text = FetchStoryText(frame, element, &data->body_bounds);
+    if (!text) return nullptr;
+    story = std::make_shared<CBrowserStory>(CBrowserStory::Kind::Body, frame, element,
+                                            std::move(*text));
+  } else {
+    return nullptr;
+  }
+  data->stories[element] = story;
+  return story;
+}
+
+std::optional<BrowserSelection> CBrowserPage::CurrentSelection(std::int64_t frame) {
+  BrowserFrame* data = Frame(frame);
+  if (data == nullptr) return std::nullopt;
+  if (!data->selection_fresh) {
+    CBridgeReply reply = Call(frame, "selection", Json::object());
+    if (!reply.ok) return std::nullopt;
+    data->selection = SelectionOfJson(reply.result["selection"]);
+  }
+  return data->selection;
+}
+
+}  // namespace scrivla::host

@@ -1,0 +1,189 @@
+#include "host/browser/browser_story.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/browser/browser_objects.h"
+
+namespace scrivla::host {
+
+CBrowserStory::CBrowserStory(Kind kind, std::int64_t frame, std::int64_t element,
+                             std::u32string text)
+    : kind_(kind), frame_(frame), element_(element), text_(std::move(text)) {}
+
+void CBrowserStory::Apply(std::size_t at, std::size_t removed, const std::u32string& inserted) {
+  at = std::min(at, text_.size());
+  removed = std::min(removed, text_.size() - at);
+  text_.replace(at, removed, inserted);
+  const std::size_t end = at + removed;
+  auto shift = [&](std::size_t pos) {
+    if (pos <= at) return pos;
+    if (pos >= end) return pos - removed + inserted.size();
+    return at + inserted.size();
+  };
+  for (CBrowserTextRange* range : ranges_) {
+    range->start_ = shift(range->start_);
+    range->end_ = std::max(range->start_, shift(range->end_));
+  }
+}
+
+void CBrowserStory::Resync(const std::u32string& now) {
+  if (now == text_) return;
+  std::size_t p = 0;
+  const std::size_t max = std::min(now.size(), text_.size());
+  while (p < max && now[p] == text_[p]) ++p;
+  std::size_t s = 0;
+  while (s < max - p && now[now.size() - 1 - s] == text_[text_.size() - 1 - s]) ++s;
+  Apply(p, text_.size() - p - s, now.substr(p, now.size() - p - s));
+}
+
+std::u16string CBrowserStory::Text16(std::size_t start, std::size_t end) const {
+  std::u16string out;
+  end = std::min(end, text_.size());
+  for (std::size_t i = std::min(start, end); i < end; ++i) {
+    const char32_t c = text_[i];
+    if (c == U'\n') {
+      out += u"\r\n";
+    } else if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+char32_t FoldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c < 0xC0) return c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs capital and small letters; two runs are offset by one.
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+bool IsWordCharacter(char32_t c) {
+  if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation and spaces
+  if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
+  if (c == 0xFFFD || c == 0xFEFF) return false;
+  return true;
+}
+
+std::optional<std::size_t> CBrowserStory::Find(const std::u32string& what, std::size_t from,
+                                               std::size_t limit, bool backward, bool whole_word,
+                                               bool match_case) const {
+  if (what.empty()) return std::nullopt;
+  limit = std::min(limit, text_.size());
+  if (from > limit || limit - from < what.size()) return std::nullopt;
+  auto matches = [&](std::size_t at) {
+    for (std::size_t i = 0; i < what.size(); ++i) {
+      const char32_t a = text_[at + i];
+      const char32_t b = what[i];
+      if (match_case ? a != b : FoldCase(a) != FoldCase(b)) return false;
+    }
+    if (whole_word) {
+      if (at > 0 && IsWordCharacter(text_[at - 1])) return false;
+      const std::size_t end = at + what.size();
+      if (end < text_.size() && IsWordCharacter(text_[end])) return false;
+    }
+    return true;
+  };
+  const std::size_t last = limit - what.size();
+  if (!backward) {
+    for (std::size_t at = from; at <= last; ++at) {
+      if (matches(at)) return at;
+    }
+  } else {
+    for (std::size_t at = last + 1; at-- > from;) {
+      if (matches(at)) return at;
+    }
+  }
+  return std::nullopt;
+}
+
+std::u32string CodePointsOfUtf8(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = utf8[i];
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > utf8.size()) {
+      out += 0xFFFD;
+      ++i;
+      continue;
+    }
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    bool good = true;
+    for (int k = 1; k < n; ++k) {
+      const unsigned char d = utf8[i + k];
+      if ((d & 0xC0) != 0x80) good = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (!good || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      out += 0xFFFD;
+      ++i;
+      continue;
+    }
+    out += cp;
+    i += n;
+  }
+  return out;
+}
+
+std::u32string CodePointsOfText(std::u16string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += U'\n';
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      out += 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out += 0xFFFD;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Utf8OfCodePoints(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace scrivla::host

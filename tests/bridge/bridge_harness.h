@@ -1,0 +1,51 @@
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chromium_driver.h"
+#include "host/browser/bridge_connection.h"
+
+namespace scrivla::testing {
+
+// One Chromium with the extension, and this process as its native host: the browser starts the
+// relay program, whose stream arrives here, so the test runs the host side itself (with the
+// scripted user) and looks at the page through the DevTools protocol. One per test program.
+class CBridgeHarness {
+ public:
+  // Starts everything; check ok() (a machine without Chromium gives a reason to skip).
+  CBridgeHarness();
+  ~CBridgeHarness();
+
+  bool ok() const { return ok_; }
+  const std::string& reason() const { return reason_; }
+  CChromiumDriver& browser() { return *browser_; }
+  const std::shared_ptr<host::CBridgeConnection>& connection() { return connection_; }
+  // The origin the browser started the host with.
+  std::string Origin() const;
+
+  // Opens a tab on `url` and waits until it has loaded.
+  std::optional<CChromiumDriver::Tab> Load(const std::string& url);
+  // Presses the toolbar button over the tab showing `url`.
+  bool PressToolbarButton(const std::string& url);
+  // Answers the extension's hello and menu requests until an invoke arrives; nullopt when the
+  // connection ends first.
+  std::optional<host::CBridgeRequest> NextInvoke();
+  // Serves requests (hello, menus) until `op` arrives.
+  std::optional<host::CBridgeRequest> Next(const std::string& op);
+
+ private:
+  bool ConnectPipes();
+
+  bool ok_ = false;
+  std::string reason_;
+  std::string root_;
+  std::unique_ptr<CChromiumDriver> browser_;
+  std::unique_ptr<std::ifstream> to_host_;
+  std::unique_ptr<std::ofstream> from_host_;
+  std::shared_ptr<host::CBridgeConnection> connection_;
+};
+
+}  // namespace scrivla::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/modal.h"
@@ -12,8 +14,23 @@ namespace scrivla::ui {
 // "options" and ends with OK (platform::IDOK) or Cancel. The sheet's pages write into the record
 // only when the sheet ends with OK, so after Cancel the record is as it was; the caller saves
 // the record and reopens the engine after OK.
+//
+// What a front end builds the sheet from is here too: the caption, the icon, and the four
+// pages in tab order (each a dialog template whose caption is its tab label), the first of
+// which is shown every time the sheet opens. Three things reach the disk or the registry while
+// the sheet is up and stay after Cancel: the files that the dictionary page and the custom
+// dictionary editor create or write, and what the online dictionary editor stores; the menu
+// entries change only on OK.
 class CSpellOptionsDlg : public platform::ModalDialog {
  public:
+  // The pages, in tab order.
+  enum Page : int { kAboutPage = 0, kGeneralPage = 1, kDictionaryPage = 2, kOthersPage = 3 };
+  static constexpr int kPageCount = 4;
+  static constexpr std::array<int, kPageCount> kPageTemplates = {104, 107, 106, 108};
+  static constexpr int kStartPage = kAboutPage;
+  static constexpr int kIconId = 201;
+  static constexpr int kCaptionStringId = 136;  // "Options"
+
   explicit CSpellOptionsDlg(settings::CSpellOptions& settings) : settings_(settings) {}
   CSpellOptionsDlg(const CSpellOptionsDlg&) = delete;
   CSpellOptionsDlg& operator=(const CSpellOptionsDlg&) = delete;
@@ -22,6 +39,8 @@ class CSpellOptionsDlg : public platform::ModalDialog {
   std::string_view Kind() const override { return "options"; }
 
   settings::CSpellOptions& GetSettings() const { return settings_; }
+  // "Scrivla - " and string 136 of the current resource source: "Scrivla - Options".
+  std::string GetCaption() const;
   // Runs the sheet modally over `owner`; the code that ended it (IDOK for OK), or -1 when it
   // could not be run.
   int DoModal(platform::WindowHandle owner);

@@ -306,17 +306,19 @@ function refreshMenus() {
   return refreshing;
 }
 
-chrome.contextMenus.onClicked.addListener(function (info, tab) {
+// A click on one of our entries: its page runs in the frame that was clicked.
+function menuClicked(info, tab) {
   var entry;
   try {
     entry = JSON.parse(info.menuItemId);
   } catch (e) {
     return;
   }
-  if (!tab || typeof entry.page !== "string") return;
+  if (!tab || !entry || typeof entry.page !== "string") return;
   var frame = entry.page === "SPELLCHECK.HTM" && info.frameId === undefined ? 0 : (info.frameId || 0);
-  runPage(tab.id, frame, entry.page, entry.location);
-});
+  return runPage(tab.id, frame, entry.page, entry.location);
+}
+chrome.contextMenus.onClicked.addListener(menuClicked);
 
 chrome.runtime.onInstalled.addListener(function () { refreshMenus(); });
 chrome.runtime.onStartup.addListener(function () { refreshMenus(); });

@@ -1,5 +1,7 @@
 #include "ui/options/known_window.h"
 
+#include "ui/qt/qt_window_placement.h"
+
 namespace scrivla::ui::options {
 namespace {
 
@@ -34,41 +36,6 @@ int RunAsWindow(QDialog& dialog, const std::function<void(platform::WindowHandle
   return dialog.exec();
 }
 
-}  // namespace scrivla::ui::options
-
-#include <QGuiApplication>
-#include <QScreen>
-
-namespace scrivla::ui::options {
-
-void CentreOverOwner(QWidget& window) {
-  const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
-  QScreen* screen = nullptr;
-  QPoint centre;
-  if (owner != nullptr && owner->isVisible()) {
-    centre = owner->frameGeometry().center();
-    screen = QGuiApplication::screenAt(centre);
-  }
-  if (screen == nullptr) screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  if (owner == nullptr || !owner->isVisible()) centre = area.center();
-  // The frame's size. Before the window has been shown its frame is not known yet: it will be
-  // the owner's kind of frame.
-  QSize size = window.frameGeometry().size();
-  if (!window.testAttribute(Qt::WA_WState_Created) || !window.isVisible()) {
-    size = window.size();
-    if (owner != nullptr && owner->isVisible()) {
-      size += owner->frameGeometry().size() - owner->geometry().size();
-    }
-  }
-  QRect frame(QPoint(0, 0), size);
-  frame.moveCenter(centre);
-  if (frame.right() > area.right()) frame.moveRight(area.right());
-  if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
-  if (frame.left() < area.left()) frame.moveLeft(area.left());
-  if (frame.top() < area.top()) frame.moveTop(area.top());
-  window.move(frame.topLeft());
-}
+void CentreOverOwner(QWidget& window) { qt::CentreOver(window, window.parentWidget()); }
 
 }  // namespace scrivla::ui::options

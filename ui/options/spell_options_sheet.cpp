@@ -2,8 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QKeySequence>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ui/options/known_window.h"
@@ -72,13 +71,6 @@ CSpellOptionsSheet::CSpellOptionsSheet(CSpellOptionsDlg& dialog, QWidget* owner)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(tabs_, &QTabBar::currentChanged, this, &CSpellOptionsSheet::OnTabChanged);
-  // Ctrl+Tab and Ctrl+Shift+Tab move between the pages, as in every tabbed sheet.
-  auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-  connect(next, &QShortcut::activated, this,
-          [this] { SetCurrentPage((CurrentPage() + 1) % PageCount()); });
-  auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-  connect(previous, &QShortcut::activated, this,
-          [this] { SetCurrentPage((CurrentPage() + PageCount() - 1) % PageCount()); });
   adjustSize();
 }
 
@@ -147,6 +139,27 @@ void CSpellOptionsSheet::accept() {
 }
 
 void CSpellOptionsSheet::reject() { done(platform::IDCANCEL); }
+
+void CSpellOptionsSheet::keyPressEvent(QKeyEvent* event) {
+  // Ctrl+Tab and Ctrl+Page Down go to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the
+  // previous one, as in every tabbed sheet; the current page may refuse to be left.
+  const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+  const int key = event->key();
+  int step = 0;
+  if (control && (key == Qt::Key_Backtab ||
+                  (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier) != 0) ||
+                  key == Qt::Key_PageUp)) {
+    step = -1;
+  } else if (control && (key == Qt::Key_Tab || key == Qt::Key_PageDown)) {
+    step = 1;
+  }
+  if (step == 0) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  SetCurrentPage((CurrentPage() + step + PageCount()) % PageCount());
+  event->accept();
+}
 
 int PresentOptions(qt::CQtModalAnswerer& answerer, CSpellOptionsDlg& dialog,
                    platform::WindowHandle owner) {

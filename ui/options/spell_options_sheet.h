@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -51,6 +52,9 @@ class CSpellOptionsSheet : public QDialog {
 
   void accept() override;
   void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnTabChanged(int index);

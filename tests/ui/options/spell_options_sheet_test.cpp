@@ -84,6 +84,10 @@ TEST_F(SheetTest, OpensOnTheAboutPageWithItsCaptionTabsAndOnlyOkAndCancel) {
       EXPECT_TRUE(sheet.Page(0)->IsInitialized());
       for (int i = 1; i < 4; ++i) EXPECT_FALSE(sheet.Page(i)->IsInitialized());
       if (run == 0) {
+        // Ctrl+Tab moves to the next page, as a click on its tab does.
+        QTest::keyClick(&sheet, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kGeneralPage);
+        EXPECT_TRUE(sheet.Page(CSpellOptionsDlg::kGeneralPage)->IsInitialized());
         ClickTab(sheet, CSpellOptionsDlg::kOthersPage);
         EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kOthersPage);
         Click(sheet.CancelButton());

@@ -81,9 +81,13 @@ OptionsTest::~OptionsTest() {
 }
 
 std::shared_ptr<platform::ScriptedAnswerer> OptionsTest::ScriptBoxes() {
-  auto scripted = std::make_shared<platform::ScriptedAnswerer>();
-  scripted_scope_ = std::make_unique<platform::ScopedModalAnswerer>(scripted);
-  return scripted;
+  // Once per test: a second scope would put the first one's predecessor back when it replaced
+  // it.
+  if (!scripted_) {
+    scripted_ = std::make_shared<platform::ScriptedAnswerer>();
+    scripted_scope_ = std::make_unique<platform::ScopedModalAnswerer>(scripted_);
+  }
+  return scripted_;
 }
 
 std::unique_ptr<settings::CSpellOptions> OptionsTest::MakeStore(StoreKind kind) {

@@ -92,7 +92,8 @@ class OptionsTest : public ::testing::Test {
                                bool replace = true, bool* asked = nullptr);
 
   // From now on the boxes go to a scripted user, who answers them from its queue (and
-  // records them); the Qt dialogs are still shown and driven as before.
+  // records them); the Qt dialogs are still shown and driven as before. The same user for
+  // the rest of the test.
   std::shared_ptr<platform::ScriptedAnswerer> ScriptBoxes();
 
   // A file below the per-user folder (made, with `contents`); its path.
@@ -102,6 +103,7 @@ class OptionsTest : public ::testing::Test {
   const std::string install_;
   std::shared_ptr<qt::CQtModalAnswerer> answerer_;
   std::unique_ptr<platform::ScopedModalAnswerer> scoped_answerer_;
+  std::shared_ptr<platform::ScriptedAnswerer> scripted_;
   std::unique_ptr<platform::ScopedModalAnswerer> scripted_scope_;
 };
 

@@ -792,6 +792,30 @@
             function (text) { window.alert(text); }, ownDocument);
   }
 
+  // Posted requests, in order, in one task. Nothing is painted inside a task, so a selection
+  // or a scroll that a later one in the batch replaces would never be seen: it is skipped.
+  function runBatch(list) {
+    var lastSelection = -1;
+    var lastScroll = -1;
+    for (var i = 0; i < list.length; ++i) {
+      if (list[i].op === "select" || list[i].op === "empty") lastSelection = i;
+      if (list[i].op === "scroll") lastScroll = i;
+    }
+    var errors = [];
+    for (var k = 0; k < list.length; ++k) {
+      var op = list[k].op;
+      if ((op === "select" || op === "empty") && k !== lastSelection) continue;
+      if (op === "scroll" && k !== lastScroll) continue;
+      if (op !== "select" && op !== "empty" && op !== "scroll") continue;
+      try {
+        ops[op](list[k].args);
+      } catch (e) {
+        errors.push(op + ": " + (e && e.message || e));
+      }
+    }
+    return errors.length ? { ok: false, error: errors.join("; ").slice(0, 500) } : { ok: true };
+  }
+
   // ---- messages from the worker -------------------------------------------------------------------
   chrome.runtime.onMessage.addListener(function (message, sender, reply) {
     if (sender.id !== chrome.runtime.id || sender.tab) return false;
@@ -802,6 +826,10 @@
       setTimeout(function () {
         try { runPage(message); } catch (e) { alert("Exception raised! " + e.message); }
       }, 0);
+      return false;
+    }
+    if (message && message.scrivla === "batch" && Array.isArray(message.ops)) {
+      reply(runBatch(message.ops));
       return false;
     }
     if (!message || message.scrivla !== "op" || !Object.prototype.hasOwnProperty.call(ops, message.op)) {

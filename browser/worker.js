@@ -121,6 +121,11 @@ function fromHost(message) {
     return;
   }
   var posted = P.isPosted(message.op);
+  if (posted && P.routeOf(message.op) === "frame") {
+    postToFrame(message);
+    return;
+  }
+  if (P.routeOf(message.op) === "frame") flushPosted(message.tab, message.frame);
   serve(message).then(function (reply) {
     if (posted) {
       if (!reply.ok) console.warn("Scrivla: " + message.op + ": " + reply.error);
@@ -132,6 +137,34 @@ function fromHost(message) {
     }
     answer(message.id, reply);
   });
+}
+
+// Posted requests to a frame are gathered for a few milliseconds (too short for a person to
+// see) and go as one batch (the frame carries them out in order, in one task); a request that
+// waits for its answer sends the batch of its frame first, so the order stays.
+var BATCH_MS = 8;
+var batches = new Map();  // "tab/frame" -> {tab, frame, ops}
+
+function postToFrame(message) {
+  var key = message.tab + "/" + message.frame;
+  var batch = batches.get(key);
+  if (!batch) {
+    batch = { tab: message.tab, frame: message.frame, ops: [] };
+    batches.set(key, batch);
+    setTimeout(function () { flushPosted(message.tab, message.frame); }, BATCH_MS);
+  }
+  batch.ops.push({ op: message.op, args: message.args });
+}
+
+function flushPosted(tab, frame) {
+  var key = tab + "/" + frame;
+  var batch = batches.get(key);
+  if (!batch) return;
+  batches.delete(key);
+  chrome.tabs.sendMessage(tab, { scrivla: "batch", ops: batch.ops }, { frameId: frame })
+    .then(function (reply) {
+      if (reply && reply.ok === false) console.warn("Scrivla: " + reply.error);
+    }, function (e) { console.warn("Scrivla: posted requests lost: " + e.message); });
 }
 
 function serve(message) {

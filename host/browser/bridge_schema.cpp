@@ -212,15 +212,21 @@ bool CBridgeSchema::ValidateRequest(BridgeSide side, const Json& message,
   const std::string op = op_it->get<std::string>();
   const Json* spec = Operation(side, op);
   if (spec == nullptr) return Fail(error, "op", "no operation " + Quote(op));
-  Json envelope = {{"kind", {{"type", "enum"}, {"values", {"request"}}}},
-                   {"id", {{"type", "ref"}, {"name", "id"}}},
-                   {"op", {{"type", "string"}, {"max", 64}}},
-                   {"args", {{"type", "object"}, {"fields", spec->value("args", Json::object())}}}};
-  const std::string route = spec->value("route", "");
-  if (route == "tab" || route == "frame") envelope["tab"] = {{"type", "ref"}, {"name", "tab"}};
-  if (route == "frame") envelope["frame"] = {{"type", "ref"}, {"name", "frame"}};
+  // The envelope of each operation is made once.
+  const std::string key = (side == BridgeSide::Host ? "host:" : "browser:") + op;
+  auto cached = envelopes_.find(key);
+  if (cached == envelopes_.end()) {
+    Json envelope = {{"kind", {{"type", "enum"}, {"values", {"request"}}}},
+                     {"id", {{"type", "ref"}, {"name", "id"}}},
+                     {"op", {{"type", "string"}, {"max", 64}}},
+                     {"args", {{"type", "object"}, {"fields", spec->value("args", Json::object())}}}};
+    const std::string route = spec->value("route", "");
+    if (route == "tab" || route == "frame") envelope["tab"] = {{"type", "ref"}, {"name", "tab"}};
+    if (route == "frame") envelope["frame"] = {{"type", "ref"}, {"name", "frame"}};
+    cached = envelopes_.emplace(key, std::move(envelope)).first;
+  }
   std::string path;
-  return CheckFields(envelope, nullptr, false, message, path, error, 0);
+  return CheckFields(cached->second, nullptr, false, message, path, error, 0);
 }
 
 bool CBridgeSchema::ValidateResult(BridgeSide side, std::string_view op, const Json& result,

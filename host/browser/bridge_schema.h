@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ class CBridgeSchema {
 
   Json schema_;
   std::string error_;
+  // Made on first use; the schema object is used on one thread at a time.
+  mutable std::map<std::string, Json> envelopes_;
 };
 
 // Builders of the envelopes (they do not validate; the channel validates what it sends).

@@ -54,7 +54,7 @@ std::u16string CBrowserStory::Text16(std::size_t start, std::size_t end) const {
   return out;
 }
 
-char32_t FoldCase(char32_t c) {
+char32_t BrowserFoldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 32;
   if (c < 0xC0) return c;
   if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
@@ -71,7 +71,7 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-bool IsWordCharacter(char32_t c) {
+bool BrowserIsWordCharacter(char32_t c) {
   if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
   if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
   if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
@@ -91,12 +91,12 @@ std::optional<std::size_t> CBrowserStory::Find(const std::u32string& what, std::
     for (std::size_t i = 0; i < what.size(); ++i) {
       const char32_t a = text_[at + i];
       const char32_t b = what[i];
-      if (match_case ? a != b : FoldCase(a) != FoldCase(b)) return false;
+      if (match_case ? a != b : BrowserFoldCase(a) != BrowserFoldCase(b)) return false;
     }
     if (whole_word) {
-      if (at > 0 && IsWordCharacter(text_[at - 1])) return false;
+      if (at > 0 && BrowserIsWordCharacter(text_[at - 1])) return false;
       const std::size_t end = at + what.size();
-      if (end < text_.size() && IsWordCharacter(text_[end])) return false;
+      if (end < text_.size() && BrowserIsWordCharacter(text_[end])) return false;
     }
     return true;
   };

@@ -64,7 +64,7 @@ std::u32string CodePointsOfUtf8(std::string_view utf8);
 std::u32string CodePointsOfText(std::u16string_view text);
 std::string Utf8OfCodePoints(std::u32string_view text);
 // Case folding and the letter-or-digit test of findText.
-char32_t FoldCase(char32_t c);
-bool IsWordCharacter(char32_t c);
+char32_t BrowserFoldCase(char32_t c);
+bool BrowserIsWordCharacter(char32_t c);
 
 }  // namespace scrivla::host

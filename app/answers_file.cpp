@@ -1,0 +1,139 @@
+#include "app/answers_file.h"
+
+#include <charconv>
+
+#include "platform/file.h"
+#include "platform/text.h"
+#include "ui/model/spell_validator_dlg.h"
+
+namespace scrivla::app {
+namespace {
+
+using Dlg = ui::CSpellValidatorDlg;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std::string& path,
+                                                std::string* error) {
+  CAnswersFile file;
+  int number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t blank = line.find_first_of(" \t");
+    const std::string keyword = Lower(line.substr(0, blank));
+    const std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
+    auto fail = [&](const std::string& what) {
+      if (error != nullptr) *error = path + ":" + std::to_string(number) + ": " + what;
+      return std::nullopt;
+    };
+    auto plain = [&](CAnswer answer) -> bool {
+      if (!rest.empty()) return false;
+      file.answers_.push_back(answer);
+      return true;
+    };
+    if (keyword == "change" || keyword == "change-all") {
+      CAnswer answer{CAnswer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
+      if (!rest.empty() && rest.front() == '#') {
+        const std::string_view digits = rest.substr(1);
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), answer.suggestion);
+        if (ec != std::errc() || ptr != digits.data() + digits.size() || answer.suggestion < 1) {
+          return fail("\"" + std::string(rest) + "\" is no suggestion number (#1, #2, ...)");
+        }
+      } else if (!rest.empty()) {
+        answer.replacement = platform::Utf8ToAnsi(rest);
+      }
+      file.answers_.push_back(answer);
+      continue;
+    }
+    if (keyword == "sheet") {
+      const std::string how = Lower(rest);
+      if (how != "ok" && how != "cancel") return fail("\"sheet\" takes ok or cancel");
+      file.answers_.push_back({CAnswer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
+      continue;
+    }
+    const struct {
+      const char* keyword;
+      CAnswer::Kind kind;
+      int code;
+    } simple[] = {
+        {"ignore", CAnswer::Kind::kValidator, Dlg::kIgnore},
+        {"ignore-all", CAnswer::Kind::kValidator, Dlg::kIgnoreAll},
+        {"add", CAnswer::Kind::kValidator, Dlg::kAdd},
+        {"options", CAnswer::Kind::kValidator, Dlg::kOptions},
+        {"cancel", CAnswer::Kind::kValidator, Dlg::kCancel},
+        {"yes", CAnswer::Kind::kBox, platform::IDYES},
+        {"no", CAnswer::Kind::kBox, platform::IDNO},
+        {"ok", CAnswer::Kind::kBox, platform::IDOK},
+    };
+    bool known = false;
+    for (const auto& entry : simple) {
+      if (keyword != entry.keyword) continue;
+      known = true;
+      if (!plain({entry.kind, entry.code, {}, 0})) return fail("\"" + keyword + "\" takes nothing after it");
+    }
+    if (!known) return fail("unknown answer \"" + keyword + "\"");
+  }
+  return file;
+}
+
+std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::string* error) {
+  std::string contents;
+  platform::Status status = platform::ERROR_SUCCESS;
+  if (!platform::ReadWholeFile(path, contents, &status)) {
+    if (error != nullptr) *error = path + ": " + platform::FormatSystemMessage(status);
+    return std::nullopt;
+  }
+  return Parse(contents, path, error);
+}
+
+std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
+  auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+  for (const CAnswer& answer : answers_) {
+    switch (answer.kind) {
+      case CAnswer::Kind::kBox:
+        answerer->AnswerBox(answer.code);
+        break;
+      case CAnswer::Kind::kSheet:
+        answerer->AnswerDialog("options", [code = answer.code](platform::ModalDialog&) { return code; });
+        break;
+      case CAnswer::Kind::kValidator:
+        answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
+          auto* validator = dynamic_cast<Dlg*>(&dialog);
+          if (validator == nullptr) return answer.code;
+          if (answer.replacement) validator->SetReplacementText(*answer.replacement);
+          const auto& suggestions = validator->GetSuggestions();
+          if (answer.suggestion > 0 && static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
+            validator->SetReplacementText(suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);
+          } else if (answer.suggestion > 0) {
+            // No such suggestion: nothing to change to.
+            validator->SetReplacementText("");
+          }
+          return answer.code;
+        });
+        break;
+    }
+  }
+  return answerer;
+}
+
+}  // namespace scrivla::app

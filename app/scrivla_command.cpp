@@ -1,0 +1,594 @@
+#include "app/scrivla_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/answers_file.h"
+#include "app/checked_page_writer.h"
+#include "app/command_pages.h"
+#include "app/element_selector.h"
+#include "app/page_documents.h"
+#include "app/report_answerer.h"
+#include "host/embedded/embedded_page.h"
+#include "host/script/script_host.h"
+#include "platform/com/activation.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "resources/resource_loader.h"
+#include "ui/qt/modal_front_end.h"
+
+namespace scrivla::app {
+namespace {
+
+constexpr char kProgID[] = "Scrivla.ScrivlaExtension";
+constexpr char kOptionsEntry[] =
+    "Software\\Microsoft\\Internet Explorer\\Extensions\\{1606D6F9-9D3B-4aea-A025-ED5B2FD488E7}";
+constexpr char kMenuEntries[] = "Software\\Microsoft\\Internet Explorer\\MenuExt\\";
+constexpr char kExitCodes[] =
+    "Exit codes: 0 done (a check ran to its end), 1 cancelled or declined (or nothing to open), "
+    "2 error.";
+
+std::string HexCode(com::HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// The REG_SZ value `name` of `path` below `root`; nullopt when missing.
+std::optional<std::string> ReadString(platform::RootKey root, const std::string& path, const std::string& name) {
+  platform::RegKey key;
+  if (platform::RegOpenKey(platform::RegKey::Root(root), path, platform::KEY_READ, key) !=
+      platform::ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  if (platform::RegQueryValue(key, name, &type, nullptr, &size) != platform::ERROR_SUCCESS ||
+      (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ) || size == 0) {
+    return std::nullopt;
+  }
+  std::string data(size, '\0');
+  if (platform::RegQueryValue(key, name, &type, data.data(), &size) != platform::ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  data.resize(size);
+  while (!data.empty() && data.back() == '\0') data.pop_back();
+  return data;
+}
+
+// The library registered for the program identifier, as activation finds it.
+std::optional<std::string> RegisteredLibrary() {
+  com::CLSID clsid{};
+  if (com::FAILED(com::CLSIDFromProgID(std::string_view(kProgID), &clsid))) return std::nullopt;
+  return ReadString(platform::RootKey::ClassesRoot,
+                    "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32", "");
+}
+
+// A local path as a browser writes it in an address: spaces as "%20".
+std::string FileAddress(const std::string& path) {
+  std::string address = "file://";
+  for (char c : path) address += c == ' ' ? std::string("%20") : std::string(1, c);
+  return address;
+}
+
+std::string EscapeHtml(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return absolute.empty() ? path : absolute.lexically_normal().string();
+}
+
+std::string DefaultLibrary() {
+  return platform::PathJoin(platform::InstallFolderOf(reinterpret_cast<const void*>(&DefaultLibrary)),
+                            "Scrivla.so");
+}
+
+// Who answers the component's questions during one subcommand. Puts the answerer in force
+// and the previous one back at the end.
+class CUser {
+ public:
+  enum class Mode { kPerson, kAnswers, kReport };
+
+  CUser(std::istream& in, std::ostream& out, std::ostream& err)
+      : in_(in), out_(out), err_(err), previous_(platform::CurrentModalAnswererShared()) {}
+  ~CUser() { platform::SetModalAnswerer(previous_); }
+  CUser(const CUser&) = delete;
+  CUser& operator=(const CUser&) = delete;
+
+  // The answers of `answers_path` when given; nobody with `report`; otherwise the person in
+  // front of the display or the terminal, and when there is none, nobody. False, with the
+  // reason on `err`, for an answers file that cannot be used.
+  bool Install(const std::string& answers_path, bool report,
+               std::vector<CPageDocuments::CEntry> documents) {
+    if (!answers_path.empty()) {
+      std::string error;
+      std::optional<CAnswersFile> answers = CAnswersFile::Read(answers_path, &error);
+      if (!answers) {
+        err_ << "scrivla: " << error << "\n";
+        return false;
+      }
+      scripted_ = answers->MakeAnswerer();
+      platform::SetModalAnswerer(scripted_);
+      mode_ = Mode::kAnswers;
+      return true;
+    }
+    if (!report) {
+      const ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
+      if (ui::qt::ChooseModalFrontEnd(false, facts) != ui::qt::ModalFrontEnd::kScripted) {
+        ui::qt::ModalFrontEndOptions options;
+        options.in = &in_;
+        options.out = &out_;
+        ui::qt::InstallModalFrontEnd(options, facts);
+        mode_ = Mode::kPerson;
+        return true;
+      }
+      nobody_ = true;
+    }
+    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), out_, err_);
+    platform::SetModalAnswerer(reporter_);
+    mode_ = Mode::kReport;
+    return true;
+  }
+
+  Mode mode() const { return mode_; }
+  // Whether the report mode was chosen because nobody could be asked (not by --report).
+  bool nobody() const { return nobody_; }
+  const CReportAnswerer* reporter() const { return reporter_.get(); }
+
+  // Tells what the answers file did not cover, and the errors the component showed.
+  void Finish() {
+    if (!scripted_) return;
+    for (const auto& box : scripted_->Boxes()) {
+      if (box.icon() == platform::MessageIcon::Error || box.icon() == platform::MessageIcon::Warning) {
+        err_ << box.caption << ": " << platform::AnsiToUtf8(box.text) << "\n";
+      }
+    }
+    for (const std::string& unexpected : scripted_->Unexpected()) {
+      err_ << "scrivla: the answers file did not cover: " << platform::AnsiToUtf8(unexpected) << "\n";
+    }
+    if (scripted_->Pending() > 0) {
+      err_ << "scrivla: " << scripted_->Pending() << " answer(s) of the answers file were not used\n";
+    }
+  }
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::shared_ptr<platform::ModalAnswerer> previous_;
+  std::shared_ptr<platform::ScriptedAnswerer> scripted_;
+  std::shared_ptr<CReportAnswerer> reporter_;
+  Mode mode_ = Mode::kReport;
+  bool nobody_ = false;
+};
+
+struct CheckArguments {
+  std::string page;
+  std::string element;
+  std::string selector;
+  bool silent = false;
+  std::string answers;
+  bool report = false;
+  bool in_place = false;
+};
+
+struct LookupArguments {
+  std::string word;
+  std::string dictionary;
+  bool no_open = false;
+  std::string answers;
+};
+
+class CSubcommands {
+ public:
+  CSubcommands(std::istream& in, std::ostream& out, std::ostream& err) : in_(in), out_(out), err_(err) {}
+
+  int Check(const CheckArguments& arguments);
+  int Options(const std::string& answers);
+  int Lookup(const LookupArguments& arguments);
+  int Register(const std::string& library, bool unregister);
+  int Export(const std::string& root_name, const std::string& key, const std::string& output);
+  int Import(const std::string& root_name, const std::string& file);
+
+ private:
+  // The failure of a script page's call, told once.
+  int PageFailed(const std::string& what) {
+    err_ << "scrivla: " << what << "\n";
+    if (what.find("Cannot create the object") != std::string::npos) {
+      err_ << "scrivla: is Scrivla registered? \"scrivla register\" registers it\n";
+    }
+    return CScrivlaCommand::kError;
+  }
+  std::shared_ptr<host::CEmbeddedPage> WindowWith(const std::string& html, bool open_windows) {
+    host::EmbeddedPageOptions options;
+    options.open_windows_with_shell = open_windows;
+    return host::CEmbeddedPage::LoadHtml(html, platform::InstallFolderOf(reinterpret_cast<const void*>(&DefaultLibrary)),
+                                         options);
+  }
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+int CSubcommands::Check(const CheckArguments& arguments) {
+  std::string error;
+  std::shared_ptr<host::CEmbeddedPage> page =
+      host::CEmbeddedPage::Load(arguments.page, host::EmbeddedPageOptions{}, &error);
+  if (!page) {
+    err_ << "scrivla: " << error << "\n";
+    return CScrivlaCommand::kError;
+  }
+  for (const host::EmbeddedNote& note : page->Notes()) {
+    err_ << "scrivla: " << note.path << (note.line > 0 ? ":" + std::to_string(note.line) : "") << ": "
+         << note.text << "\n";
+  }
+  const std::vector<CPageDocuments::CEntry> documents = CPageDocuments::Of(page->TopDocument(), arguments.page);
+
+  std::shared_ptr<document::IHostElement> node;
+  if (!arguments.element.empty() || !arguments.selector.empty()) {
+    std::optional<CElementSelector> selector;
+    if (!arguments.element.empty()) {
+      selector = CElementSelector::ById(arguments.element);
+    } else {
+      selector = CElementSelector::Parse(arguments.selector, &error);
+      if (!selector) {
+        err_ << "scrivla: " << error << "\n";
+        return CScrivlaCommand::kError;
+      }
+    }
+    std::vector<std::shared_ptr<document::IHostDocument>> searched;
+    for (const auto& entry : documents) searched.push_back(entry.document);
+    node = selector->FindFirst(searched);
+    if (!node) {
+      err_ << "scrivla: no element of " << arguments.page << " matches "
+           << (!arguments.element.empty() ? "the id \"" + arguments.element + "\"" : "\"" + arguments.selector + "\"")
+           << "\n";
+      return CScrivlaCommand::kError;
+    }
+  }
+
+  CCheckedPageWriter writer(*page);
+  CUser user(in_, out_, err_);
+  if (!user.Install(arguments.answers, arguments.report, documents)) return CScrivlaCommand::kError;
+
+  host::ScriptPageOptions script;
+  script.menu_arguments = page->TopWindow();
+  script.location = "scrivla:check";
+  script.window = page->WindowHandle();
+  script.external["silent"] = arguments.silent ? 1.0 : 0.0;
+  if (node) script.external["node"] = std::shared_ptr<document::IHostObject>(node);
+  const host::ScriptPageResult run = host::CScriptHost::RunPage(CheckPage(), script);
+  user.Finish();
+  com::CoFreeUnusedLibraries();
+
+  if (!run.ran) return PageFailed("the check page failed: " + run.error);
+  auto text = [&](const char* name) -> std::optional<std::string> {
+    auto found = run.external.find(name);
+    if (found == run.external.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
+    return std::get<std::string>(found->second);
+  };
+  if (run.external.count("handledByPage")) {
+    out_ << arguments.page << " has its own spelling button (\"btnSpell\"): its click was fired, so that the "
+            "page's own check takes over, but page scripts do not run here. Nothing was checked.\n";
+    return CScrivlaCommand::kNotCompleted;
+  }
+  if (auto failure = text("error")) return PageFailed(*failure);
+  auto found = run.external.find("result");
+  if (found == run.external.end() || !std::holds_alternative<double>(found->second)) {
+    return PageFailed("the check gave no result");
+  }
+  const bool complete = std::get<double>(found->second) == 1.0;
+
+  int code = complete ? CScrivlaCommand::kDone : CScrivlaCommand::kNotCompleted;
+  if (user.mode() == CUser::Mode::kReport) {
+    const std::size_t reported = user.reporter()->Reported();
+    out_ << reported << (reported == 1 ? " unknown word" : " unknown words")
+         << " reported; the page was not changed ("
+         << (user.nobody() ? "nobody to ask: no display, no terminal, no --answers" : "report only") << ").\n";
+    return code;
+  }
+  if (!complete) out_ << "The check did not run to its end (cancelled, or the rest declined).\n";
+  if (page->ChangedFiles().empty()) {
+    out_ << "No corrections were made; nothing was written.\n";
+    return code;
+  }
+  const host::SaveReport saved = arguments.in_place ? page->Save() : writer.WriteNextToOriginals();
+  for (const std::string& path : saved.written) out_ << "Wrote " << path << "\n";
+  for (const std::string& failure : saved.errors) err_ << "scrivla: " << failure << "\n";
+  if (!saved.ok()) code = CScrivlaCommand::kError;
+  return code;
+}
+
+int CSubcommands::Options(const std::string& answers) {
+  const std::optional<std::string> address =
+      ReadString(platform::RootKey::LocalMachine, kOptionsEntry, "script");
+  if (!address) {
+    err_ << "scrivla: the options entry is not registered; \"scrivla register\" registers Scrivla\n";
+    return CScrivlaCommand::kError;
+  }
+  const std::string name = address->substr(address->rfind('/') + 1);
+  const std::optional<std::string_view> page = resources::LoadHtml(name);
+  if (!page) {
+    err_ << "scrivla: " << *address << ": no such page\n";
+    return CScrivlaCommand::kError;
+  }
+  std::shared_ptr<host::CEmbeddedPage> window = WindowWith("<html><body></body></html>", true);
+  CUser user(in_, out_, err_);
+  if (!user.Install(answers, false, {})) return CScrivlaCommand::kError;
+  if (user.mode() == CUser::Mode::kReport) {
+    err_ << "scrivla: nobody to show the options to (no display, no terminal); --answers gives the answers\n";
+    return CScrivlaCommand::kError;
+  }
+  host::ScriptPageOptions script;
+  script.menu_arguments = window->TopWindow();
+  script.location = *address;
+  script.window = window->WindowHandle();
+  const host::ScriptPageResult run = host::CScriptHost::RunPage(*page, script);
+  user.Finish();
+  com::CoFreeUnusedLibraries();
+  if (!run.ran) return PageFailed(*address + ": " + run.error);
+  if (!run.alerts.empty()) return PageFailed(run.alerts.front());
+  return CScrivlaCommand::kDone;
+}
+
+int CSubcommands::Lookup(const LookupArguments& arguments) {
+  const std::optional<std::string> library = RegisteredLibrary();
+  if (!library) {
+    err_ << "scrivla: \"" << kProgID << "\" is not registered; \"scrivla register\" registers Scrivla\n";
+    return CScrivlaCommand::kError;
+  }
+  std::string page;
+  std::string address;
+  if (arguments.dictionary.empty()) {
+    address = "res://" + *library + "/LOOKUPMEANING.HTM";
+    page = std::string(resources::LoadHtml("LOOKUPMEANING.HTM").value_or(""));
+  } else {
+    // The page of the dictionary's "Lookup on" menu entry when the user made one, else the
+    // page template it is written from, at an address named after the dictionary.
+    const std::optional<std::string> entry = ReadString(
+        platform::RootKey::CurrentUser, std::string(kMenuEntries) + "Lookup on " + platform::Utf8ToAnsi(arguments.dictionary), "");
+    std::string contents;
+    if (entry && entry->rfind("file://", 0) == 0 && platform::ReadWholeFile(entry->substr(7), contents)) {
+      page = std::move(contents);
+      address = FileAddress(entry->substr(7));
+    } else {
+      page = std::string(resources::LoadLookupTemplate());
+      address = "res://" + *library + "/" + FileAddress(arguments.dictionary).substr(7) + ".HTM";
+    }
+  }
+  const std::string word = platform::Utf8ToAnsi(arguments.word);
+  std::shared_ptr<host::CEmbeddedPage> window = WindowWith(
+      "<html><body><textarea>" + EscapeHtml(arguments.word) + "</textarea></body></html>", !arguments.no_open);
+  auto area = window->TopDocument()->get_body()->get_children()->item(0);
+  if (!area || !window->SelectText(*area, 0, static_cast<long>(platform::AnsiToUtf16(word).size()))) {
+    err_ << "scrivla: the word cannot be selected\n";
+    return CScrivlaCommand::kError;
+  }
+  CUser user(in_, out_, err_);
+  if (!user.Install(arguments.answers, false, {})) return CScrivlaCommand::kError;
+  host::ScriptPageOptions script;
+  script.menu_arguments = window->TopWindow();
+  script.location = address;
+  script.window = window->WindowHandle();
+  const host::ScriptPageResult run = host::CScriptHost::RunPage(page, script);
+  user.Finish();
+  com::CoFreeUnusedLibraries();
+  if (!run.ran) return PageFailed(address + ": " + run.error);
+  if (!run.alerts.empty()) return PageFailed(run.alerts.front());
+  if (window->OpenedWindows().empty()) {
+    out_ << "Nothing was opened: the lookup gives no web address (is an online dictionary chosen?).\n";
+    return CScrivlaCommand::kNotCompleted;
+  }
+  const host::OpenedWindow& opened = window->OpenedWindows().front();
+  out_ << (opened.handed_to_shell ? "Opened " : "Lookup address: ") << opened.url << "\n";
+  return CScrivlaCommand::kDone;
+}
+
+int CSubcommands::Register(const std::string& library, bool unregister) {
+  const std::string path = Absolute(library.empty() ? DefaultLibrary() : library);
+  CUser user(in_, out_, err_);
+  user.Install({}, true, {});
+  // Registration writes machine-wide entries, as an installer does.
+  platform::AllowMachineWrites(true);
+  const com::HRESULT hr = unregister ? com::UnregisterServer(path) : com::RegisterServer(path);
+  platform::AllowMachineWrites(false);
+  com::CoFreeUnusedLibraries();
+  if (com::FAILED(hr)) {
+    err_ << "scrivla: cannot " << (unregister ? "unregister " : "register ") << path << ": "
+         << com::HResultMessage(hr) << " (" << HexCode(hr) << ")\n";
+    return CScrivlaCommand::kError;
+  }
+  out_ << (unregister ? "Unregistered " : "Registered ") << path << "\n";
+  return CScrivlaCommand::kDone;
+}
+
+std::optional<platform::RootKey> ParseRoot(const std::string& name) {
+  using platform::AnsiEqualNoCase;
+  if (AnsiEqualNoCase(name, "HKLM") || AnsiEqualNoCase(name, "HKEY_LOCAL_MACHINE")) return platform::RootKey::LocalMachine;
+  if (AnsiEqualNoCase(name, "HKCU") || AnsiEqualNoCase(name, "HKEY_CURRENT_USER")) return platform::RootKey::CurrentUser;
+  if (AnsiEqualNoCase(name, "HKCR") || AnsiEqualNoCase(name, "HKEY_CLASSES_ROOT")) return platform::RootKey::ClassesRoot;
+  return std::nullopt;
+}
+
+int CSubcommands::Export(const std::string& root_name, const std::string& key, const std::string& output) {
+  const std::optional<platform::RootKey> root = ParseRoot(root_name);
+  if (!root) {
+    err_ << "scrivla: \"" << root_name << "\" is no root (HKLM, HKCU or HKCR)\n";
+    return CScrivlaCommand::kError;
+  }
+  CUser user(in_, out_, err_);
+  user.Install({}, true, {});
+  std::string text;
+  const platform::Status status = platform::ExportHive(*root, key, text);
+  if (status != platform::ERROR_SUCCESS) {
+    err_ << "scrivla: cannot export " << root_name << (key.empty() ? "" : "\\" + key) << ": "
+         << platform::FormatSystemMessage(status) << "\n";
+    return CScrivlaCommand::kError;
+  }
+  if (output.empty() || output == "-") {
+    out_ << text;
+    return CScrivlaCommand::kDone;
+  }
+  platform::Status written = platform::ERROR_SUCCESS;
+  if (!platform::WriteFileAtomically(output, text, &written)) {
+    err_ << "scrivla: cannot write " << output << ": " << platform::FormatSystemMessage(written) << "\n";
+    return CScrivlaCommand::kError;
+  }
+  return CScrivlaCommand::kDone;
+}
+
+int CSubcommands::Import(const std::string& root_name, const std::string& file) {
+  const std::optional<platform::RootKey> root = ParseRoot(root_name);
+  if (!root) {
+    err_ << "scrivla: \"" << root_name << "\" is no root (HKLM, HKCU or HKCR)\n";
+    return CScrivlaCommand::kError;
+  }
+  std::string text;
+  platform::Status status = platform::ERROR_SUCCESS;
+  if (!platform::ReadWholeFile(file, text, &status)) {
+    err_ << "scrivla: cannot read " << file << ": " << platform::FormatSystemMessage(status) << "\n";
+    return CScrivlaCommand::kError;
+  }
+  CUser user(in_, out_, err_);
+  user.Install({}, true, {});
+  std::string message;
+  platform::AllowMachineWrites(*root == platform::RootKey::LocalMachine);
+  status = platform::ImportHive(*root, text, &message);
+  platform::AllowMachineWrites(false);
+  if (status != platform::ERROR_SUCCESS) {
+    err_ << "scrivla: cannot import " << file << ": "
+         << (message.rfind("line ", 0) == 0 ? file + ":" + message.substr(5)
+                                             : message.empty() ? platform::FormatSystemMessage(status) : message)
+         << "\n";
+    return CScrivlaCommand::kError;
+  }
+  return CScrivlaCommand::kDone;
+}
+
+}  // namespace
+
+CScrivlaCommand::CScrivlaCommand(std::istream& in, std::ostream& out, std::ostream& err)
+    : in_(in), out_(out), err_(err) {}
+
+int CScrivlaCommand::Run(int argc, const char* const* argv) {
+  CLI::App app("Scrivla checks the spelling of what people type into web pages: the text fields, "
+               "text areas and editable parts of a page and its frames.",
+               "scrivla");
+  app.require_subcommand(1);
+  app.footer(kExitCodes);
+  const std::optional<std::string> version =
+      resources::OwnVersionRecord() != nullptr
+          ? std::optional<std::string>(resources::ProductVersionText(*resources::OwnVersionRecord()))
+          : std::nullopt;
+  app.set_version_flag("--version", "scrivla " + version.value_or("?"));
+
+  CheckArguments check_arguments;
+  CLI::App* check = app.add_subcommand(
+      "check", "Check the spelling of a page file and its frames, or of one element, asking about each "
+               "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
+  check->add_option("page", check_arguments.page, "The page file (HTML)")->required();
+  CLI::Option* element = check->add_option("--element", check_arguments.element,
+                                           "Check only the element with this id (its text, the selection in it first)");
+  CLI::Option* selector = check->add_option(
+      "--select", check_arguments.selector,
+      "Check only the first element this CSS-like selector matches (tag, #id, .class, [attr], [attr=value], "
+      "blanks for descendants)");
+  element->excludes(selector);
+  check->add_flag("--silent", check_arguments.silent,
+                  "Do not ask whether to go on after the selection and do not show the final notice");
+  CLI::Option* answers = check->add_option("--answers", check_arguments.answers,
+                                           "Take the answers from FILE, in order (see docs/cli.md)");
+  CLI::Option* report = check->add_flag(
+      "--report", check_arguments.report,
+      "Ask nobody: report each unknown word (document, field, line, word, suggestions), change nothing");
+  answers->excludes(report);
+  check->add_flag("--in-place", check_arguments.in_place, "Write the corrections into the page's own files");
+  check->footer(kExitCodes);
+
+  std::string options_answers;
+  CLI::App* options = app.add_subcommand("options", "Show Scrivla's options sheet.");
+  options->add_option("--answers", options_answers, "Take the answers from FILE (sheet ok, sheet cancel)");
+  options->footer(kExitCodes);
+
+  LookupArguments lookup_arguments;
+  CLI::App* lookup = app.add_subcommand(
+      "lookup", "Look a word up in an online dictionary: the one chosen for Look up Meaning, or a named one.");
+  lookup->add_option("word", lookup_arguments.word, "The word or words")->required();
+  lookup->add_option("--dictionary", lookup_arguments.dictionary, "The online dictionary's name");
+  lookup->add_flag("--no-open", lookup_arguments.no_open, "Print the lookup address instead of opening it");
+  lookup->add_option("--answers", lookup_arguments.answers, "Take the answers from FILE");
+  lookup->footer("Exit codes: 0 opened, 1 nothing to open, 2 error.");
+
+  std::string library;
+  CLI::App* register_command = app.add_subcommand(
+      "register", "Register the library: its class, program identifiers, browser entries and type library.");
+  register_command->add_option("library", library, "The library (default: Scrivla.so beside this command)");
+  register_command->footer("Exit codes: 0 done, 2 error.");
+  CLI::App* unregister_command =
+      app.add_subcommand("unregister", "Remove the library's registration, keeping the shared parent keys.");
+  unregister_command->add_option("library", library, "The library (default: Scrivla.so beside this command)");
+  unregister_command->footer("Exit codes: 0 done, 2 error.");
+
+  std::string root;
+  std::string key;
+  std::string file;
+  CLI::App* hive = app.add_subcommand("hive", "Export or import registry hives (.reg text).");
+  hive->require_subcommand(1);
+  CLI::App* hive_export = hive->add_subcommand("export", "Write a root's hive, or one key's tree, as .reg text.");
+  hive_export->add_option("root", root, "HKLM, HKCU or HKCR")->required();
+  hive_export->add_option("key", key, "A key below the root (default: the whole hive)");
+  hive_export->add_option("-o,--output", file, "The file to write (default: standard output)");
+  hive_export->footer("Exit codes: 0 done, 2 error.");
+  CLI::App* hive_import = hive->add_subcommand("import", "Merge .reg text into a root's hive.");
+  hive_import->add_option("root", root, "HKLM, HKCU or HKCR")->required();
+  hive_import->add_option("file", file, "The .reg file")->required();
+  hive_import->footer("Exit codes: 0 done, 2 error.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, out_, err_);
+    return code == 0 ? kDone : kError;
+  }
+
+  CSubcommands run(in_, out_, err_);
+  try {
+    if (check->parsed()) return run.Check(check_arguments);
+    if (options->parsed()) return run.Options(options_answers);
+    if (lookup->parsed()) return run.Lookup(lookup_arguments);
+    if (register_command->parsed()) return run.Register(library, false);
+    if (unregister_command->parsed()) return run.Register(library, true);
+    if (hive_export->parsed()) return run.Export(root, key, file);
+    if (hive_import->parsed()) return run.Import(root, file);
+  } catch (const std::exception& failure) {
+    err_ << "scrivla: " << failure.what() << "\n";
+  }
+  return kError;
+}
+
+}  // namespace scrivla::app

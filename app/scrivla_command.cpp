@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/options/spell_options_sheet.h"
 #include "ui/qt/modal_front_end.h"
 
 namespace scrivla::app {
@@ -142,6 +143,7 @@ class CUser {
         ui::qt::ModalFrontEndOptions options;
         options.in = &in_;
         options.out = &out_;
+        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
         ui::qt::InstallModalFrontEnd(options, facts);
         mode_ = Mode::kPerson;
         return true;

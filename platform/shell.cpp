@@ -87,6 +87,48 @@ bool ShellOpen(std::string_view target, Status* status) {
   return finish(ERROR_SUCCESS);
 }
 
+bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
+  auto finish = [status](Status code) {
+    if (status != nullptr) *status = code;
+    return code == ERROR_SUCCESS;
+  };
+  if (arguments.empty() || arguments.front().empty()) return finish(ERROR_INVALID_PARAMETER);
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return finish(ERROR_INVALID_PARAMETER);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  sigset_t no_signals, defaults;
+  sigemptyset(&no_signals);
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
+    sigaddset(&defaults, signal_number);
+  }
+  posix_spawnattr_setsigmask(&attributes, &no_signals);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  int error_number = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error_number != 0) {
+    return finish(error_number == ENOENT ? ERROR_FILE_NOT_FOUND : StatusFromErrno(error_number));
+  }
+  ReapLater(child);
+  return finish(ERROR_SUCCESS);
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
 const std::vector<std::string>& ShellOpenRequests() {
   std::lock_guard<std::mutex> guard(requests_mutex);
   return Requests();

@@ -19,6 +19,13 @@ namespace scrivla::platform {
 // read as an option), starts nothing and gives ERROR_INVALID_PARAMETER; an opener that cannot
 // be started gives ERROR_FILE_NOT_FOUND (or the reason). "none" gives success.
 SCRIVLA_PLATFORM_API bool ShellOpen(std::string_view target, Status* status = nullptr);
+// Starts `arguments[0]` (a path, or a name looked up in PATH) with the rest as its arguments,
+// without a shell and without waiting, the way ShellOpen starts its opener (standard input
+// and output /dev/null, a session of its own, reaped when it ends). Not recorded.
+SCRIVLA_PLATFORM_API bool StartProgram(const std::vector<std::string>& arguments,
+                                       Status* status = nullptr);
+// Whether the process runs as the superuser (a browser's sandbox refuses to run so).
+SCRIVLA_PLATFORM_API bool RunningAsRoot();
 SCRIVLA_PLATFORM_API const std::vector<std::string>& ShellOpenRequests();
 SCRIVLA_PLATFORM_API void ClearShellOpenRequests();
 

@@ -513,18 +513,21 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   CLI::App* check = app.add_subcommand(
       "check", "Check the spelling of a page file and its frames, or of one element, asking about each "
                "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
-  check->add_option("page", check_arguments.page, "The page file (HTML)")->required();
+  check->add_option("page", check_arguments.page, "The page file (HTML)")->required()->type_name("PAGE");
   CLI::Option* element = check->add_option("--element", check_arguments.element,
-                                           "Check only the element with this id (its text, the selection in it first)");
+                                           "Check only the element with this id (its text, the selection in it first)")
+                              ->type_name("ID");
   CLI::Option* selector = check->add_option(
       "--select", check_arguments.selector,
       "Check only the first element this CSS-like selector matches (tag, #id, .class, [attr], [attr=value], "
-      "blanks for descendants)");
+      "blanks for descendants)")
+                               ->type_name("SELECTOR");
   element->excludes(selector);
   check->add_flag("--silent", check_arguments.silent,
                   "Do not ask whether to go on after the selection and do not show the final notice");
   CLI::Option* answers = check->add_option("--answers", check_arguments.answers,
-                                           "Take the answers from FILE, in order (see docs/cli.md)");
+                                           "Take the answers from FILE, in order (see docs/cli.md)")
+                               ->type_name("FILE");
   CLI::Option* report = check->add_flag(
       "--report", check_arguments.report,
       "Ask nobody: report each unknown word (document, field, line, word, suggestions), change nothing");
@@ -534,26 +537,29 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
 
   std::string options_answers;
   CLI::App* options = app.add_subcommand("options", "Show Scrivla's options sheet.");
-  options->add_option("--answers", options_answers, "Take the answers from FILE (sheet ok, sheet cancel)");
+  options->add_option("--answers", options_answers, "Take the answers from FILE (sheet ok, sheet cancel)")
+      ->type_name("FILE");
   options->footer(kExitCodes);
 
   LookupArguments lookup_arguments;
   CLI::App* lookup = app.add_subcommand(
       "lookup", "Look a word up in an online dictionary: the one chosen for Look up Meaning, or a named one.");
-  lookup->add_option("word", lookup_arguments.word, "The word or words")->required();
-  lookup->add_option("--dictionary", lookup_arguments.dictionary, "The online dictionary's name");
+  lookup->add_option("word", lookup_arguments.word, "The word or words")->required()->type_name("WORD");
+  lookup->add_option("--dictionary", lookup_arguments.dictionary, "The online dictionary's name")->type_name("NAME");
   lookup->add_flag("--no-open", lookup_arguments.no_open, "Print the lookup address instead of opening it");
-  lookup->add_option("--answers", lookup_arguments.answers, "Take the answers from FILE");
+  lookup->add_option("--answers", lookup_arguments.answers, "Take the answers from FILE")->type_name("FILE");
   lookup->footer("Exit codes: 0 opened, 1 nothing to open, 2 error.");
 
   std::string library;
   CLI::App* register_command = app.add_subcommand(
       "register", "Register the library: its class, program identifiers, browser entries and type library.");
-  register_command->add_option("library", library, "The library (default: Scrivla.so beside this command)");
+  register_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
+      ->type_name("LIBRARY");
   register_command->footer("Exit codes: 0 done, 2 error.");
   CLI::App* unregister_command =
       app.add_subcommand("unregister", "Remove the library's registration, keeping the shared parent keys.");
-  unregister_command->add_option("library", library, "The library (default: Scrivla.so beside this command)");
+  unregister_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
+      ->type_name("LIBRARY");
   unregister_command->footer("Exit codes: 0 done, 2 error.");
 
   std::string root;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/answers_file.h"
+#include "app/bridge_commands.h"
 #include "app/checked_page_writer.h"
 #include "app/command_pages.h"
 #include "app/element_selector.h"
@@ -498,6 +499,9 @@ CScrivlaCommand::CScrivlaCommand(std::istream& in, std::ostream& out, std::ostre
     : in_(in), out_(out), err_(err) {}
 
 int CScrivlaCommand::Run(int argc, const char* const* argv) {
+  // Started by the browser as its native messaging host (the extension's origin first).
+  if (IsNativeHostLaunch(argc, argv)) return RunNativeHostLaunch(argc, argv);
+
   CLI::App app("Scrivla checks the spelling of what people type into web pages: the text fields, "
                "text areas and editable parts of a page and its frames.",
                "scrivla");
@@ -577,6 +581,9 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   hive_import->add_option("file", file, "The .reg file")->required();
   hive_import->footer("Exit codes: 0 done, 2 error.");
 
+  int browser_code = kError;
+  AddBrowserCommands(app, out_, err_, browser_code);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -584,6 +591,7 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
     return code == 0 ? kDone : kError;
   }
 
+  if (app.got_subcommand("browser")) return browser_code;
   CSubcommands run(in_, out_, err_);
   try {
     if (check->parsed()) return run.Check(check_arguments);

@@ -93,6 +93,8 @@ TEST_F(ScrivlaCommandTest, ExitCodesTellCompleteCancelledAndError) {
        "excludes"},
       {"no subcommand", {}, CScrivlaCommand::kError, "A subcommand is required"},
       {"help", {"check", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 done"},
+      {"the browser's subcommands", {"browser", "how"}, CScrivlaCommand::kDone, "scrivla browser install"},
+      {"a native host started for another extension", {"chrome-extension://notours/"}, 1, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -54,6 +54,12 @@ class RegHiveKey {
   std::vector<std::unique_ptr<RegHiveKey>> subkeys_;
 };
 
+// The deepest a key may lie below its root, the original platform's limit. The hive's own walks
+// (copying, writing, freeing a tree) recurse once per level, so a deeper key from a damaged or
+// hostile hive file would exhaust the stack: the parser refuses such a key line and RegCreateKey
+// such a key.
+inline constexpr std::size_t kMaxRegKeyDepth = 512;
+
 // A key path below a root, split at "\". A single trailing separator is allowed; an empty
 // component (a leading or doubled separator) and a name holding NUL, CR or LF are not, and
 // give nullopt. "" is the root itself (no components).

@@ -179,6 +179,10 @@ class Parser {
       Error("the key path has an empty name in it");
       return;
     }
+    if (components->size() > kMaxRegKeyDepth) {
+      Error("the key lies deeper than " + std::to_string(kMaxRegKeyDepth) + " levels");
+      return;
+    }
     RegTextChange change;
     change.kind = remove ? RegTextChange::Kind::DeleteKey : RegTextChange::Kind::CreateKey;
     for (std::string_view component : *components) change.path.emplace_back(component);

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,12 @@ Status RegCreateKey(const RegKey& parent, std::string_view subkey, std::uint32_t
   std::optional<std::vector<std::string_view>> components = SplitRegKeyPath(subkey);
   Status status = base.status;
   if (status == ERROR_SUCCESS && !components) status = ERROR_INVALID_PARAMETER;
+  if (status == ERROR_SUCCESS &&
+      components->size() + (parent_path.empty() ? 0 : 1) +
+              static_cast<std::size_t>(std::count(parent_path.begin(), parent_path.end(), '\\')) >
+          kMaxRegKeyDepth) {
+    status = ERROR_INVALID_PARAMETER;
+  }
   if (status == ERROR_SUCCESS && (access & kWriteRights) != 0 && MachineGuarded(root)) {
     status = ERROR_ACCESS_DENIED;
   }

@@ -16,6 +16,8 @@ packages=(
   xvfb xauth
   # live pages: the browser the bridge tests drive headless
   chromium
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes (fuzz/run.sh)
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test from nothing: installs what is missing, configures, builds, and runs the
-# tests of the normal build and then of the sanitizer build (address + undefined behaviour).
-#   scripts/test.sh                  both builds
+# tests of the normal build and then of the sanitizer build (address + undefined behaviour),
+# then runs each fuzz target for a few seconds (fuzz/run.sh).
+#   scripts/test.sh                  both builds and the short fuzz run
 #   scripts/test.sh --no-sanitize    the normal build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,7 @@ for preset in "${presets[@]}"; do
   echo "== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+if [ "$sanitize" = 1 ]; then
+  echo "== fuzz: a few seconds per target"
+  bash fuzz/run.sh --jobs "$jobs"
+fi

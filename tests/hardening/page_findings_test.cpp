@@ -1,0 +1,81 @@
+// Regression tests of what the embedded page fuzz target found. Each runs the smallest page
+// that shows the finding. The ones still open are DISABLED_ until the host's owner mends them
+// (run them with --gtest_also_run_disabled_tests).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/host/page_test_support.h"
+
+namespace scrivla::host::testing {
+namespace {
+
+// The body text of a page held in memory.
+std::string BodyText(CEmbeddedPage& page) {
+  auto body = page.TopDocument()->get_body();
+  if (!body || !body->QueryBodyElement()) return "<no body>";
+  return S(body->QueryBodyElement()->createTextRange()->get_text());
+}
+
+// Replaces `length` characters at `start` of the body text with `text`; then the page's new
+// source, loaded again, must show the same body text as the page does now.
+void ExpectCorrectionSurvivesReload(const std::string& html, long start, long length,
+                                    const std::u16string& text) {
+  auto page = CEmbeddedPage::LoadHtml(html, "/nonexistent", QuietOptions());
+  ASSERT_NE(page, nullptr);
+  auto range = page->TopDocument()->get_body()->QueryBodyElement()->createTextRange();
+  range->move(document::kUnitCharacter, start);
+  range->moveEnd(document::kUnitCharacter, length);
+  ASSERT_TRUE(range->put_text(text));
+  const std::string live = BodyText(*page);
+  const std::optional<std::string> source = page->CurrentSource(*page->TopDocument());
+  ASSERT_TRUE(source.has_value());
+  auto again = CEmbeddedPage::LoadHtml(*source, "/nonexistent", QuietOptions());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BodyText(*again), live) << "written source: " << *source;
+}
+
+// Found by embedded_page_fuzz: a page that is one comment without its end has an empty body
+// that the parser made up; text put into it was appended to the file, inside the comment, and
+// did not show when the page was read again.
+TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnImpliedBodyShowsAfterReload) {
+  ExpectCorrectionSurvivesReload("<!-- a comment without its end <body>text</body>\n", 0, 0, u"word");
+}
+
+// Found by embedded_page_fuzz: after a control character (U+0001) and an invalid UTF-8 byte,
+// the characters of the body text were mapped to the wrong bytes of the file: correcting the
+// second character wrote the correction into the next invalid sequence instead.
+TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterAControlCharacterLandsInPlace) {
+  ExpectCorrectionSurvivesReload("<body>\x01\x98 x \xff\xff y</body>", 1, 1, u"Q");
+}
+
+// Found by embedded_page_fuzz: text put into an empty inline element that follows a block
+// (through a range moved onto that element) showed on the block's line in the page, but on a
+// line of its own once the page was read again: the live text lacked the line break that the
+// file has.
+TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak) {
+  auto page = CEmbeddedPage::LoadHtml("<body><p>A</p><i></i></body>", "/nonexistent",
+                                      QuietOptions());
+  ASSERT_NE(page, nullptr);
+  auto body = page->TopDocument()->get_body();
+  auto italic = body->get_children()->item(1);
+  ASSERT_NE(italic, nullptr);
+  auto range = body->QueryBodyElement()->createTextRange();
+  ASSERT_TRUE(range->moveToElementText(*italic));
+  ASSERT_TRUE(range->put_text(u"B"));
+  auto again = CEmbeddedPage::LoadHtml(*page->CurrentSource(*page->TopDocument()), "/nonexistent",
+                                       QuietOptions());
+  EXPECT_EQ(BodyText(*again), "A\r\nB");
+  EXPECT_EQ(BodyText(*page), BodyText(*again));
+}
+
+// Found by embedded_page_fuzz: a "<" that is text in the file only because a ">" follows it
+// ("a<>b") became the start of a tag when a correction replaced the ">" with a letter: the
+// written file read "a<Qb", and everything after the "<" vanished from the page.
+TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterALiteralLessThanSignStaysText) {
+  ExpectCorrectionSurvivesReload("<body>a<>b</body>", 2, 1, u"Q");
+}
+
+}  // namespace
+}  // namespace scrivla::host::testing

@@ -41,7 +41,10 @@ int RunNativeHostLaunch(int argc, const char* const* argv) {
   if (argc < 2 || !host::IsPinnedExtensionOrigin(argv[1])) return 1;  // nothing is read
   ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
   facts.terminal = false;
-  ui::qt::InstallModalFrontEnd(ui::qt::ModalFrontEndOptions{}, facts);
+  // The dialogs' owner is the browser's window, another program's: keep them above it.
+  ui::qt::ModalFrontEndOptions options;
+  options.keep_dialogs_above = true;
+  ui::qt::InstallModalFrontEnd(options, facts);
   std::ios::sync_with_stdio(false);
   return host::RunNativeMessagingHost(argv[1], std::cin, std::cout);
 }

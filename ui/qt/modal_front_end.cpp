@@ -7,6 +7,7 @@
 
 #include "ui/model/spell_validator_dlg.h"
 #include "ui/terminal/terminal_presenters.h"
+#include "ui/qt/dialogs_above.h"
 #include "ui/qt/qt_modal_answerer.h"
 #include "ui/qt/spell_validator_view.h"
 
@@ -74,6 +75,7 @@ ModalFrontEnd InstallModalFrontEnd(const ModalFrontEndOptions& options,
   switch (chosen) {
     case ModalFrontEnd::kQt: {
       EnsureApplication();
+      if (options.keep_dialogs_above) KeepDialogsAbove();
       auto answerer = std::make_shared<CQtModalAnswerer>();
       RegisterQtPresenters(*answerer);
       if (options.register_qt_presenters) options.register_qt_presenters(*answerer);

@@ -42,6 +42,9 @@ struct ModalFrontEndOptions {
   // Called with the Qt answerer once this target's presenters are registered on it, for the
   // presenters of dialogs defined elsewhere.
   std::function<void(CQtModalAnswerer&)> register_qt_presenters;
+  // The owner window is another program's (the browser that started the native host): the
+  // Qt front end keeps its dialogs above other windows (dialogs_above.h).
+  bool keep_dialogs_above = false;
 };
 
 // The Qt presenters of the dialogs this target shows: "validator".

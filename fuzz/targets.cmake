@@ -68,6 +68,9 @@ if(TARGET scrivla::host_browser)
   scrivla_add_fuzzer(bridge_message
     SOURCES bridge_message_fuzz.cpp
     LIBS scrivla::host_browser scrivla::platform)
+  scrivla_add_fuzzer(browser_page
+    SOURCES browser_page_fuzz.cpp
+    LIBS scrivla::host_browser scrivla::platform)
 endif()
 
 get_property(_targets GLOBAL PROPERTY SCRIVLA_FUZZ_TARGETS)

@@ -4,11 +4,13 @@
 // refused with a reason), show what it should, take a correction, and write back nothing but
 // that correction.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/hardening/fault_support.h"
 #include "tests/host/page_test_support.h"
 
 namespace scrivla::host::testing {
@@ -199,6 +201,38 @@ TEST_F(HostilePageTest, NulsLoneSurrogatesAndInvalidUtf8) {
   ASSERT_TRUE(Correct(*range, u"teh", std::u16string(1, char16_t(0xD800))));
   ASSERT_TRUE(page->Save().ok());
   EXPECT_EQ(ReadFile(env_.Path("page.html")), "<body><p>one \xEF\xBF\xBD</p></body>");
+}
+
+// The page's Save killed at each of its file-system calls in turn: the page file holds its old
+// bytes or the corrected ones, never a mix.
+TEST_F(HostilePageTest, KilledInTheMiddleOfSaveLeavesThePageWhole) {
+  std::string html = "<!doctype html><body><p>one teh</p><textarea>two";
+  for (int i = 0; i < 2000; ++i) html += " line " + std::to_string(i) + "\n";
+  html += "</textarea></body>";
+  const std::string path = env_.WriteFile("page.html", html);
+  const std::string corrected = Replaced(html, "teh", "the");
+  const auto work = [&] {
+    std::string error;
+    auto page = CEmbeddedPage::Load(path, QuietOptions(), &error);
+    if (!page || !Correct(*BodyRange(*page), u"teh", u"the")) _exit(3);
+    page->Save();
+  };
+  std::string why;
+  int kills = 0;
+  for (int nth = 1; nth < 2000; ++nth) {
+    env_.WriteFile("page.html", html);
+    const hardening::ChildEnd end =
+        hardening::RunAndKillAtCall(work, hardening::FileSystemCalls(), nth, &why);
+    ASSERT_NE(end, hardening::ChildEnd::Failed) << why;
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == html || now == corrected) << "killed at call " << nth;
+    if (end == hardening::ChildEnd::Finished) {
+      EXPECT_EQ(now, corrected);
+      break;
+    }
+    ++kills;
+  }
+  EXPECT_GT(kills, 3);
 }
 
 }  // namespace

@@ -11,9 +11,16 @@
 #include "extension/scrivla_module.h"
 #include "lookup/lookup.h"
 #include "platform/com/service_provider.h"
-#include "ui/terminal/terminal_presenters.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/qt/modal_front_end.h"
+#include "ui/terminal/terminal_presenters.h"
+
+namespace scrivla::ui::options {
+// The options sheet's presenter registration (ui/options/spell_options_sheet.h), declared here
+// because that header hands out the toolkit's widgets and this folder includes none of them.
+void RegisterQtPresenters(qt::CQtModalAnswerer& answerer);
+}  // namespace scrivla::ui::options
 
 namespace scrivla::extension {
 namespace {
@@ -48,15 +55,21 @@ HRESULT Guarded(Body&& body) noexcept {
   }
 }
 
-// The presenters of the dialogs a session runs, for a terminal front end in force: the
+// The presenters of the dialogs a session runs, for a terminal or a Qt front end in force: the
 // component's own, in place of any the host registered for the same kinds, so that they show
-// the strings of the resource library this component's settings chose (a host's copy of the
-// presenters reads the host's resources). The Qt front end comes with its presenters from the
-// host that made it; other answerers (the scripted one, a host's own) are left as they are.
+// the strings and dialog templates of the resource library this component's settings chose (a
+// host's copy of the presenters reads the host's copy of the resource source, which the
+// component's settings never switch). Other answerers (the scripted one, a host's own) are left
+// as they are. The presenters stay registered after the call, and the host's own later dialogs
+// of those kinds use them too; the library is never unmapped (-z nodelete), so their code
+// outlives a CoFreeUnusedLibraries.
 void InstallPresenters() {
   std::shared_ptr<platform::ModalAnswerer> answerer = platform::CurrentModalAnswererShared();
   if (auto* terminal = dynamic_cast<platform::TerminalAnswerer*>(answerer.get())) {
     ui::terminal::RegisterTerminalPresenters(*terminal);
+  } else if (ui::qt::CQtModalAnswerer* qt = ui::qt::AsQtModalAnswerer(answerer.get())) {
+    ui::qt::RegisterQtPresenters(*qt);
+    ui::options::RegisterQtPresenters(*qt);
   }
 }
 

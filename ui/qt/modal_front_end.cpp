@@ -65,6 +65,10 @@ void RegisterQtPresenters(CQtModalAnswerer& answerer) {
   });
 }
 
+CQtModalAnswerer* AsQtModalAnswerer(platform::ModalAnswerer* answerer) {
+  return dynamic_cast<CQtModalAnswerer*>(answerer);
+}
+
 ModalFrontEnd InstallModalFrontEnd(const ModalFrontEndOptions& options) {
   return InstallModalFrontEnd(options, DetectModalFrontEndFacts());
 }

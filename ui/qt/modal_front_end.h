@@ -50,6 +50,10 @@ struct ModalFrontEndOptions {
 // The Qt presenters of the dialogs this target shows: "validator".
 void RegisterQtPresenters(CQtModalAnswerer& answerer);
 
+// `answerer` as the Qt answerer, or null when it is another kind (or null), for code that may
+// not include the toolkit's headers.
+CQtModalAnswerer* AsQtModalAnswerer(platform::ModalAnswerer* answerer);
+
 // Chooses with the facts of this process, makes the front end's answerer (the Qt one creates
 // the QApplication when there is none yet; it then stays for the life of the process) and puts
 // it in force with platform::SetModalAnswerer. Returns the front end chosen.

@@ -3,6 +3,12 @@
 
 #include <aspell.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "engine/text_file.h"
@@ -54,6 +60,33 @@ class SpellerConfigCopy {
  private:
   AspellConfig* config_;
 };
+
+// Opens a custom dictionary to append to it, keeping other writers out while it does. Another
+// of our processes appending at the same moment holds the file for a few milliseconds only, so
+// a sharing violation is retried for a while, in short steps of varying length (two processes
+// refused by each other at once do not meet again in lockstep). Any other failure, or a holder
+// that keeps the file longer than kAppendPatience (an editor that does not share it for
+// writing), ends in a closed file.
+constexpr auto kAppendPatience = std::chrono::seconds(2);
+
+platform::File OpenForAppending(const std::string& path) {
+  thread_local std::minstd_rand steps{static_cast<std::uint_fast32_t>(
+      std::hash<std::thread::id>{}(std::this_thread::get_id()) ^
+      static_cast<std::size_t>(std::chrono::steady_clock::now().time_since_epoch().count()))};
+  std::uniform_int_distribution<int> step_ms(1, 10);
+  const auto give_up = std::chrono::steady_clock::now() + kAppendPatience;
+  for (;;) {
+    platform::Status status = platform::ERROR_SUCCESS;
+    platform::File file =
+        platform::File::Open(path, platform::FileAccess::ReadWrite, platform::FileShare::Read,
+                             platform::FileDisposition::OpenAlways, &status);
+    if (file.IsOpen() || status != platform::ERROR_SHARING_VIOLATION ||
+        std::chrono::steady_clock::now() >= give_up) {
+      return file;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(step_ms(steps)));
+  }
+}
 
 }  // namespace
 
@@ -196,9 +229,7 @@ void CSpellEngineASpell::AddWord(std::string word) {
     const auto entry = settings_->CustomDics.find(settings_->selectedCustom.front());
     if (entry != settings_->CustomDics.end()) {
       // Read-only, locked or in a missing folder: the word is kept for this check only.
-      platform::File file =
-          platform::File::Open(entry->second, platform::FileAccess::ReadWrite,
-                               platform::FileShare::Read, platform::FileDisposition::OpenAlways);
+      platform::File file = OpenForAppending(entry->second);
       if (file.IsOpen()) {
         CTextFile text(std::move(file));
         // On a file shorter than 2 bytes the move fails and the pointer stays at the start, so

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -483,6 +485,40 @@ TEST_F(SpellEngineASpellTest, AddWordWithoutADefaultDictionaryOnlyAddsToTheCheck
   engine_.AddWord("flimz");
   EXPECT_THAT(Reported("zorbl flimz"), IsEmpty());
   EXPECT_FALSE(platform::PathFileExists(options_.CustomDics["CUSTOM"]));
+}
+
+// A holder that keeps other writers out, the way a program appending to the dictionary or an
+// editor that does not share it for writing holds it.
+platform::File HoldAgainstWriters(const std::string& path) {
+  return platform::File::Open(path, platform::FileAccess::Read, platform::FileShare::Read,
+                              platform::FileDisposition::OpenExisting);
+}
+
+TEST_F(SpellEngineASpellTest, AddWordWaitsForAHolderThatLetsGoSoon) {
+  env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", "flimz\r\n");
+  ASSERT_TRUE(Init());
+  platform::File holder = HoldAgainstWriters(CustomDic());
+  ASSERT_TRUE(holder.IsOpen());
+  // Held before AddWord starts, released while it runs.
+  std::thread releaser([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder.Close();
+  });
+  engine_.AddWord("zorbl");
+  releaser.join();
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "flimz\r\nzorbl\r\n");
+  EXPECT_THAT(Reported("zorbl"), IsEmpty());
+}
+
+TEST_F(SpellEngineASpellTest, AddWordGivesUpSilentlyOnAHolderThatNeverLetsGo) {
+  env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", "flimz\r\n");
+  ASSERT_TRUE(Init());
+  platform::File holder = HoldAgainstWriters(CustomDic());
+  ASSERT_TRUE(holder.IsOpen());
+  engine_.AddWord("zorbl");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "flimz\r\n");
+  EXPECT_THAT(Reported("zorbl"), IsEmpty()) << "the word still counts for this check";
+  EXPECT_THAT(answerer_->Boxes(), IsEmpty());
 }
 
 TEST_F(SpellEngineASpellTest, AddedWordsReachTheNextOpenThroughTheFile) {

@@ -324,7 +324,7 @@ TEST_F(FaultTest, TwoProcessesSavingSettingsAndOnlineDictionariesLoseNothing) {
   }
 }
 
-TEST_F(FaultTest, DISABLED_TwoProcessesAddingWordsAtOnceLoseNone) {
+TEST_F(FaultTest, TwoProcessesAddingWordsAtOnceLoseNone) {
   // Found by this test: AddWord opens the dictionary for writing sharing reading only, so a
   // second process adding a word at the same moment is refused (a sharing violation) and its
   // word is kept for its own check only; the word is missing from the file afterwards.

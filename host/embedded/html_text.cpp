@@ -50,6 +50,14 @@ unsigned HexValue(char32_t c) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Code points that the parser reads as U+FFFD when they stand in the source as they are
+// (control characters other than white space, C1 controls and noncharacters); a character
+// reference to one keeps it.
+bool IsReplacedCodePoint(char32_t c) {
+  return (c >= 0x1 && c <= 0x8) || c == 0xB || (c >= 0xE && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) ||
+         (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFF) == 0xFFFE || (c & 0xFFFF) == 0xFFFF;
+}
+
 // The WHATWG UTF-8 decoder, keeping spans.
 std::vector<DecodedChar> DecodeUtf8Spans(std::string_view bytes, std::uint32_t base) {
   std::vector<DecodedChar> out;
@@ -185,7 +193,7 @@ std::vector<DecodedChar> DecodeHtml(std::string_view bytes, std::uint32_t base, 
       }
       continue;
     }
-    if (c.cp == 0) {
+    if (c.cp == 0 || (mode != DecodeMode::Plain && IsReplacedCodePoint(c.cp))) {
       out.push_back({kReplacement, c.begin, c.end});
       ++k;
       continue;
@@ -211,8 +219,90 @@ std::u32string DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// A character that stands in the source as itself (not a reference, not made up).
+bool IsLiteral(const DecodedChar& c, char32_t cp) {
+  const std::uint32_t span = c.end - c.begin;
+  return c.cp == cp && !c.locked && (span == 1 || (cp == U'\n' && span == 2));
+}
+bool IsTagSpace(const DecodedChar& c) {
+  return IsLiteral(c, U' ') || IsLiteral(c, U'\t') || IsLiteral(c, U'\n') || IsLiteral(c, U'\f');
+}
+bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The index after the markup that starts at in[i] (a literal "<"), or i when the "<" is text
+// there: in character data, "<" followed by a letter, "/", "!" or "?" always starts markup.
+std::size_t SkipMarkup(const std::vector<DecodedChar>& in, std::size_t i) {
+  const std::size_t n = in.size();
+  if (!IsLiteral(in[i], U'<') || i + 1 >= n) return i;
+  const DecodedChar& next = in[i + 1];
+  const bool alpha = IsAsciiAlpha(next.cp) && next.end - next.begin == 1;
+  auto find = [&](std::size_t from, char32_t cp) {
+    while (from < n && !IsLiteral(in[from], cp)) ++from;
+    return from < n ? from + 1 : n;
+  };
+  if (IsLiteral(next, U'!')) {
+    if (i + 3 < n && IsLiteral(in[i + 2], U'-') && IsLiteral(in[i + 3], U'-')) {
+      // A comment: ends at "-->" or "--!>" (or at once, "<!-->" and "<!--->").
+      std::size_t j = i + 4;
+      if (j < n && IsLiteral(in[j], U'>')) return j + 1;
+      if (j + 1 < n && IsLiteral(in[j], U'-') && IsLiteral(in[j + 1], U'>')) return j + 2;
+      for (; j < n; ++j) {
+        if (j + 2 < n && IsLiteral(in[j], U'-') && IsLiteral(in[j + 1], U'-') &&
+            IsLiteral(in[j + 2], U'>')) {
+          return j + 3;
+        }
+        if (j + 3 < n && IsLiteral(in[j], U'-') && IsLiteral(in[j + 1], U'-') &&
+            IsLiteral(in[j + 2], U'!') && IsLiteral(in[j + 3], U'>')) {
+          return j + 4;
+        }
+      }
+      return n;
+    }
+    return find(i + 2, U'>');  // a doctype or a bogus comment
+  }
+  if (IsLiteral(next, U'?')) return find(i + 2, U'>');
+  std::size_t j = i + 1;
+  if (IsLiteral(next, U'/')) {
+    if (i + 2 >= n) return i;  // "</" at the end is text
+    if (IsLiteral(in[i + 2], U'>')) return i + 3;  // "</>" is dropped
+    if (!(IsAsciiAlpha(in[i + 2].cp) && in[i + 2].end - in[i + 2].begin == 1)) {
+      return find(i + 2, U'>');  // a bogus comment
+    }
+    j = i + 2;
+  } else if (!alpha) {
+    return i;
+  }
+  // A start or end tag: its name, then attributes, whose quoted values may hold ">".
+  while (j < n && !IsTagSpace(in[j]) && !IsLiteral(in[j], U'/') && !IsLiteral(in[j], U'>')) ++j;
+  while (j < n) {
+    while (j < n && (IsTagSpace(in[j]) || IsLiteral(in[j], U'/'))) ++j;
+    if (j >= n) return n;
+    if (IsLiteral(in[j], U'>')) return j + 1;
+    ++j;  // the attribute name's first character (even "=")
+    while (j < n && !IsTagSpace(in[j]) && !IsLiteral(in[j], U'/') && !IsLiteral(in[j], U'>') &&
+           !IsLiteral(in[j], U'=')) {
+      ++j;
+    }
+    while (j < n && IsTagSpace(in[j])) ++j;
+    if (j >= n || !IsLiteral(in[j], U'=')) continue;
+    ++j;
+    while (j < n && IsTagSpace(in[j])) ++j;
+    if (j < n && (IsLiteral(in[j], U'"') || IsLiteral(in[j], U'\''))) {
+      const char32_t quote = in[j].cp;
+      j = find(j + 1, quote);
+    } else {
+      while (j < n && !IsTagSpace(in[j]) && !IsLiteral(in[j], U'>')) ++j;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 std::vector<DecodedChar> AlignDecoded(const std::vector<DecodedChar>& decoded,
-                                      const std::u32string& parsed) {
+                                      const std::u32string& parsed, bool markup) {
   std::vector<DecodedChar> out;
   out.reserve(parsed.size());
   std::size_t i = 0;
@@ -222,6 +312,13 @@ std::vector<DecodedChar> AlignDecoded(const std::vector<DecodedChar>& decoded,
     bool matched = false;
     while (i < decoded.size()) {
       const DecodedChar& d = decoded[i];
+      if (markup) {
+        const std::size_t after = SkipMarkup(decoded, i);
+        if (after != i) {
+          i = after;
+          continue;
+        }
+      }
       if (d.cp == want) {
         out.push_back(d);
         last = d.end;

@@ -30,8 +30,9 @@ enum class DecodeMode {
 
 // Decodes UTF-8 `bytes` the way the HTML parser reads them: the WHATWG UTF-8 decoder (one
 // U+FFFD for each maximal invalid subsequence), CR LF and a lone CR become one LF, NUL becomes
-// U+FFFD, and (except in Plain mode) character references are decoded. Spans are offset by
-// `base`. Never fails.
+// U+FFFD, and (except in Plain mode) so does a control character or noncharacter that stands
+// in the source as it is, and character references are decoded. Spans are offset by `base`.
+// Never fails.
 std::vector<DecodedChar> DecodeHtml(std::string_view bytes, std::uint32_t base, DecodeMode mode);
 
 // The code points of UTF-8 text decoded with the same rules (Plain mode).
@@ -39,11 +40,13 @@ std::u32string DecodeUtf8(std::string_view bytes);
 
 // Lines `decoded` (our reading of a node's source) up with `parsed` (the parser's decoded text
 // for the same node), which may lack characters that the source holds: markup the parser
-// dropped (an ignored end tag inside text), a leading line feed, NULs. Returns one character
-// per code point of `parsed`, with its source span where it matches, and locked (with an empty
-// span at the last matched place) where it does not.
+// dropped (an ignored tag inside text), a leading line feed, NULs. Returns one character per
+// code point of `parsed`, with its source span where it matches, and locked (with an empty
+// span at the last matched place) where it does not. With `markup` (character data outside
+// raw-text elements), a "<" that starts a tag, a comment or a doctype in the source is never
+// text: the whole of that markup is passed over before anything is matched.
 std::vector<DecodedChar> AlignDecoded(const std::vector<DecodedChar>& decoded,
-                                      const std::u32string& parsed);
+                                      const std::u32string& parsed, bool markup = false);
 
 // Appends the UTF-8, UTF-16 form of a code point (a surrogate or an out-of-range value becomes
 // U+FFFD).

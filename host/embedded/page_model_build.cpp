@@ -63,6 +63,13 @@ bool IsPreTag(std::string_view tag) {
   return tag == "pre" || tag == "listing" || tag == "xmp" || tag == "plaintext";
 }
 
+// Elements whose content the parser reads without tags in it: a "<" there is text.
+bool IsRawTextTag(std::string_view tag) {
+  static const char* const kRaw[] = {"xmp",   "plaintext", "noembed",  "noframes", "iframe",
+                                     "style", "script",    "textarea", "title"};
+  return std::find(std::begin(kRaw), std::end(kRaw), tag) != std::end(kRaw);
+}
+
 bool IsCollapsible(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
 
 enum class Flow { Inline, Block, Cell, None };
@@ -224,7 +231,7 @@ class CBodyTextBuilder {
         DecodeHtml(std::string_view(source_).substr(d_.regions[index].begin,
                                                     d_.regions[index].end - d_.regions[index].begin),
                    d_.regions[index].begin, DecodeMode::Text),
-        DecodeUtf8(t.text));
+        DecodeUtf8(t.text), !IsRawTextTag(parent.lower_tag));
     for (const DecodedChar& c : chars) {
       const StoryChar sc{c.cp, index | (c.locked ? StoryChar::kLocked : 0u), c.begin, c.end};
       if (pre_depth_ > 0) {

@@ -251,6 +251,95 @@ std::vector<Splice> Merge(std::vector<Splice> items) {
   return out;
 }
 
+enum class TextGuard { None, Markup, Rcdata };
+
+TextGuard GuardFor(const Region& region) {
+  switch (region.context) {
+    case EscapeContext::Text:
+    case EscapeContext::PreformattedText:
+      // In <xmp> and <plaintext> nothing but their own end is markup, and references stay.
+      if (region.element != nullptr &&
+          (region.element->lower_tag == "xmp" || region.element->lower_tag == "plaintext")) {
+        return TextGuard::None;
+      }
+      return TextGuard::Markup;
+    case EscapeContext::TextArea:
+      return TextGuard::Rcdata;
+    default:
+      return TextGuard::None;
+  }
+}
+
+bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiAlnum(char32_t c) { return IsAsciiAlpha(c) || (c >= '0' && c <= '9'); }
+
+// Text that stays as it was can still change meaning when what follows it changes: a "<" that
+// was text only because no letter followed it would start a tag ("a<>b" with the ">" replaced
+// by "Q"), and a "&" with letters or digits after it could become, or extend, a reference.
+// Where a splice would do that, the neighbouring "<" is written as "&lt;", a "&" that is text
+// as "&amp;", and a reference without its ";" gets one, so that every character reads as
+// before.
+std::vector<Splice> GuardNeighbours(std::vector<Splice> splices, const std::string& parse,
+                                    const std::map<std::uint32_t, TextGuard>& guards) {
+  std::vector<Splice> extra;
+  std::uint32_t previous_end = 0;
+  for (Splice& s : splices) {
+    const auto guard = guards.find(s.begin);
+    const std::uint32_t begin = s.begin;
+    const std::uint32_t floor = previous_end;
+    previous_end = s.end;
+    if (guard == guards.end() || begin <= floor || begin > parse.size()) continue;
+    // What the file holds right after the bytes that stay before the splice.
+    char32_t next = 0;
+    if (!s.text.empty()) {
+      next = s.text.front();
+    } else if (s.end < parse.size()) {
+      next = static_cast<unsigned char>(parse[s.end]);
+    }
+    const char before = parse[begin - 1];
+    if (before == '<') {
+      const bool markup = guard->second == TextGuard::Markup
+                              ? (IsAsciiAlpha(next) || next == '/' || next == '!' || next == '?')
+                              : next == '/';
+      if (markup) {
+        s.begin = begin - 1;
+        s.text = U"&lt;" + s.text;
+      }
+      continue;
+    }
+    std::uint32_t a = begin;
+    while (a > floor && begin - a < 64 &&
+           (IsAsciiAlnum(static_cast<unsigned char>(parse[a - 1])) || parse[a - 1] == '#')) {
+      --a;
+    }
+    if (a <= floor || parse[a - 1] != '&') continue;
+    --a;
+    const bool risky = IsAsciiAlnum(next) || next == ';' || (next == '#' && a + 1 == begin);
+    if (!risky) continue;
+    const std::vector<DecodedChar> run =
+        DecodeHtml(std::string_view(parse).substr(a, begin - a), a, DecodeMode::Text);
+    if (run.empty()) continue;
+    if (run.front().cp == U'&' && run.front().end - run.front().begin == 1) {
+      if (a + 1 == begin) {
+        s.begin = a;
+        s.text = U"&amp;" + s.text;
+      } else {
+        extra.push_back({a, a + 1, U"&amp;"});
+      }
+    } else {
+      const std::uint32_t end = run.front().end;  // a reference written without its ";"
+      if (end == begin) {
+        s.text = U";" + s.text;
+      } else {
+        extra.push_back({end, end, U";"});
+      }
+    }
+  }
+  if (extra.empty()) return splices;
+  splices.insert(splices.end(), extra.begin(), extra.end());
+  return Merge(std::move(splices));
+}
+
 }  // namespace
 
 std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
@@ -295,10 +384,24 @@ std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
 
   const std::u32string& newline = d.source.newline();
   std::vector<Splice> items;
+  // Splices into text where the parser reads tags (Markup) or only its own end tag (Rcdata),
+  // by where they begin: the text next to them must not turn into markup or a reference.
+  std::map<std::uint32_t, TextGuard> guards;
   for (std::uint32_t r = 0; r < d.regions.size(); ++r) {
     const Region& region = d.regions[r];
     if (!region.dirty) continue;
     Out& o = outs[r];
+    const std::size_t first_item = items.size();
+    struct Guarded {
+      std::map<std::uint32_t, TextGuard>& guards;
+      const std::vector<Splice>& items;
+      std::size_t first;
+      TextGuard guard;
+      ~Guarded() {
+        if (guard == TextGuard::None) return;
+        for (std::size_t i = first; i < items.size(); ++i) guards.emplace(items[i].begin, guard);
+      }
+    } guarded{guards, items, first_item, GuardFor(region)};
     if (region.kind == Region::Kind::NewText) {
       std::u32string all;
       for (const Group& g : o.groups) all += g.chars;
@@ -333,7 +436,7 @@ std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
         MapToHoldingSource(inner, held->holder_units, held->holder_value_begin, held->holder_context);
     items.insert(items.end(), mapped.begin(), mapped.end());
   }
-  return Merge(std::move(items));
+  return GuardNeighbours(Merge(std::move(items)), d.source.parse(), guards);
 }
 
 std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {

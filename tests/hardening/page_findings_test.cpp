@@ -46,7 +46,7 @@ TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnImpliedBodyShowsAfterReload) {
 // Found by embedded_page_fuzz: after a control character (U+0001) and an invalid UTF-8 byte,
 // the characters of the body text were mapped to the wrong bytes of the file: correcting the
 // second character wrote the correction into the next invalid sequence instead.
-TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterAControlCharacterLandsInPlace) {
+TEST(EmbeddedPageFindings, CorrectionAfterAControlCharacterLandsInPlace) {
   ExpectCorrectionSurvivesReload("<body>\x01\x98 x \xff\xff y</body>", 1, 1, u"Q");
 }
 
@@ -73,7 +73,7 @@ TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsIts
 // Found by embedded_page_fuzz: a "<" that is text in the file only because a ">" follows it
 // ("a<>b") became the start of a tag when a correction replaced the ">" with a letter: the
 // written file read "a<Qb", and everything after the "<" vanished from the page.
-TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterALiteralLessThanSignStaysText) {
+TEST(EmbeddedPageFindings, CorrectionAfterALiteralLessThanSignStaysText) {
   ExpectCorrectionSurvivesReload("<body>a<>b</body>", 2, 1, u"Q");
 }
 

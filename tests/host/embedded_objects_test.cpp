@@ -233,6 +233,20 @@ TEST(EmbeddedTextRangeTest, PutTextAcrossElementBoundaries) {
        "<p id=e>a<br>b</p>"},
       {"into an empty element", "<p>x</p><p id=e></p><p>y</p>", 0, 0, "new", "new",
        "<p>x</p><p id=e>new</p><p>y</p>"},
+      {"after a control character", "<p id=e>\x01\x98 x</p>", 1, 1, "Q", "\xEF\xBF\xBDQ x",
+       "<p id=e>\x01Q x</p>"},
+      {"after a tag the parser ignores", "<p id=e>a<head><\xFF b</p>", 2, 0, "Q",
+       "a<Q\xEF\xBF\xBD b", "<p id=e>a<head>&lt;Q\xFF b</p>"},
+      {"a \"<\" before new letters stays text", "<p id=e>a<>b</p>", 2, 1, "Q", "a<Qb",
+       "<p id=e>a&lt;Qb</p>"},
+      {"a \"<\" before a letter that moves up stays text", "<p id=e>a<>b</p>", 2, 1, "", "a<b",
+       "<p id=e>a&lt;b</p>"},
+      {"a \"<\" that nothing joins is left alone", "<p id=e>a<>b</p>", 2, 1, "1", "a<1b",
+       "<p id=e>a<1b</p>"},
+      {"a \"&\" before new letters stays text", "<p id=e>a& b</p>", 2, 1, "lt;", "a&lt;b",
+       "<p id=e>a&amp;lt;b</p>"},
+      {"a reference without its \";\" keeps its meaning", "<p id=e>&not x</p>", 1, 1, "in;",
+       "\xC2\xACin;x", "<p id=e>&not;in;x</p>"},
   };
   TestEnvironment env;
   for (const Row& row : rows) {

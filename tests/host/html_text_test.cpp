@@ -33,6 +33,10 @@ TEST(HtmlTextTest, DecodesAsTheParserReads) {
       {"invalid UTF-8, one U+FFFD per bad subsequence", "\xE2\x82" "a\xED\xA0\x80" "b\xC0\xAF\xF0\x9F",
        DecodeMode::Text,
        "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"controls and noncharacters as they stand", "\x01\x0B\x7F\xC2\x85\xEF\xB7\x90\t\x0C",
+       DecodeMode::Text,
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t\x0C"},
+      {"controls by reference", "&#1;&#x7F;", DecodeMode::Text, "\x01\x7F"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -66,6 +70,21 @@ TEST(HtmlTextTest, AlignmentPassesOverMarkupTheParserDropped) {
   const std::vector<DecodedChar> extra = AlignDecoded(ours, U"abcd");
   ASSERT_EQ(extra.size(), 4u);
   EXPECT_TRUE(extra[3].locked);
+}
+
+TEST(HtmlTextTest, AlignmentOfCharacterDataNeverTakesMarkupForText) {
+  // An ignored tag (quotes may hold ">"), a comment and "</>" are markup; "<" before anything
+  // else, or written as a reference, is text.
+  const std::string source = "a<head title='>'><\xFF <!--<-->&lt;i</>";
+  const std::vector<DecodedChar> aligned =
+      AlignDecoded(DecodeHtml(source, 0, DecodeMode::Text), U"a<\uFFFD <i", true);
+  ASSERT_EQ(aligned.size(), 6u);
+  const std::uint32_t begins[] = {0, 17, 18, 19, 28, 32};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(aligned[i].begin, begins[i]);
+    EXPECT_FALSE(aligned[i].locked);
+  }
 }
 
 TEST(HtmlTextTest, EscapedTextReadsBackUnchanged) {

@@ -13,7 +13,7 @@ packages=(
   # dialogs, page parsing, script pages, bridge messages, command line
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
   # a virtual display for whole checks with real windows
-  xvfb xauth
+  xvfb xauth xdotool
   # live pages: the browser the bridge tests drive headless
   chromium
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes (fuzz/run.sh)

@@ -107,6 +107,15 @@ struct DocumentData {
   std::vector<ElementData*> embedded;  // frames, inline frames and objects, document order
   std::vector<Region> regions;
   std::map<std::uint32_t, std::uint32_t> open_regions;  // NewText regions by offset
+  // The comments of the source, in order: new text must not be written inside one.
+  struct Comment {
+    std::uint32_t begin;
+    std::uint32_t end;
+    bool closed;       // ends with its own "-->" (or ">"): text written at `end` is outside it
+    bool text_before;  // text written at `begin` shows in the body (the comment sits in the
+                       // document, <html>, <head> or <body> itself)
+  };
+  std::vector<Comment> comments;
   std::unique_ptr<CTextStory> body_story;
   std::vector<std::unique_ptr<CTextStory>> field_stories;
   std::unordered_map<const CTextStory*, ElementData*> story_owner;
@@ -183,6 +192,9 @@ class CPageModel {
   DocumentData* LoadHeld(DocumentData& parent, const ElementData& element,
                          const GumboAttribute& attribute, const std::string& what);
   std::uint32_t OpenRegion(DocumentData& document, std::uint32_t offset, ElementData* element);
+  // Where new text meant for `offset` can be written: `offset` itself, or, when that is inside
+  // a comment, the comment's start where text shows there too; nullopt when nowhere.
+  std::optional<std::uint32_t> PlaceForText(const DocumentData& document, std::uint32_t offset) const;
 };
 
 // Helpers shared with the host objects.

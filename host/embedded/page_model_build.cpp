@@ -294,6 +294,56 @@ class CBodyTextBuilder {
   int pre_depth_ = 0;
 };
 
+// Every comment of the document, in source order (the walk visits nodes in tree order, which
+// for comments is source order too, except those the parser moved; the list is sorted).
+void CollectComments(DocumentData& d) {
+  const std::string& source = d.source.parse();
+  std::vector<const GumboNode*> stack{d.output->document};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == GUMBO_NODE_COMMENT) {
+      const GumboText& t = node->v.text;
+      if (t.original_text.data == nullptr || t.original_text.length == 0) continue;
+      const std::uint32_t begin = OffsetOf(source, t.original_text, t.start_pos.offset);
+      const std::uint32_t end = begin + static_cast<std::uint32_t>(t.original_text.length);
+      const std::string_view text = std::string_view(source).substr(begin, end - begin);
+      auto ends_with = [&](std::string_view tail) {
+        return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+      };
+      // A comment without its end runs to the end of the file.
+      const bool closed = text.rfind("<!--", 0) == 0
+                              ? (text == "<!-->" || text == "<!--->" ||
+                                 (text.size() >= 7 && ends_with("-->")) ||
+                                 (text.size() >= 8 && ends_with("--!>")))
+                              : ends_with(">");
+      bool text_before = false;
+      if (const GumboNode* parent = node->parent) {
+        if (parent->type == GUMBO_NODE_DOCUMENT) {
+          text_before = true;
+        } else if (parent->type == GUMBO_NODE_ELEMENT) {
+          const GumboTag tag = parent->v.element.tag;
+          text_before = tag == GUMBO_TAG_HTML || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_BODY;
+        }
+      }
+      d.comments.push_back({begin, end, closed, text_before});
+      continue;
+    }
+    const GumboVector* children = nullptr;
+    if (node->type == GUMBO_NODE_DOCUMENT) {
+      children = &node->v.document.children;
+    } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      children = &node->v.element.children;
+    }
+    if (children == nullptr) continue;
+    for (unsigned i = children->length; i > 0; --i) {
+      stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+  }
+  std::sort(d.comments.begin(), d.comments.end(),
+            [](const DocumentData::Comment& a, const DocumentData::Comment& b) { return a.begin < b.begin; });
+}
+
 }  // namespace
 
 void CPageModel::Build(DocumentData& d) {
@@ -394,6 +444,7 @@ void CPageModel::Build(DocumentData& d) {
     stack.push_back({child, e, 0});
   }
 
+  CollectComments(d);
   if (d.body != nullptr) CBodyTextBuilder(d).Run();
   for (const auto& element : d.elements) {
     if (element->kind == ElementKind::TextArea || element->kind == ElementKind::Input) {

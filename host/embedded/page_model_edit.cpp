@@ -39,6 +39,20 @@ std::uint32_t CPageModel::OpenRegion(DocumentData& d, std::uint32_t offset, Elem
   return index;
 }
 
+std::optional<std::uint32_t> CPageModel::PlaceForText(const DocumentData& d,
+                                                      std::uint32_t offset) const {
+  // The last comment that starts before the offset is the only one that can hold it.
+  const auto after = std::upper_bound(
+      d.comments.begin(), d.comments.end(), offset,
+      [](std::uint32_t at, const DocumentData::Comment& c) { return at <= c.begin; });
+  if (after == d.comments.begin()) return offset;
+  const DocumentData::Comment& c = *(after - 1);
+  const bool inside = offset < c.end || (offset == c.end && !c.closed);
+  if (!inside) return offset;
+  if (c.text_before) return c.begin;
+  return std::nullopt;
+}
+
 std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t start,
                                                std::size_t end, std::u32string text,
                                                ElementData* hint) {
@@ -90,8 +104,18 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
     }
   }
   if (!found) {
+    // New text with no character to anchor it goes to a place of its own, outside comments.
+    bool refused = false;
+    auto open = [&](std::uint32_t at, ElementData* element) -> std::uint32_t {
+      const std::optional<std::uint32_t> place = PlaceForText(*d, at);
+      if (!place) {
+        refused = true;
+        return 0;
+      }
+      return OpenRegion(*d, *place, element);
+    };
     if (hint != nullptr && hint->story == &story && !hint->own_story && hint->text_start == hint->text_end) {
-      region = OpenRegion(*d, hint->content_offset, hint);
+      region = open(hint->content_offset, hint);
       side = Side::Contain;
     } else if (start > 0 && is_text(story.at(start - 1))) {
       region = story.at(start - 1).region();
@@ -100,15 +124,16 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       region = story.at(start).region();
     } else if (start > 0) {
       const Region& before = d->regions[story.at(start - 1).region()];
-      region = OpenRegion(*d, before.insert_at, before.element);
+      region = open(before.insert_at, before.element);
       side = Side::Contain;
     } else if (owner->own_story) {
       region = owner->field_region;
       side = Side::Contain;
     } else {
-      region = OpenRegion(*d, owner->content_offset, owner);
+      region = open(owner->content_offset, owner);
       side = Side::Contain;
     }
+    if (refused) return std::nullopt;
     if (side == Side::Before) {
       offset = story.at(start - 1).after();
     } else if (side == Side::After) {

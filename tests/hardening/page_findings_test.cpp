@@ -39,7 +39,7 @@ void ExpectCorrectionSurvivesReload(const std::string& html, long start, long le
 // Found by embedded_page_fuzz: a page that is one comment without its end has an empty body
 // that the parser made up; text put into it was appended to the file, inside the comment, and
 // did not show when the page was read again.
-TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnImpliedBodyShowsAfterReload) {
+TEST(EmbeddedPageFindings, TextPutIntoAnImpliedBodyShowsAfterReload) {
   ExpectCorrectionSurvivesReload("<!-- a comment without its end <body>text</body>\n", 0, 0, u"word");
 }
 

@@ -274,6 +274,39 @@ TEST(EmbeddedTextRangeTest, PutTextAcrossElementBoundaries) {
   }
 }
 
+TEST(EmbeddedTextRangeTest, TextForAnEmptyBodyIsNeverWrittenIntoAComment) {
+  struct Row {
+    const char* name;
+    std::string html;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a comment without its end: before it", "<!-- open <body>x</body>\n",
+       "word<!-- open <body>x</body>\n"},
+      {"in the head, without its end", "<head><!-- open", "<head>word<!-- open"},
+      {"after a closed comment", "<!-- closed -->", "<!-- closed -->word"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto page = CEmbeddedPage::LoadHtml(row.html, "/nonexistent", QuietOptions());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(BodyRange(*page->TopDocument())->put_text(u"word"));
+    EXPECT_EQ(S(BodyRange(*page->TopDocument())->get_text()), "word");
+    const std::optional<std::string> source = page->CurrentSource(*page->TopDocument());
+    ASSERT_TRUE(source.has_value());
+    EXPECT_EQ(*source, row.written);
+    auto again = CEmbeddedPage::LoadHtml(*source, "/nonexistent", QuietOptions());
+    EXPECT_EQ(S(BodyRange(*again->TopDocument())->get_text()), "word");
+  }
+  // Where no place outside the comment shows in the body (text before this one would go into
+  // the template), the text is refused and nothing changes.
+  auto page = CEmbeddedPage::LoadHtml("<template><!-- open", "/nonexistent", QuietOptions());
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(BodyRange(*page->TopDocument())->put_text(u"word"));
+  EXPECT_EQ(S(BodyRange(*page->TopDocument())->get_text()), "");
+  EXPECT_EQ(page->CurrentSource(*page->TopDocument()), "<template><!-- open");
+}
+
 TEST(EmbeddedTextRangeTest, CharactersWithoutASourceOfTheirOwnCannotBeChanged) {
   TestEnvironment env;
   auto page = LoadPage(env, "locked.html", "<p id=e>ab&NotEqualTilde;cd</p>");

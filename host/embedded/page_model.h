@@ -67,6 +67,11 @@ struct ElementData {
   // Frames: the document shown. Editing controls: the edited document.
   DocumentData* frame_document = nullptr;
   bool edit_control = false;
+  // Body elements without text at load time: whether text put into one would have a line
+  // break between blocks before it, or after it, in a fresh load of the written file.
+  bool break_before = false;
+  bool break_after = false;
+  std::uint32_t boundaries_at_enter = 0;  // while the text model is built
   std::weak_ptr<document::IHostObject> object;   // the element's host object while held
   std::weak_ptr<document::IHostObject> browser;  // frames: the frame's browser object
   std::weak_ptr<document::IHostObject> control;  // editing controls: the control object
@@ -192,6 +197,11 @@ class CPageModel {
   DocumentData* LoadHeld(DocumentData& parent, const ElementData& element,
                          const GumboAttribute& attribute, const std::string& what);
   std::uint32_t OpenRegion(DocumentData& document, std::uint32_t offset, ElementData* element);
+  // After new text went into `element`, which had none, at [begin, end) of the body story:
+  // adds or moves the line breaks between blocks that a fresh load would show around it.
+  // Returns the position right after the new text.
+  std::size_t PlaceLineBreaks(DocumentData& document, CTextStory& story, ElementData& element,
+                              std::size_t begin, std::size_t end, std::uint32_t offset);
   // Where new text meant for `offset` can be written: `offset` itself, or, when that is inside
   // a comment, the comment's start where text shows there too; nullopt when nowhere.
   std::optional<std::uint32_t> PlaceForText(const DocumentData& document, std::uint32_t offset) const;

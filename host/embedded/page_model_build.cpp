@@ -155,6 +155,8 @@ class CBodyTextBuilder {
       boundary_element_ = &element;
     }
     if (IsPreTag(element.lower_tag)) ++pre_depth_;
+    element.break_before = pending_break_;
+    element.boundaries_at_enter = boundary_count_;
     pending_starts_.push_back(&element);
     if (element.kind == ElementKind::Br) {
       Region region;
@@ -176,6 +178,7 @@ class CBodyTextBuilder {
       space_starts_ = std::min(space_starts_, pending_starts_.size());
     }
     element.text_end = chars_.size();
+    if (element.text_start == element.text_end) empty_.push_back(&element);
     if (IsPreTag(element.lower_tag) && pre_depth_ > 0) --pre_depth_;
     if (FlowOf(element) == Flow::Block) {
       const GumboElement& e = element.element();
@@ -203,6 +206,7 @@ class CBodyTextBuilder {
   }
 
   void Boundary(std::uint32_t offset, ElementData* element) {
+    ++boundary_count_;
     if (!at_line_start_) pending_break_ = true;
     boundary_offset_ = offset;
     boundary_element_ = element;
@@ -254,6 +258,10 @@ class CBodyTextBuilder {
 
   // Emits one character of content, after what is pending before it.
   void Emit(const StoryChar& c) {
+    // Text in an empty element before this character would end its line at any block
+    // boundary met since the element began.
+    for (ElementData* e : empty_) e->break_after = boundary_count_ > e->boundaries_at_enter;
+    empty_.clear();
     if (pending_break_ || pending_tab_) {
       Region region;
       region.kind = Region::Kind::Structure;
@@ -292,6 +300,8 @@ class CBodyTextBuilder {
   ElementData* boundary_element_ = nullptr;
   std::uint32_t last_offset_ = 0;
   int pre_depth_ = 0;
+  std::uint32_t boundary_count_ = 0;
+  std::vector<ElementData*> empty_;  // elements left empty since the last character
 };
 
 // Every comment of the document, in source order (the walk visits nodes in tree order, which

@@ -92,6 +92,7 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
   };
   // Where the new text is written, and whose it is when it sits at an element's edge.
   enum class Side { After, Before, Contain };
+  ElementData* into_empty = nullptr;  // the element without text that gets the new text
   std::uint32_t region = 0, offset = 0;
   Side side = Side::After;
   bool found = false;
@@ -117,6 +118,7 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
     if (hint != nullptr && hint->story == &story && !hint->own_story && hint->text_start == hint->text_end) {
       region = open(hint->content_offset, hint);
       side = Side::Contain;
+      into_empty = hint;
     } else if (start > 0 && is_text(story.at(start - 1))) {
       region = story.at(start - 1).region();
       side = Side::Before;
@@ -210,8 +212,65 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       m->text_start = adjust(m->text_start, true);
       m->text_end = std::max(m->text_start, adjust(m->text_end, false));
     }
+    if (into_empty != nullptr && start == end && inserted > 0) {
+      return PlaceLineBreaks(*d, story, *into_empty, start, start + inserted, offset);
+    }
   }
   return start + inserted;
+}
+
+std::size_t CPageModel::PlaceLineBreaks(DocumentData& d, CTextStory& story, ElementData& element,
+                                        std::size_t begin, std::size_t end, std::uint32_t offset) {
+  auto family = [&](const ElementData* m) {
+    for (const ElementData* a = &element; a != nullptr; a = a->parent) {
+      if (a == m) return true;
+    }
+    return false;
+  };
+  auto structure = [&]() {
+    Region region;
+    region.kind = Region::Kind::Structure;
+    region.begin = region.end = region.insert_at = offset;
+    region.element = &element;
+    d.regions.push_back(std::move(region));
+    return StoryChar{U'\n', static_cast<std::uint32_t>(d.regions.size() - 1), offset, offset};
+  };
+  const bool need_before = element.break_before && begin > 0 && story.at(begin - 1).cp != U'\n';
+  const bool need_after = element.break_after && end < story.size();
+  bool break_follows = end < story.size() && story.at(end).cp == U'\n' &&
+                       d.regions[story.at(end).region()].kind == Region::Kind::Structure;
+  if (need_before) {
+    if (break_follows && !need_after) {
+      // The break that follows belongs before the new text.
+      std::vector<StoryChar> moved{story.at(end)};
+      for (std::size_t i = begin; i < end; ++i) moved.push_back(story.at(i));
+      story.Replace(begin, end + 1, moved, end + 1 - begin);
+      for (ElementData* m : d.body_members) {
+        auto shift = [&](std::size_t& p) {
+          if (family(m) ? (p >= begin && p <= end) : (p > begin && p <= end)) p = family(m) ? p + 1 : end + 1;
+        };
+        shift(m->text_start);
+        shift(m->text_end);
+      }
+      break_follows = false;
+    } else {
+      story.Replace(begin, begin, {structure()}, 0);
+      for (ElementData* m : d.body_members) {
+        if (family(m) ? m->text_start >= begin : m->text_start > begin) ++m->text_start;
+        if (family(m) ? m->text_end >= begin : m->text_end > begin) ++m->text_end;
+      }
+    }
+    ++begin;
+    ++end;
+  }
+  if (need_after && !break_follows) {
+    story.Replace(end, end, {structure()}, 0);
+    for (ElementData* m : d.body_members) {
+      if (!family(m) && m->text_start >= end) ++m->text_start;
+      if (family(m) ? m->text_end > end : m->text_end >= end) ++m->text_end;
+    }
+  }
+  return end;
 }
 
 ElementData* CPageModel::ElementAround(const CTextStory& story, std::size_t start,

@@ -54,7 +54,7 @@ TEST(EmbeddedPageFindings, CorrectionAfterAControlCharacterLandsInPlace) {
 // (through a range moved onto that element) showed on the block's line in the page, but on a
 // line of its own once the page was read again: the live text lacked the line break that the
 // file has.
-TEST(EmbeddedPageFindings, DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak) {
+TEST(EmbeddedPageFindings, TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak) {
   auto page = CEmbeddedPage::LoadHtml("<body><p>A</p><i></i></body>", "/nonexistent",
                                       QuietOptions());
   ASSERT_NE(page, nullptr);

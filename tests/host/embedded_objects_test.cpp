@@ -307,6 +307,39 @@ TEST(EmbeddedTextRangeTest, TextForAnEmptyBodyIsNeverWrittenIntoAComment) {
   EXPECT_EQ(page->CurrentSource(*page->TopDocument()), "<template><!-- open");
 }
 
+TEST(EmbeddedTextRangeTest, TextPutIntoAnEmptyElementGetsTheLineBreaksOfAFreshLoad) {
+  struct Row {
+    const char* body;
+    const char* text;  // the body's text afterwards, live and read again
+  };
+  const Row rows[] = {
+      {"<p>A</p><i id=e></i>", "A\r\nB"},
+      {"<p>A</p><i id=e></i>C", "A\r\nBC"},
+      {"A<i id=e></i><p>C</p>", "AB\r\nC"},
+      {"<p>A</p><i id=e></i><p>C</p>", "A\r\nB\r\nC"},
+      {"<i id=e></i><p>C</p>", "B\r\nC"},
+      {"<p>A</p><div id=e></div>C", "A\r\nB\r\nC"},
+      {"A<i id=e></i>C", "ABC"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    auto page = CEmbeddedPage::LoadHtml(std::string("<body>") + row.body, "/nonexistent", QuietOptions());
+    ASSERT_NE(page, nullptr);
+    auto doc = page->TopDocument();
+    auto element = FindById(*doc, "e");
+    ASSERT_NE(element, nullptr);
+    auto range = BodyRange(*doc);
+    ASSERT_TRUE(range->moveToElementText(*element));
+    ASSERT_TRUE(range->put_text(u"B"));
+    EXPECT_EQ(S(BodyRange(*doc)->get_text()), row.text);
+    EXPECT_EQ(S(RangeOver(*doc, *element)->get_text()), "B");
+    ASSERT_TRUE(range->put_text(u"b"));  // the range stays right after the new text
+    auto again = CEmbeddedPage::LoadHtml(*page->CurrentSource(*doc), "/nonexistent", QuietOptions());
+    EXPECT_EQ(S(BodyRange(*again->TopDocument())->get_text()), S(BodyRange(*doc)->get_text()));
+    EXPECT_EQ(S(RangeOver(*doc, *element)->get_text()), "Bb");
+  }
+}
+
 TEST(EmbeddedTextRangeTest, CharactersWithoutASourceOfTheirOwnCannotBeChanged) {
   TestEnvironment env;
   auto page = LoadPage(env, "locked.html", "<p id=e>ab&NotEqualTilde;cd</p>");

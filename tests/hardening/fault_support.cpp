@@ -160,6 +160,14 @@ ChildEnd RunAndKillAtCall(const std::function<void()>& work, const std::set<long
   }
 }
 
+bool CanTrace(std::string* why) {
+  std::string reason;
+  const ChildEnd end = RunAndKillAtCall([] {}, FileSystemCalls(), 1 << 30, &reason);
+  if (end == ChildEnd::Finished) return true;
+  *why = "this machine does not let a process trace its child: " + reason;
+  return false;
+}
+
 bool RunTogether(const std::vector<std::function<bool()>>& works, std::string* why) {
   int gate[2];
   if (pipe(gate) != 0) {

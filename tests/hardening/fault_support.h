@@ -41,6 +41,9 @@ bool FillDisk(const std::string& folder, const std::string& name);
 const std::set<long>& FileSystemCalls();
 
 enum class ChildEnd { Killed, Finished, Failed };
+// Whether this machine lets a process trace its child (some sandboxes forbid ptrace); `*why`
+// says why not.
+bool CanTrace(std::string* why);
 // Runs `work` in a child process under ptrace and kills it with SIGKILL when it enters its
 // `nth` call (1-based) among `calls`: no timing is involved, the child is stopped right at that
 // call when the kill comes. Finished when the child ran to its end before (exit status 0);

@@ -99,15 +99,6 @@ class FaultTest : public ::testing::Test {
     return Reported(engine, word).empty();
   }
 
-  // Skips the test with the machine's reason when mounts cannot be made.
-  bool MountOrSkip(bool made, const std::string& why) {
-    if (!made) {
-      std::cout << "[  SKIPPED ] " << why << "\n";
-      return false;
-    }
-    return true;
-  }
-
   TestEnvironment env_;
   std::shared_ptr<platform::ScriptedAnswerer> answerer_ =
       std::make_shared<platform::ScriptedAnswerer>();
@@ -130,7 +121,7 @@ TEST_F(FaultTest, ReadOnlyPerUserFolderKeepsEveryFileAndSaysSo) {
   ScopedMount user_folder, registry_folder;
   const bool made = ScopedMount::ReadOnly(env_.PerUserFolder(), user_folder, &why) &&
                     ScopedMount::ReadOnly(env_.RegistryFolder(), registry_folder, &why);
-  if (!MountOrSkip(made, why)) GTEST_SKIP() << why;
+  if (!made) GTEST_SKIP() << why;
   // Even root cannot write there now.
   ASSERT_FALSE(platform::WriteFileAtomically(env_.PerUserFolder() + "/probe", "x"));
 
@@ -201,7 +192,7 @@ TEST_F(FaultTest, FullDiskKeepsTheOldFilesWhole) {
   const bool made =
       ScopedMount::Tmpfs(env_.PerUserFolder(), 256 * 1024, user_folder, &why) &&
       ScopedMount::Tmpfs(env_.RegistryFolder(), 256 * 1024, registry_folder, &why);
-  if (!MountOrSkip(made, why)) GTEST_SKIP() << why;
+  if (!made) GTEST_SKIP() << why;
   env_.WriteFile("registry/machine.reg", kMachineHive);
   SaveRegistrySettings(1);
   SaveIniSettings(1);
@@ -256,6 +247,8 @@ void ExpectEveryKillLeavesOldOrNew(const std::string& path, const std::function<
 }
 
 TEST_F(FaultTest, KilledInTheMiddleOfSaveLeavesTheOldFileWhole) {
+  std::string why;
+  if (!CanTrace(&why)) GTEST_SKIP() << why;
   {
     SCOPED_TRACE("registry store");
     SaveRegistrySettings(1);

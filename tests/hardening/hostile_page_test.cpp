@@ -218,6 +218,7 @@ TEST_F(HostilePageTest, KilledInTheMiddleOfSaveLeavesThePageWhole) {
     page->Save();
   };
   std::string why;
+  if (!hardening::CanTrace(&why)) GTEST_SKIP() << why;
   int kills = 0;
   for (int nth = 1; nth < 2000; ++nth) {
     env_.WriteFile("page.html", html);

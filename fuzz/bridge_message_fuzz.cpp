@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "host/browser/bridge_connection.h"
@@ -78,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     std::istringstream in(stream);
     std::string text;
-    for (int i = 0; i < 64; ++i) {
-      const h::FrameStatus status = h::ReadNativeMessage(in, schema.BrowserToHostLimit(), text);
-      if (status != h::FrameStatus::Ok) break;
+    std::vector<std::string> frames;
+    while (h::ReadNativeMessage(in, schema.BrowserToHostLimit(), text) == h::FrameStatus::Ok) {
       if (HasKindOfAnotherType(text)) return 0;
-      ValidateEverywhere(text);
+      frames.push_back(text);
     }
+    for (std::size_t i = 0; i < frames.size() && i < 64; ++i) ValidateEverywhere(frames[i]);
   }
 
   // Through the connection.

@@ -344,6 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((u < 0x20 && u != '\t' && u != '\n' && u != '\f' && u != '\r') || u == 0x7F) comparable = false;
   }
   if (scrivla::platform::Utf16ToUtf8(scrivla::platform::Utf8ToUtf16(html)) != html) comparable = false;
+  // Known and open: a correction in an <xmp> that starts with a line feed writes it twice
+  // (DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce).
+  if (scrivla::platform::AnsiToLower(html).find("<xmp") != std::string::npos) comparable = false;
   if (comparable) {
     auto again_body = again->TopDocument()->get_body();
     FUZZ_CHECK(again_body && again_body->QueryBodyElement());

@@ -99,5 +99,16 @@ TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterAnIgnoredTagLandsInPlace) {
   }
 }
 
+// Found by embedded_page_fuzz: a correction in an <xmp> whose text starts with a line feed
+// wrote that line feed twice, as for <pre> and text areas; but the parser drops the first line
+// feed only after <pre>, <listing> and <textarea>, so the page read again showed one more line.
+TEST(EmbeddedPageFindings, DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce) {
+  for (const char* html : {"<body><xmp>\nab cd</xmp></body>", "<body><pre>\n\nab cd</pre></body>",
+                           "<body><listing>\n\nab cd</listing></body>"}) {
+    SCOPED_TRACE(html);
+    ExpectCorrectionSurvivesReload(html, 4, 2, u"X");
+  }
+}
+
 }  // namespace
 }  // namespace scrivla::host::testing

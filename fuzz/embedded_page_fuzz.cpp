@@ -211,12 +211,9 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0) comparable = false;
           }
           if (replacement.empty()) comparable = false;
-          // Known and open: text put into a context that had no text at all can land where it
-          // is not shown (tests/hardening/page_findings_test.cpp,
-          // DISABLED_TextPutIntoAnImpliedBodyShowsAfterReload).
-          if (length == 0) comparable = false;
           // Known and open: text put into an empty element after a block lacks the line break
-          // that the file then shows (DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak).
+          // that the file then shows (tests/hardening/page_findings_test.cpp,
+          // DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak).
           if (covered.empty() && onto_empty_element) comparable = false;
           // New text between two runs of white space separates them: read again, the second
           // run shows as a space of its own, which the live text (whose positions must stay)
@@ -228,9 +225,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
                                   is_space(model[end]))) {
             comparable = false;
           }
-          // Known and open: new text right after a "<" or "&" that was text in the file can
-          // turn it into markup (DISABLED_CorrectionAfterALiteralLessThanSignStaysText).
-          if (start > 0 && (model[start - 1] == u'<' || model[start - 1] == u'&')) comparable = false;
           model.erase(model.begin() + start, model.begin() + end);
           model.insert(model.begin() + start, replacement.begin(), replacement.end());
           start = end = start + static_cast<long>(replacement.size());
@@ -335,15 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<CEmbeddedPage> again =
       CEmbeddedPage::LoadHtml(*source, scrivla::fuzz::ScratchFolder(), options);
   FUZZ_CHECK(again != nullptr);
-  // Known and open: after a control character, or in text with invalid UTF-8 next to a tag the
-  // parser ignores, the write-back can put a correction on the wrong bytes
-  // (tests/hardening/page_findings_test.cpp, DISABLED_CorrectionAfterAControlCharacterLandsInPlace
-  // and DISABLED_CorrectionAfterAnIgnoredTagLandsInPlace); such pages are not compared.
-  for (char c : html) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\f' && u != '\r') || u == 0x7F) comparable = false;
-  }
-  if (scrivla::platform::Utf16ToUtf8(scrivla::platform::Utf8ToUtf16(html)) != html) comparable = false;
   // Known and open: a correction in an <xmp> that starts with a line feed writes it twice
   // (DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce).
   if (scrivla::platform::AnsiToLower(html).find("<xmp") != std::string::npos) comparable = false;

@@ -80,23 +80,9 @@ TEST(EmbeddedPageFindings, CorrectionAfterALiteralLessThanSignStaysText) {
 // Found by embedded_page_fuzz: in body text that runs across a tag the parser ignores (a
 // <head> inside the body) and holds a "<" and an invalid UTF-8 byte after it, the characters
 // were mapped to the wrong bytes of the file: new text after the "<" went into the ignored tag
-// ("a<Qhead>"). (The characters after the invalid byte cannot be changed at all there.)
-TEST(EmbeddedPageFindings, DISABLED_CorrectionAfterAnIgnoredTagLandsInPlace) {
-  struct Row {
-    long start, length;
-    std::string expected;
-  };
-  for (const Row& row : {Row{2, 0, "<body>a<head><Q\xff b</body>"}}) {
-    SCOPED_TRACE(row.expected);
-    auto page = CEmbeddedPage::LoadHtml("<body>a<head><\xff b</body>", "/nonexistent",
-                                        QuietOptions());
-    ASSERT_NE(page, nullptr);
-    auto range = page->TopDocument()->get_body()->QueryBodyElement()->createTextRange();
-    range->move(document::kUnitCharacter, row.start);
-    range->moveEnd(document::kUnitCharacter, row.length);
-    ASSERT_TRUE(range->put_text(u"Q"));
-    EXPECT_EQ(page->CurrentSource(*page->TopDocument()), row.expected);
-  }
+// ("a<Qhead>").
+TEST(EmbeddedPageFindings, CorrectionAfterAnIgnoredTagLandsInPlace) {
+  ExpectCorrectionSurvivesReload("<body>a<head><\xff b</body>", 2, 0, u"Q");
 }
 
 // Found by embedded_page_fuzz: a correction in an <xmp> whose text starts with a line feed

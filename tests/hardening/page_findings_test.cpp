@@ -96,5 +96,23 @@ TEST(EmbeddedPageFindings, DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce) 
   }
 }
 
+// Found by embedded_page_fuzz: a page loaded from memory may hold NUL bytes (a file with one is
+// refused); the parser drops them from the text, and a correction then spliced the source at
+// the wrong places: "<body>a\0b cd</body>" with its text replaced by "Q" was written as
+// "<body>Q\0</body>\0", the rest of the file shifted. Such a page should be refused like the
+// file, or its corrections land in place.
+TEST(EmbeddedPageFindings, DISABLED_APageInMemoryWithNulsIsRefusedOrCorrectedInPlace) {
+  const std::string html("<body>a\0b cd</body>", 20);
+  auto page = CEmbeddedPage::LoadHtml(html, "/nonexistent", QuietOptions());
+  if (page == nullptr) return;  // refused, as a file with a NUL is
+  auto range = page->TopDocument()->get_body()->QueryBodyElement()->createTextRange();
+  ASSERT_TRUE(range->put_text(u"Q"));
+  const std::string source = *page->CurrentSource(*page->TopDocument());
+  EXPECT_EQ(source.substr(source.size() - 7), "</body>") << "the end of the file stays the end";
+  auto again = CEmbeddedPage::LoadHtml(source, "/nonexistent", QuietOptions());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BodyText(*again), "Q");
+}
+
 }  // namespace
 }  // namespace scrivla::host::testing

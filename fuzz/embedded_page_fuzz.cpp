@@ -151,8 +151,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
   long start = 0;
   long end = static_cast<long>(model.size());
   bool comparable = true;
-  // Whether the range was moved onto an element without text and stayed there.
-  bool onto_empty_element = false;
 
   const auto verify = [&] {
     const long length = static_cast<long>(model.size());
@@ -169,8 +167,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
     static const bool trace = std::getenv("SCRIVLA_FUZZ_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "op %u arg %u at %ld..%ld of %ld\n", op, arg, start, end, length);
     const long count = (arg & 0x80) ? static_cast<long>(arg & 0x7F) - 64 : static_cast<long>(arg % 16);
-    const long before_start = start;
-    const long before_end = end;
     switch (op) {
       case 0: {  // move: collapse to the start, then move
         const long to = std::clamp(start + count, 0L, length);
@@ -211,10 +207,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0) comparable = false;
           }
           if (replacement.empty()) comparable = false;
-          // Known and open: text put into an empty element after a block lacks the line break
-          // that the file then shows (tests/hardening/page_findings_test.cpp,
-          // DISABLED_TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak).
-          if (covered.empty() && onto_empty_element) comparable = false;
           // New text between two runs of white space separates them: read again, the second
           // run shows as a space of its own, which the live text (whose positions must stay)
           // cannot show. So an insertion next to white space or a line break is not compared.
@@ -258,7 +250,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         if (range->moveToElementText(*element)) {
           std::tie(start, end) = Positions(*range, length);
           FUZZ_CHECK(0 <= start && start <= end && end <= length);
-          onto_empty_element = start == end;
         }
         break;
       }
@@ -279,8 +270,6 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         break;
       }
     }
-    // A range that moved elsewhere is no longer on the element it was moved onto.
-    if (op != 6 && (start != before_start || end != before_end)) onto_empty_element = false;
     verify();
   }
   return comparable;

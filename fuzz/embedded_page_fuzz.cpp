@@ -151,6 +151,10 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
   long start = 0;
   long end = static_cast<long>(model.size());
   bool comparable = true;
+  // Whether the range was moved onto an element without text and stayed there: text put there
+  // may come with the line breaks of the element's place (after a block, say), which the host
+  // shows at once, so the model takes the host's text afterwards instead of predicting it.
+  bool onto_empty_element = false;
 
   const auto verify = [&] {
     const long length = static_cast<long>(model.size());
@@ -166,6 +170,8 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
     const long length = static_cast<long>(model.size());
     static const bool trace = std::getenv("SCRIVLA_FUZZ_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "op %u arg %u at %ld..%ld of %ld\n", op, arg, start, end, length);
+    const long before_start = start;
+    const long before_end = end;
     const long count = (arg & 0x80) ? static_cast<long>(arg & 0x7F) - 64 : static_cast<long>(arg % 16);
     switch (op) {
       case 0: {  // move: collapse to the start, then move
@@ -217,9 +223,16 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
                                   is_space(model[end]))) {
             comparable = false;
           }
-          model.erase(model.begin() + start, model.begin() + end);
-          model.insert(model.begin() + start, replacement.begin(), replacement.end());
-          start = end = start + static_cast<long>(replacement.size());
+          if (covered.empty() && onto_empty_element) {
+            model = Parse(WholeRange(owner)->get_text().value_or(u""));
+            std::tie(start, end) = Positions(*range, static_cast<long>(model.size()));
+            FUZZ_CHECK(start == end && start <= static_cast<long>(model.size()));
+            comparable = false;
+          } else {
+            model.erase(model.begin() + start, model.begin() + end);
+            model.insert(model.begin() + start, replacement.begin(), replacement.end());
+            start = end = start + static_cast<long>(replacement.size());
+          }
         }
         // Changed or not, the whole text is the model's.
         FUZZ_CHECK(WholeRange(owner)->get_text() == Render(model, 0, model.size()));
@@ -250,6 +263,7 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         if (range->moveToElementText(*element)) {
           std::tie(start, end) = Positions(*range, length);
           FUZZ_CHECK(0 <= start && start <= end && end <= length);
+          onto_empty_element = start == end;
         }
         break;
       }
@@ -270,6 +284,8 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         break;
       }
     }
+    // A range that moved elsewhere is no longer on the element it was moved onto.
+    if (op != 6 && (start != before_start || end != before_end)) onto_empty_element = false;
     verify();
   }
   return comparable;

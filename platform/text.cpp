@@ -215,7 +215,21 @@ char32_t NextUtf16(std::u16string_view text, std::size_t& i) {
   return kUndefined;
 }
 
+
+char ToAnsi(const CodePageTable& table, char32_t cp) {
+  int byte = cp == kUndefined ? -1 : table.FromCodePoint(cp);
+  return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+char32_t FromAnsi(const CodePageTable& table, char c) {
+  char32_t cp = table.to_unicode[static_cast<unsigned char>(c)];
+  return cp == kUndefined ? kReplacement : cp;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -234,6 +248,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x10000) {
     out.push_back(static_cast<char16_t>(cp));
   } else {
@@ -242,18 +257,6 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
   }
 }
-
-char ToAnsi(const CodePageTable& table, char32_t cp) {
-  int byte = cp == kUndefined ? -1 : table.FromCodePoint(cp);
-  return byte < 0 ? '?' : static_cast<char>(byte);
-}
-
-char32_t FromAnsi(const CodePageTable& table, char c) {
-  char32_t cp = table.to_unicode[static_cast<unsigned char>(c)];
-  return cp == kUndefined ? kReplacement : cp;
-}
-
-}  // namespace
 
 int CodePage() { return kCodePages[CurrentIndex()].number; }
 

@@ -29,6 +29,11 @@ SCRIVLA_PLATFORM_API std::string Utf16ToUtf8(std::u16string_view text);
 SCRIVLA_PLATFORM_API std::string Utf8ToAnsi(std::string_view text);
 SCRIVLA_PLATFORM_API std::string AnsiToUtf8(std::string_view text);
 
+// Appends one code point in UTF-8 or UTF-16; a surrogate or a value past U+10FFFF appends
+// U+FFFD instead.
+SCRIVLA_PLATFORM_API void AppendUtf8(std::string& out, char32_t code_point);
+SCRIVLA_PLATFORM_API void AppendUtf16(std::u16string& out, char32_t code_point);
+
 // Case by the code page's rules: Latin letters with diacritics (and the code page's Greek or
 // Cyrillic letters) are lowered and raised too; bytes without case are returned unchanged.
 SCRIVLA_PLATFORM_API char AnsiToLower(char c);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace scrivla::host {
 
 // Character-level reading and writing of HTML source, with the source span of every character,
@@ -48,10 +50,10 @@ std::u32string DecodeUtf8(std::string_view bytes);
 std::vector<DecodedChar> AlignDecoded(const std::vector<DecodedChar>& decoded,
                                       const std::u32string& parsed, bool markup = false);
 
-// Appends the UTF-8, UTF-16 form of a code point (a surrogate or an out-of-range value becomes
+// The UTF-8 and UTF-16 form of a code point (a surrogate or an out-of-range value becomes
 // U+FFFD).
-void AppendUtf8(std::string& out, char32_t cp);
-void AppendUtf16(std::u16string& out, char32_t cp);
+using platform::AppendUtf8;
+using platform::AppendUtf16;
 
 // UTF-16 to code points: a surrogate pair is one code point, a lone surrogate becomes U+FFFD.
 std::u32string Utf16ToCodePoints(std::u16string_view text);

@@ -126,6 +126,30 @@ TEST_F(TextTest, Utf16ToUtf8ReplacesLoneSurrogatesAndKeepsPairs) {
   EXPECT_EQ(Utf16ToUtf8(u"\xDFFF"), "\xEF\xBF\xBD");
 }
 
+TEST_F(TextTest, AppendingACodePointReplacesWhatNoEncodingCanHold) {
+  struct Row {
+    char32_t code_point;
+    std::string utf8;
+    std::u16string utf16;
+  } rows[] = {
+      {U'A', "A", u"A"},
+      {0xE9, "\xC3\xA9", u"\u00E9"},
+      {0x20AC, "\xE2\x82\xAC", u"\u20AC"},
+      {0x1F600, "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {0xD800, "\xEF\xBF\xBD", u"\uFFFD"},     // a surrogate
+      {0x110000, "\xEF\xBF\xBD", u"\uFFFD"},   // past the last code point
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<unsigned long>(row.code_point));
+    std::string utf8 = "x";
+    std::u16string utf16 = u"x";
+    AppendUtf8(utf8, row.code_point);
+    AppendUtf16(utf16, row.code_point);
+    EXPECT_EQ(utf8, "x" + row.utf8);
+    EXPECT_EQ(utf16, u"x" + row.utf16);
+  }
+}
+
 TEST_F(TextTest, AnsiToUtf8FollowsTheCodePage) {
   EXPECT_EQ(AnsiToUtf8(Bytes({'a', 0xE9, 0x80, 0x81})), "a\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD");
   ASSERT_TRUE(SetCodePage(1251));

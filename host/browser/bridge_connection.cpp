@@ -47,7 +47,7 @@ bool CBridgeConnection::SendMessage(const Json& message) {
 void CBridgeConnection::Refuse(const Json* message, const std::string& why) {
   ++stats_.refused;
   last_refusal_ = why;
-  if (message == nullptr || message->value("kind", "") != "request") return;
+  if (message == nullptr || MessageKind(*message) != "request") return;
   auto id = message->find("id");
   if (id != message->end() && id->is_number_integer() && id->get<std::int64_t>() > 0 &&
       id->get<std::int64_t>() <= 2147483647) {
@@ -68,7 +68,7 @@ bool CBridgeConnection::ReadOne(std::int64_t awaited, std::string_view awaited_o
     Refuse(nullptr, error);
     return true;
   }
-  const std::string kind = message->value("kind", "");
+  const std::string kind = MessageKind(*message);
   if (kind == "request") {
     if (!schema_.ValidateRequest(BridgeSide::Browser, *message, &error)) {
       Refuse(&*message, error);

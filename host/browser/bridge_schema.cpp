@@ -206,7 +206,7 @@ bool CBridgeSchema::ValidateRequest(BridgeSide side, const Json& message,
                                     std::string* error) const {
   if (!ok()) return Fail(error, "", error_);
   if (!message.is_object()) return Fail(error, "", "not an object");
-  if (message.value("kind", "") != "request") return Fail(error, "kind", "not \"request\"");
+  if (MessageKind(message) != "request") return Fail(error, "kind", "not \"request\"");
   auto op_it = message.find("op");
   if (op_it == message.end() || !op_it->is_string()) return Fail(error, "op", "missing");
   const std::string op = op_it->get<std::string>();
@@ -242,7 +242,7 @@ bool CBridgeSchema::ValidateResponse(BridgeSide side, std::string_view op, const
                                      std::string* error) const {
   if (!ok()) return Fail(error, "", error_);
   if (!message.is_object()) return Fail(error, "", "not an object");
-  if (message.value("kind", "") != "response") return Fail(error, "kind", "not \"response\"");
+  if (MessageKind(message) != "response") return Fail(error, "kind", "not \"response\"");
   std::string path;
   const Json head = {{"kind", {{"type", "enum"}, {"values", {"response"}}}},
                      {"id", {{"type", "ref"}, {"name", "id"}}},
@@ -266,6 +266,12 @@ bool CBridgeSchema::ValidateResponse(BridgeSide side, std::string_view op, const
   if (!message.contains("error")) return Fail(error, "", "missing field \"error\"");
   path = "error";
   return Check(head["error"], message["error"], path, error, 1);
+}
+
+std::string MessageKind(const Json& message) {
+  if (!message.is_object()) return {};
+  auto kind = message.find("kind");
+  return kind != message.end() && kind->is_string() ? kind->get<std::string>() : std::string();
 }
 
 Json MakeRequest(std::int64_t id, std::string_view op, Json args) {

@@ -79,6 +79,10 @@ class CBridgeSchema {
   mutable std::map<std::string, Json> envelopes_;
 };
 
+// The "kind" of a message ("request", "response"); empty when the message is no object or its
+// kind is no string. Never throws, whatever the peer sent.
+std::string MessageKind(const Json& message);
+
 // Builders of the envelopes (they do not validate; the channel validates what it sends).
 Json MakeRequest(std::int64_t id, std::string_view op, Json args);
 Json MakeOkResponse(std::int64_t id, Json result);

@@ -1,5 +1,4 @@
-// Regression tests of what the bridge_message fuzz target found. Open ones are DISABLED_ until
-// the bridge's owner mends them (run them with --gtest_also_run_disabled_tests).
+// Regression tests of what the bridge_message fuzz target found.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,7 +17,7 @@ namespace {
 // Found by bridge_message_fuzz: a message whose "kind" is not a string (an object, a number)
 // made the validation throw (nlohmann's type_error from value("kind", "")); nothing may throw
 // across the bridge, and an uncaught throw ends the native host.
-TEST(BridgeFindings, DISABLED_AKindThatIsNotAStringIsRefusedWithoutAThrow) {
+TEST(BridgeFindings, AKindThatIsNotAStringIsRefusedWithoutAThrow) {
   const CBridgeSchema& schema = CBridgeSchema::Get();
   for (const char* text : {R"({"kind":{"a":1},"id":1,"op":"hello","args":{"extension":"1"}})",
                            R"({"kind":7,"id":1,"ok":true,"result":{}})"}) {

@@ -30,17 +30,6 @@ constexpr std::string_view kHostOps[] = {"snapshot", "story", "attribute", "sele
                                          "fire",     "sync",   "open"};
 constexpr std::string_view kBrowserOps[] = {"hello", "invoke", "menus"};
 
-// Known and open: a message whose "kind" is not a string makes the validation throw
-// (tests/hardening/bridge_findings_test.cpp,
-// DISABLED_AKindThatIsNotAStringIsRefusedWithoutAThrow). Streams with such a frame are left
-// out, so that the target can look for other findings.
-bool HasKindOfAnotherType(std::string_view text) {
-  std::string error;
-  const std::optional<h::Json> message = h::ParseMessage(text, &error);
-  return message && message->is_object() && message->contains("kind") &&
-         !(*message)["kind"].is_string();
-}
-
 void ValidateEverywhere(std::string_view text) {
   const h::CBridgeSchema& schema = h::CBridgeSchema::Get();
   std::string error;
@@ -81,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     std::vector<std::string> frames;
     while (h::ReadNativeMessage(in, schema.BrowserToHostLimit(), text) == h::FrameStatus::Ok) {
-      if (HasKindOfAnotherType(text)) return 0;
       frames.push_back(text);
     }
     for (std::size_t i = 0; i < frames.size() && i < 64; ++i) ValidateEverywhere(frames[i]);

@@ -334,12 +334,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<CEmbeddedPage> again =
       CEmbeddedPage::LoadHtml(*source, scrivla::fuzz::ScratchFolder(), options);
   FUZZ_CHECK(again != nullptr);
-  // Known and open: a page in memory with NUL bytes is spliced at the wrong places
-  // (DISABLED_APageInMemoryWithNulsIsRefusedOrCorrectedInPlace); such pages are not compared.
-  if (html.find('\0') != std::string_view::npos) comparable = false;
-  // Known and open: a correction in an <xmp> that starts with a line feed writes it twice
-  // (DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce).
-  if (scrivla::platform::AnsiToLower(html).find("<xmp") != std::string::npos) comparable = false;
   if (comparable) {
     auto again_body = again->TopDocument()->get_body();
     FUZZ_CHECK(again_body && again_body->QueryBodyElement());

@@ -20,6 +20,9 @@ std::shared_ptr<CEmbeddedPage> CEmbeddedPage::Load(std::string_view path,
 std::shared_ptr<CEmbeddedPage> CEmbeddedPage::LoadHtml(std::string html,
                                                        std::string_view base_folder,
                                                        const EmbeddedPageOptions& options) {
+  // A NUL is binary data here as in a file: the parser would drop it from the text, and the
+  // characters after it could not be mapped back to their bytes.
+  if (html.find('\0') != std::string::npos) return nullptr;
   auto model = std::make_shared<CPageModel>(options);
   model->LoadMemory(std::move(html), base_folder);
   return std::make_shared<CEmbeddedPage>(std::move(model));

@@ -78,7 +78,8 @@ class CEmbeddedPage {
                                              const EmbeddedPageOptions& options,
                                              std::string* error);
   // A page held in memory (UTF-8): frames resolve against `base_folder`. Save writes only the
-  // frame files; CurrentSource gives the page's own text.
+  // frame files; CurrentSource gives the page's own text. Null for text holding a NUL byte
+  // (binary data, refused as a file with one is).
   static std::shared_ptr<CEmbeddedPage> LoadHtml(std::string html, std::string_view base_folder,
                                                  const EmbeddedPageOptions& options);
 

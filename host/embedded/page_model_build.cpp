@@ -63,6 +63,10 @@ bool IsPreTag(std::string_view tag) {
   return tag == "pre" || tag == "listing" || tag == "xmp" || tag == "plaintext";
 }
 
+// The parser drops a line feed right after the start tag of these (and of <textarea>) only:
+// new text that begins with a line feed there needs one more in the file.
+bool DropsLeadingLineFeed(std::string_view tag) { return tag == "pre" || tag == "listing"; }
+
 // Elements whose content the parser reads without tags in it: a "<" there is text.
 bool IsRawTextTag(std::string_view tag) {
   static const char* const kRaw[] = {"xmp",   "plaintext", "noembed",  "noframes", "iframe",
@@ -228,7 +232,7 @@ class CBodyTextBuilder {
     region.begin = TextBegin(source_, region.begin, region.end);
     region.insert_at = region.end;
     region.element = &parent;
-    region.at_content_start = pre_depth_ > 0 && region.begin == parent.content_offset && IsPreTag(parent.lower_tag);
+    region.at_content_start = pre_depth_ > 0 && region.begin == parent.content_offset && DropsLeadingLineFeed(parent.lower_tag);
     last_offset_ = std::max(last_offset_, region.end);
     const std::uint32_t index = AddRegion(std::move(region));
     const std::vector<DecodedChar> chars = AlignDecoded(

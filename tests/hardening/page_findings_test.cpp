@@ -1,6 +1,5 @@
 // Regression tests of what the embedded page fuzz target found. Each runs the smallest page
-// that shows the finding. The ones still open are DISABLED_ until the host's owner mends them
-// (run them with --gtest_also_run_disabled_tests).
+// that shows the finding.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -88,7 +87,7 @@ TEST(EmbeddedPageFindings, CorrectionAfterAnIgnoredTagLandsInPlace) {
 // Found by embedded_page_fuzz: a correction in an <xmp> whose text starts with a line feed
 // wrote that line feed twice, as for <pre> and text areas; but the parser drops the first line
 // feed only after <pre>, <listing> and <textarea>, so the page read again showed one more line.
-TEST(EmbeddedPageFindings, DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce) {
+TEST(EmbeddedPageFindings, CorrectionInAnXmpKeepsItsFirstLineFeedOnce) {
   for (const char* html : {"<body><xmp>\nab cd</xmp></body>", "<body><pre>\n\nab cd</pre></body>",
                            "<body><listing>\n\nab cd</listing></body>"}) {
     SCOPED_TRACE(html);
@@ -101,7 +100,7 @@ TEST(EmbeddedPageFindings, DISABLED_CorrectionInAnXmpKeepsItsFirstLineFeedOnce) 
 // the wrong places: "<body>a\0b cd</body>" with its text replaced by "Q" was written as
 // "<body>Q\0</body>\0", the rest of the file shifted. Such a page should be refused like the
 // file, or its corrections land in place.
-TEST(EmbeddedPageFindings, DISABLED_APageInMemoryWithNulsIsRefusedOrCorrectedInPlace) {
+TEST(EmbeddedPageFindings, APageInMemoryWithNulsIsRefusedOrCorrectedInPlace) {
   const std::string html("<body>a\0b cd</body>", 20);
   auto page = CEmbeddedPage::LoadHtml(html, "/nonexistent", QuietOptions());
   if (page == nullptr) return;  // refused, as a file with a NUL is

@@ -53,38 +53,9 @@ bool ShellOpen(std::string_view target, Status* status) {
   std::string opener = configured != nullptr && configured[0] != '\0' ? configured : "xdg-open";
   if (opener == "none") return finish(ERROR_SUCCESS);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  // The opener reads nothing and writes nothing into our standard streams: standard output
-  // may be the channel to the browser.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  // Its own session, so that the program it starts outlives a Ctrl-C at our terminal; and
-  // a clean signal state whatever ours is.
-  sigset_t no_signals, defaults;
-  sigemptyset(&no_signals);
-  sigemptyset(&defaults);
-  for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
-    sigaddset(&defaults, signal_number);
-  }
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::string argument(target);
-  char* argv[] = {opener.data(), argument.data(), nullptr};
-  pid_t child = -1;
-  int error_number = posix_spawnp(&child, opener.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error_number != 0) {
-    return finish(error_number == ENOENT ? ERROR_FILE_NOT_FOUND : StatusFromErrno(error_number));
-  }
-  ReapLater(child);
-  return finish(ERROR_SUCCESS);
+  // Started as any program is (StartProgram): no shell, its own session, /dev/null for its
+  // standard input and output (ours may be the channel to the browser), reaped when it ends.
+  return StartProgram({opener, std::string(target)}, status);
 }
 
 bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
@@ -100,8 +71,12 @@ bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
+  // The program reads nothing and writes nothing into our standard streams: standard output
+  // may be the channel to the browser.
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Its own session, so that what it starts outlives a Ctrl-C at our terminal; and a clean
+  // signal state whatever ours is.
   sigset_t no_signals, defaults;
   sigemptyset(&no_signals);
   sigemptyset(&defaults);

@@ -181,7 +181,7 @@ TEST_F(BrowserMenuTest, TheLookupEntryPointsToItsPageFileWrittenFromTheTemplate)
     const char* file;
   } rows[] = {
       {"Merriam Webster", "Merriam Webster.HTM"},
-      {"Dictionary.com", "Dictionary.com.HTM"},
+      {"words.example", "words.example.HTM"},
       {"C:Dictionary", "C:Dictionary.HTM"},  // no drive here: a plain file name
       {"..", "...HTM"},
   };

@@ -157,7 +157,7 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {-1, K::kLabel, "\"&Look up Meaning\" uses:", F, F, F, F},
            {244, K::kPushButton, "&Edit List", F, F, F, F},
            {266, K::kComboDropDownList, "", F, F, F, F, kStyleSorted, 0,
-            {"Dictionary.com", "Merriam Webster"}},
+            {"Lexicon", "Merriam Webster"}},
        }},
       {148, "Editing Custom Dictionary", "Benutzerwörterbuch bearbeiten", 177, 241,
        kDialogModalFrame | kDialogCaption | kDialogSystemMenu,

@@ -132,8 +132,8 @@ TEST(ScriptPages, TheLookupTemplateTakesTheDictionaryFromItsOwnFileName) {
        "Merriam%20Webster"},
       {"a path with backslashes", "pathname: 'C:\\\\Program Files\\\\Scrivla\\\\Merriam Webster.HTM'",
        "Merriam Webster"},
-      {"no path, only the address", "pathname: '', href: 'file:///srv/Dictionary.com.HTM'",
-       "Dictionary.com"},
+      {"no path, only the address", "pathname: '', href: 'file:///srv/words.example.HTM'",
+       "words.example"},
   };
   const std::string_view page = LoadLookupTemplate();
   ASSERT_FALSE(page.empty());

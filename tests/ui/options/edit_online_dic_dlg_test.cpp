@@ -96,7 +96,7 @@ TEST_F(EditOnlineDicTest, BrowsesAndEditsAndClosesOnlyWhenBrowsing) {
   lookup::ShowLookupMenu(*store, "Merriam Webster", lookup::kShowMenu);
   int result = Run(*store, [&](QDialog& dialog, Controls& c) {
     EXPECT_EQ(dialog.windowTitle(), "Editing Online Dictionary");
-    EXPECT_EQ(c.Items(), (QStringList{"Dictionary.com", "Merriam Webster"}));
+    EXPECT_EQ(c.Items(), (QStringList{"Lexicon", "Merriam Webster"}));
     EXPECT_EQ(c.Selected(), "");
     EXPECT_EQ(c.Enabled(), c.Browsing(false));
     EXPECT_EQ(c.name->text(), "");
@@ -106,7 +106,7 @@ TEST_F(EditOnlineDicTest, BrowsesAndEditsAndClosesOnlyWhenBrowsing) {
     EXPECT_EQ(c.name->text(), "Merriam Webster");
     EXPECT_EQ(c.url->text(), kMerriamWebsterUrl);
     EXPECT_TRUE(c.menu->isChecked());
-    c.Choose("Dictionary.com");
+    c.Choose("Lexicon");
     EXPECT_FALSE(c.menu->isChecked());
 
     Click(c.edit);
@@ -117,7 +117,7 @@ TEST_F(EditOnlineDicTest, BrowsesAndEditsAndClosesOnlyWhenBrowsing) {
     Click(c.cancel);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(c.Enabled(), c.Browsing(true));
-    EXPECT_EQ(c.url->text(), "http://dictionary.reference.com/search?q=");
+    EXPECT_EQ(c.url->text(), "http://lexicon.example.org/search?q=");
 
     Click(c.add);
     EXPECT_EQ(c.Enabled(), Controls::Editing());
@@ -211,11 +211,11 @@ TEST_F(EditOnlineDicTest, RenamingMovesTheEntryItsMenuEntryAndItsPageFile) {
       Click(c.edit);
       c.name->setText(row.to);
       Click(c.ok);
-      EXPECT_EQ(c.Items(), (QStringList{"Dictionary.com", row.to}));
+      EXPECT_EQ(c.Items(), (QStringList{"Lexicon", row.to}));
       EXPECT_EQ(c.Selected(), row.to);
       Click(c.ok);
     });
-    EXPECT_EQ(store->GetOnlineDicNames(), (std::vector<std::string>{"Dictionary.com", row.to}));
+    EXPECT_EQ(store->GetOnlineDicNames(), (std::vector<std::string>{"Lexicon", row.to}));
     EXPECT_EQ(store->GetOnlineDicURL(row.to), kMerriamWebsterUrl);
     EXPECT_TRUE(lookup::LookupMenuExists(row.to));
     EXPECT_TRUE(std::filesystem::exists(PageFile(row.to)));
@@ -230,7 +230,7 @@ TEST_F(EditOnlineDicTest, DeleteTakesTheEntryItsMenuEntryAndItsPageFileAtOnce) {
   Run(*store, [&](QDialog&, Controls& c) {
     c.Choose("Merriam Webster");
     Click(c.remove);
-    EXPECT_EQ(c.Items(), QStringList{"Dictionary.com"});
+    EXPECT_EQ(c.Items(), QStringList{"Lexicon"});
     EXPECT_EQ(c.Enabled(), c.Browsing(false));
     EXPECT_EQ(c.name->text(), "");
     EXPECT_EQ(c.url->text(), "");
@@ -241,7 +241,7 @@ TEST_F(EditOnlineDicTest, DeleteTakesTheEntryItsMenuEntryAndItsPageFileAtOnce) {
     Click(c.cancel);
   });
   // Closing with Cancel brings nothing back.
-  EXPECT_EQ(store->GetOnlineDicNames(), std::vector<std::string>{"Dictionary.com"});
+  EXPECT_EQ(store->GetOnlineDicNames(), std::vector<std::string>{"Lexicon"});
 }
 
 TEST_F(EditOnlineDicTest, SavingUnderANameInUseReplacesItsUrlAndListsItOnce) {
@@ -252,7 +252,7 @@ TEST_F(EditOnlineDicTest, SavingUnderANameInUseReplacesItsUrlAndListsItOnce) {
     c.url->setText("http://www.merriam-webster.com/dictionary/?q=");
     c.menu->setChecked(true);
     Click(c.ok);
-    EXPECT_EQ(c.Items(), (QStringList{"Dictionary.com", "merriam webster"}));
+    EXPECT_EQ(c.Items(), (QStringList{"Lexicon", "merriam webster"}));
     Click(c.ok);
   });
   EXPECT_EQ(store->GetOnlineDicNames().size(), 2u);

@@ -25,7 +25,7 @@ constexpr char kMachineHive[] =
     "\"Deutsch\"=\"de_DE.multi\"\r\n"
     "\r\n"
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-    "\"Dictionary.com\"=\"http://dictionary.reference.com/search?q=\"\r\n"
+    "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
     "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n";
 
 constexpr char kDefaultIni[] =
@@ -35,7 +35,7 @@ constexpr char kDefaultIni[] =
     "Deutsch=de_DE.multi\r\n"
     "\r\n"
     "[OnlineDics]\r\n"
-    "Dictionary.com=http://dictionary.reference.com/search?q=\r\n"
+    "Lexicon=http://lexicon.example.org/search?q=\r\n"
     "Merriam Webster=http://www.m-w.com/cgi-bin/dictionary?va=\r\n";
 
 std::string MakeInstallFolder(TestEnvironment& env) {
@@ -152,7 +152,7 @@ void OptionsTest::WriteUserSettings(StoreKind kind) {
              "\"medical\"=\"" + folder + "/medical.dic\"\r\n"
              "\"work\"=\"" + folder + "/work.dic\"\r\n\r\n"
              "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-             "\"Dictionary.com\"=\"http://dictionary.reference.com/search?q=\"\r\n"
+             "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
              "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n\r\n" +
              MenuEntriesHive());
   } else {
@@ -167,7 +167,7 @@ void OptionsTest::WriteUserSettings(StoreKind kind) {
             "medical=" + folder + "/medical.dic\r\n"
             "work=" + folder + "/work.dic\r\n\r\n"
             "[OnlineDics]\r\n"
-            "Dictionary.com=http://dictionary.reference.com/search?q=\r\n"
+            "Lexicon=http://lexicon.example.org/search?q=\r\n"
             "Merriam Webster=http://www.m-w.com/cgi-bin/dictionary?va=\r\n");
   }
 }

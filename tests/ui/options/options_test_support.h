@@ -60,7 +60,7 @@ class OptionsTest : public ::testing::Test {
   ~OptionsTest() override;
 
   // The store of `kind`, loaded. The machine-wide part offers the languages English (US),
-  // English (UK) and Deutsch, and the online dictionaries Dictionary.com and Merriam Webster;
+  // English (UK) and Deutsch, and the online dictionaries Lexicon and Merriam Webster;
   // the user has nothing of their own unless a test writes it first (UserHive, UserIni).
   std::unique_ptr<settings::CSpellOptions> MakeStore(StoreKind kind = StoreKind::kRegistry);
   void UserHive(const std::string& body);  // the user hive's keys, after the file's header

@@ -103,7 +103,7 @@ TEST_F(OthersPageTest, TheLookupListSelectsTheOnlineDictionaryByItsExactName) {
     page.show();
     page.Initialize();
     // The machine-wide names, sorted: the page's first look seeded the user's own list.
-    EXPECT_EQ(Items(LookupList(page)), (QStringList{"Dictionary.com", "Merriam Webster"}));
+    EXPECT_EQ(Items(LookupList(page)), (QStringList{"Lexicon", "Merriam Webster"}));
     EXPECT_EQ(LookupList(page)->currentIndex(), row.selected);
     page.OnApply();
     EXPECT_EQ(store->GetOnlineDic(), row.saved);
@@ -118,7 +118,7 @@ TEST_F(OthersPageTest, WithoutOnlineDictionariesTheListKeepsTheTemplatesItems) {
   CSpellOptionsOthersPage page(*store);
   page.show();
   page.Initialize();
-  EXPECT_EQ(Items(LookupList(page)), (QStringList{"Dictionary.com", "Merriam Webster"}));
+  EXPECT_EQ(Items(LookupList(page)), (QStringList{"Lexicon", "Merriam Webster"}));
   EXPECT_EQ(LookupList(page)->currentIndex(), -1);
   page.OnApply();
   EXPECT_EQ(store->GetOnlineDic(), "");
@@ -130,7 +130,7 @@ TEST_F(OthersPageTest, EditListRefillsTheListWhicheverWayTheEditorEndsAndFollows
   CSpellOptionsOthersPage page(*store);
   page.show();
   page.Initialize();
-  LookupList(page)->setCurrentIndex(0);  // the user picks Dictionary.com, then edits the list
+  LookupList(page)->setCurrentIndex(0);  // the user picks Lexicon, then edits the list
   bool edited = false;
   WhenModalShown([&](QWidget& modal) {
     ASSERT_EQ(modal.objectName(), "102");
@@ -145,7 +145,7 @@ TEST_F(OthersPageTest, EditListRefillsTheListWhicheverWayTheEditorEndsAndFollows
   Click(page.Control<QPushButton>(CSpellOptionsOthersPage::kEditListId));
   EXPECT_TRUE(edited);
   EXPECT_EQ(Items(LookupList(page)),
-            (QStringList{"Dictionary.com", "Merriam Webster", "Wiktionary"}));
+            (QStringList{"Lexicon", "Merriam Webster", "Wiktionary"}));
   EXPECT_EQ(LookupList(page)->currentText(), "Merriam Webster");
 }
 

@@ -191,7 +191,7 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
   // Every flag turned over, the slowest mode, work ticked and medical unticked behind the
   // default, the first language and online dictionary of the sorted lists.
   RecordValues expected{3, 0, 0, 0, 1, 0, 0, 1, ini ? 0 : 1,
-                        {"CUSTOM", "work"}, store->CustomDics, "Deutsch", "Dictionary.com"};
+                        {"CUSTOM", "work"}, store->CustomDics, "Deutsch", "Lexicon"};
   EXPECT_EQ(ValuesOf(*store), expected);
   EXPECT_EQ(store->CustomDics.size(), 3u);
 

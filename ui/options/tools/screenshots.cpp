@@ -44,7 +44,7 @@ constexpr char kMachineHive[] =
     "\"English (Canadian)\"=\"en_CA.multi\"\r\n"
     "\"Deutsch\"=\"de_DE.multi\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-    "\"Dictionary.com\"=\"http://dictionary.reference.com/search?q=\"\r\n"
+    "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
     "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n";
 
 bool WriteText(const QString& path, const QByteArray& text) {

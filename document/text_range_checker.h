@@ -12,7 +12,12 @@ enum class Positioning {
   // From the engine's byte offsets within the line, by character moves: text inputs, text
   // areas, the selection checked before the page, and every restart.
   kOffset,
-  // By searching forward for the word: editable divisions and whole editable documents.
+  // From the range's current position forward: editable divisions, whole editable documents,
+  // the node check. The word is taken where the text as read puts it when the page still has
+  // it there; otherwise it is searched for from the last word on to the end of the range
+  // (whole word first, then anywhere), so that a page that changed under the check is
+  // followed. A word that is no longer in the rest of the range makes the checker read that
+  // rest again and check it as it now reads: no word is passed over unseen.
   kSearch,
 };
 
@@ -21,7 +26,7 @@ enum class Positioning {
 // asked about, and writes each correction back over the word at once.
 //
 // The session is borrowed for the checker's lifetime. Host calls that fail are passed over:
-// a word that cannot be positioned or written stays as it is, and the check goes on.
+// a word that cannot be written stays as it is, and the check goes on.
 class CTextRangeChecker {
  public:
   explicit CTextRangeChecker(checker::CSpellCheckerA& session) : session_(session) {}
@@ -34,8 +39,14 @@ class CTextRangeChecker {
   bool Check(const std::shared_ptr<IHostTextRange>& range, Positioning positioning);
 
  private:
-  enum class PassOutcome { kDone, kCancelled, kRestart };
-  PassOutcome Pass(IHostTextRange& range, Positioning positioning);
+  enum class PassOutcome { kDone, kCancelled, kRestart, kReadRestAgain };
+  // One pass over the text of `range` as it reads now. kReadRestAgain (search positioning
+  // only) leaves in `rest` a range from the point reached to the end of `range`.
+  // `rest_just_read` is set for a pass over such a rest: there a word that cannot be found
+  // before any other was found is a host fault, not a changed page, and the word is asked
+  // about without being shown rather than read again for ever.
+  PassOutcome Pass(IHostTextRange& range, Positioning positioning, bool rest_just_read,
+                   std::shared_ptr<IHostTextRange>* rest);
 
   checker::CSpellCheckerA& session_;
 };

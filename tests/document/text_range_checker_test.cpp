@@ -121,6 +121,167 @@ TEST_F(TextRangeCheckerTest, SearchPositioningAfterReplacementsAndLineBreaks) {
   EXPECT_EQ(TextOf(*page->TopDocument(), "region"), "these cat teh\r\nthe world and tea");
 }
 
+// Search positioning reaches every word of a region, whatever line it is on: after long clean
+// lines, after lines with no word or only markup, after corrections that change lengths, in
+// words that inline tags split, in editable divisions (whose lines are <br>, <div> or <p>) and
+// in design-mode documents.
+TEST_F(TextRangeCheckerTest, SearchPositioningFindsEveryWordOnEveryLine) {
+  const std::string clean =
+      "Every word of this long line is spelled right, and it goes on and on for a while, "
+      "so that the words of the lines below lie far beyond its length.";
+  std::string long_clean;
+  for (int i = 0; i < 8; ++i) long_clean += (i > 0 ? " " : "") + clean;
+  struct Row {
+    const char* what;
+    std::string page;                       // a body, or a whole document
+    std::vector<std::string> replacements;  // Change with each, in order ("" leaves the word)
+    std::vector<std::string> asked;         // the words asked about, in order
+    std::string result;                     // the text of the element "r" afterwards
+  };
+  const Row rows[] = {
+      {"a misspelling on the second <br> line",
+       "<div id=r contenteditable=true>Good people.<br>It jumpd high.</div>", {"jumped"},
+       {"jumpd"}, "Good people.\r\nIt jumped high."},
+      {"<div> lines after a long clean line",
+       "<div id=r contenteditable=true><div>" + long_clean +
+           "</div><div>Fine.</div><div>the wrold is teh best</div></div>",
+       {"world", "the"}, {"wrold", "teh"},
+       long_clean + "\r\nFine.\r\nthe world is the best"},
+      {"<p> lines, corrections longer and shorter than their words",
+       "<div id=r contenteditable=true><p>teh cat teh</p><p>" + clean +
+           "</p><p>freind and recieve</p><p>wrold</p></div>",
+       {"these", "", "friend", "receive", "world"}, {"teh", "teh", "freind", "recieve", "wrold"},
+       "these cat teh\r\n" + clean + "\r\nfriend and receive\r\nworld"},
+      {"lines without words, and lines of markup only",
+       "<div id=r contenteditable=true>Fine words.<br><br><b></b><br><div><span></span></div>"
+       "<div><img src=x.png></div>fine<br>wrold</div>",
+       {"world"}, {"wrold"}, "Fine words.\r\n\r\n\r\nfine\r\nworld"},
+      {"words split by inline tags",
+       "<div id=r contenteditable=true>The qu<b>ick</b> fox<br>jum<i>pd</i> over teh dog</div>",
+       {"jumped", "the"}, {"jumpd", "teh"}, "The quick fox\r\njumped over the dog"},
+      {"a design-mode document whose third paragraph holds the misspelling",
+       "<!doctype html><html><head><meta name=designmode content=on></head><body id=r><p>" +
+           long_clean + "</p><p>Clean.</p><p>It was teh end.</p></body></html>",
+       {"the"}, {"teh"}, long_clean + "\r\nClean.\r\nIt was the end."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto page = Page(row.page);
+    ASSERT_NE(page, nullptr);
+    shown_.clear();
+    selected_.clear();
+    for (const std::string& replacement : row.replacements) {
+      UserSeeing(*page, replacement.empty() ? Dlg::kIgnore : Dlg::kChange, replacement);
+    }
+    ASSERT_TRUE(CheckPage(*page));
+    EXPECT_EQ(WordsShown(), row.asked);
+    EXPECT_EQ(selected_, row.asked);  // each word was selected exactly as it was asked about
+    EXPECT_EQ(TextOf(*page->TopDocument(), "r"), row.result);
+    EXPECT_EQ(answerer_->Pending(), 0u);
+  }
+  EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
+}
+
+// A user who leaves every word alone, counting the questions.
+struct IgnoringUser : platform::ModalAnswerer {
+  int ShowMessageBox(const platform::MessageBoxRequest&) override {
+    ++others;
+    return platform::IDOK;
+  }
+  int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) override {
+    if (dialog.Kind() != "validator") {
+      ++others;
+      return platform::IDCANCEL;
+    }
+    ++asked;
+    return Dlg::kIgnore;
+  }
+  std::size_t asked = 0;
+  std::size_t others = 0;
+};
+
+// The same text asks the same words whether it is a text area's (offsets) or an editable
+// division's (searched), however long it is and however many lines it has.
+TEST_F(TextRangeCheckerTest, AHugeDivisionAsksAsManyWordsAsTheSameTextInATextArea) {
+  // Suggestions are what a question costs; the fastest kind keeps the thousands quick.
+  env_.WriteFile("registry/machine.reg", testing::MachineHive("\"SuggestMode\"=dword:00000000\r\n"));
+  const char* lines[] = {
+      "The wrold is big and the sea is deep.",
+      "Nothing wrong here at all, in a line that is long and clean and plain.",
+      "",
+      "A friend will receive the letter until noon, on a day like any other.",
+      "Still nothing wrong here, and the line goes on for a good while yet.",
+      "It occured on a quiet day, because of the rain.",
+      "Another line that holds no misspelling whatever.",
+  };
+  std::string area_text, division_html;
+  for (std::size_t i = 0; area_text.size() < 1'000'000; ++i) {
+    const std::string line = std::string(lines[i % 7]) + " " + std::to_string(i);
+    area_text += line + "\n";
+    division_html += (i % 3 == 0 ? "<div>" + line + "</div>" : line + "<br>");
+  }
+  auto count_asked = [&](const std::string& body) {
+    auto page = Page(body, "big.htm");
+    if (!page) return std::size_t{0};
+    auto user = std::make_shared<IgnoringUser>();
+    platform::ScopedModalAnswerer scoped(user);
+    EXPECT_TRUE(CheckPage(*page));
+    EXPECT_EQ(user->others, 0u);
+    return user->asked;
+  };
+  const std::size_t in_area = count_asked("<textarea>" + area_text + "</textarea>");
+  const std::size_t in_division =
+      count_asked("<div contenteditable=true>" + division_html + "</div>");
+  EXPECT_GT(in_area, 4000u);
+  EXPECT_EQ(in_division, in_area);
+  EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
+}
+
+// A page may change under the check while the user answers (page scripts keep running): a
+// word that moved is still found and corrected where it now is, and a word that is gone makes
+// the rest of the region be read again, so that what now stands there is asked about.
+TEST_F(TextRangeCheckerTest, SearchPositioningFollowsAPageThatChangesUnderTheCheck) {
+  struct Row {
+    const char* what;
+    const char* find;     // while "teh" is asked about, the page's script replaces this ...
+    const char* put;      // ... with this
+    std::vector<std::string> asked;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"text inserted before the next word", "cat", "big cat", {"teh", "wrold"},
+       "teh big cat\r\nworld"},
+      {"the next word replaced by another misspelling", "wrold", "freind", {"teh", "freind"},
+       "teh cat\r\nworld"},
+      {"the next word removed", "wrold", "fine", {"teh"}, "teh cat\r\nfine"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto page = Page("<div id=r contenteditable=true>teh cat<br>wrold</div>");
+    ASSERT_NE(page, nullptr);
+    shown_.clear();
+    selected_.clear();
+    const std::shared_ptr<IHostDocument> top = page->TopDocument();
+    IHostDocument& document = *top;
+    User(Dlg::kIgnore, std::nullopt, [&](Dlg&) {
+      auto element = host::testing::FindById(document, "r");
+      auto script = element ? host::testing::RangeOver(document, *element) : nullptr;
+      ASSERT_TRUE(script && script->findText(host::testing::U(row.find), 0, kFindMatchCase));
+      ASSERT_TRUE(script->put_text(host::testing::U(row.put)));
+    });
+    if (row.asked.size() > 1) {
+      UserSeeing(*page, Dlg::kChange, "world");
+    }
+    ASSERT_TRUE(CheckPage(*page));
+    EXPECT_EQ(WordsShown(), row.asked);
+    if (row.asked.size() > 1) {
+      EXPECT_THAT(selected_, ElementsAre(row.asked[1]));
+    }
+    EXPECT_EQ(TextOf(document, "r"), row.result);
+  }
+  EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
+}
+
 // Options, then OK, in the middle of a text: the text is checked again from its start, as it
 // now reads (the word changed before is not asked again, the one ignored once is).
 TEST_F(TextRangeCheckerTest, OptionsThenOkChecksTheTextAgainFromItsStart) {

@@ -240,26 +240,11 @@ HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG sil
   walker.SetChecker(&session, false);
   walker.CollectDocuments(top);
 
-  LONG outcome = 1;
   std::shared_ptr<document::IHostTextRange> selection;
   const bool found = walker.FindSelection(&selection, true) == S_OK && selection;
-  if (found) {
-    // Checked on a copy, so that the user's selection can be put back at the end.
-    std::shared_ptr<document::IHostTextRange> copy = selection->duplicate();
-    outcome = walker.CheckTextRange(copy ? copy : selection, document::Positioning::kOffset) ? 1 : 0;
-    if (outcome == 1 && silent == 0) {
-      outcome = Ask(resources::LoadString(kFinishedSelection)) ? 1 : 0;
-    }
-  }
-  if (outcome == 1) {
-    outcome = walker.CheckAllDocuments() ? 1 : 0;
-    if (outcome == 1 && silent == 0) Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
-  }
-  if (found) {
-    selection->select();
-  } else {
-    walker.ClearSelections();
-  }
+  const LONG outcome = CheckSelectionThenRest(
+      walker, found ? selection : nullptr, silent, [&walker] { return walker.CheckAllDocuments(); },
+      found ? selection : nullptr, [&walker] { walker.ClearSelections(); });
   *result = outcome;
   return S_OK;
 }
@@ -308,29 +293,44 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   }
   if (!range) return E_FAIL;
 
-  LONG outcome = 1;
   const std::shared_ptr<document::IHostSelection> selection = page->get_selection();
   const std::shared_ptr<document::IHostTextRange> selected = selection ? selection->createRange() : nullptr;
   const std::optional<std::u16string> type = selection ? selection->get_type() : std::nullopt;
   const bool counts = selected && type == u"Text" && range->inRange(*selected) == true;
-  if (counts) {
-    std::shared_ptr<document::IHostTextRange> copy = selected->duplicate();
-    outcome = walker.CheckTextRange(copy ? copy : selected, document::Positioning::kSearch) ? 1 : 0;
+  const LONG outcome = CheckSelectionThenRest(
+      walker, counts ? selected : nullptr, silent,
+      [&walker, &range] { return walker.CheckTextRange(range, document::Positioning::kSearch); },
+      selected, [&selection] {
+        if (selection) selection->empty();
+      });
+  *result = outcome;
+  return S_OK;
+}
+
+LONG CScrivlaExtension::CheckSelectionThenRest(
+    document::CSpellCheckHTML& walker, const std::shared_ptr<document::IHostTextRange>& selection,
+    LONG silent, const std::function<bool()>& rest,
+    const std::shared_ptr<document::IHostTextRange>& put_back, const std::function<void()>& clear) {
+  LONG outcome = 1;
+  if (selection) {
+    // Checked on a copy, so that the user's selection can be put back at the end. Search
+    // positioning, as for every region: it takes each word at its place, on whatever line.
+    std::shared_ptr<document::IHostTextRange> copy = selection->duplicate();
+    outcome = walker.CheckTextRange(copy ? copy : selection, document::Positioning::kSearch) ? 1 : 0;
     if (outcome == 1 && silent == 0) {
       outcome = Ask(resources::LoadString(kFinishedSelection)) ? 1 : 0;
     }
   }
   if (outcome == 1) {
-    outcome = walker.CheckTextRange(range, document::Positioning::kSearch) ? 1 : 0;
+    outcome = rest() ? 1 : 0;
     if (outcome == 1 && silent == 0) Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
   }
-  if (selected) {
-    selected->select();
-  } else if (selection) {
-    selection->empty();
+  if (put_back) {
+    put_back->select();
+  } else {
+    clear();
   }
-  *result = outcome;
-  return S_OK;
+  return outcome;
 }
 
 bool CScrivlaExtension::Ask(std::string_view question) const {

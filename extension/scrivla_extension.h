@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "extension/scrivla_checker.h"
 #include "host/script/html_object_model.h"
 #include "platform/com/com_object.h"
@@ -7,6 +10,11 @@
 #include "platform/com/dispatch_interface.h"
 #include "platform/com/object_safety.h"
 #include "platform/modal.h"
+
+namespace scrivla::document {
+class CSpellCheckHTML;
+class IHostTextRange;
+}  // namespace scrivla::document
 
 namespace scrivla::extension {
 
@@ -54,6 +62,17 @@ class CScrivlaExtension final
   HRESULT CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG silent, LONG* result);
   HRESULT CheckDocumentNodeImpl(IDispatch* disp, LONG silent, LONG* result);
   HRESULT LookupImpl(IDispatch* disp, const char16_t* service, BSTR text, bool by_name);
+  // What both checks do around their text: `selection` (null when there is none to check
+  // first) is checked first, on a copy, by the same positioning as every region; unless the
+  // user cancelled there, or answered No when asked (not when `silent`) whether to go on,
+  // `rest` checks the rest, followed (not when `silent`) by the final notice. Then
+  // `put_back`, when given, is selected again, else `clear` empties the selections. Returns
+  // the check's result: 1 when it ran to its end, 0 otherwise.
+  LONG CheckSelectionThenRest(document::CSpellCheckHTML& walker,
+                              const std::shared_ptr<document::IHostTextRange>& selection,
+                              LONG silent, const std::function<bool()>& rest,
+                              const std::shared_ptr<document::IHostTextRange>& put_back,
+                              const std::function<void()>& clear);
 
   // A Yes/No question over the browser window; true for Yes.
   bool Ask(std::string_view question) const;

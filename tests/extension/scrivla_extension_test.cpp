@@ -367,6 +367,69 @@ TEST_F(ScrivlaCheckTest, TheNodeCheckTakesTextAreasAndDivisionsWhateverTheirMark
   }
 }
 
+// Both checks reach every word of their text, on every line, in the selection checked first
+// as in the node or the page after it, also after corrections that change lengths.
+TEST_F(ScrivlaCheckTest, EveryWordOfEveryLineIsAskedInNodesAndSelections) {
+  const std::string clean(
+      "This line is long and clean, and it goes on for a good while so that what follows it lies "
+      "well beyond its length, far out of the reach of a search that stops at the line's end.");
+  const struct {
+    const char* name;
+    std::string body;
+    bool node;            // CheckDocumentNode2 on "n", else CheckAllLinkedDocuments2
+    long select_start;    // a selection in "n" checked first, when not negative
+    long select_length;
+    std::vector<std::string> replacements;  // Change with each, in order
+    std::vector<std::string> shown;
+    std::string result;   // the text of "n" afterwards
+  } rows[] = {
+      {"node: a two-line text area", "<textarea name=n>Good people.\nIt jumpd high.</textarea>",
+       true, -1, 0, {"jumped"}, {"jumpd"}, "Good people.\r\nIt jumped high."},
+      {"node: <br> lines", "<div name=n contenteditable=true>Good people.<br>It jumpd high.</div>",
+       true, -1, 0, {"jumped"}, {"jumpd"}, "Good people.\r\nIt jumped high."},
+      {"node: <div> and <p> lines after a long clean one",
+       "<div name=n><div>" + clean + "</div><div>teh end</div><p>the wrold</p></div>", true, -1, 0,
+       {"these", "world"}, {"teh", "wrold"}, clean + "\r\nthese end\r\nthe world"},
+      {"node: a selection over two lines inside the division",
+       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>", true,
+       static_cast<long>(clean.size()) + 1, 13, {"these", "world", "the"}, {"teh", "wrold", "teh"},
+       clean + "\r\nthese cat\r\nworld and the"},
+      {"page: a selection over two lines of an editable division",
+       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>", false,
+       static_cast<long>(clean.size()) + 1, 13, {"these", "world", "the"}, {"teh", "wrold", "teh"},
+       clean + "\r\nthese cat\r\nworld and the"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Page("<html><body>" + row.body + "</body></html>");
+    std::shared_ptr<document::IHostElement> n = Named("n");
+    ASSERT_NE(n, nullptr);
+    if (row.select_start >= 0) {
+      ASSERT_TRUE(page_->SelectText(*n, row.select_start, row.select_length));
+    }
+    shown_.clear();
+    for (const std::string& replacement : row.replacements) User(Dlg::kChange, replacement);
+    CComPtr<IScrivlaChecker> checker = NewChecker();
+    LONG result = 0;
+    const HRESULT hr =
+        row.node ? checker->CheckDocumentNode2(Wrap(n).get(), 1, &result)
+                 : checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 1, &result);
+    EXPECT_EQ(hr, com::S_OK);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown_, row.shown);
+    std::string text = TextOf(*n);
+    if (text == "?") {
+      auto range = page_->TopDocument()->get_body()->QueryBodyElement()->createTextRange();
+      text = range && range->moveToElementText(*n)
+                 ? platform::Utf16ToAnsi(range->get_text().value_or(u""))
+                 : "<no range>";
+    }
+    EXPECT_EQ(text, row.result);
+    EXPECT_EQ(user_->Pending(), 0u);
+  }
+  EXPECT_TRUE(user_->Unexpected().empty());
+}
+
 TEST_F(ScrivlaCheckTest, TheNodeCheckNeedsAnElement) {
   Page("<html><body><textarea>teh</textarea></body></html>");
   user_->AnswerBox(platform::IDOK);

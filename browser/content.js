@@ -110,6 +110,12 @@
     return d.at + inserted;
   }
 
+  // The same, but a position at the place of an insertion goes after the inserted text.
+  function throughAfter(d, pos) {
+    if (d && pos === d.at && d.removed === 0) return pos + pointLength(d.text);
+    return through(d, pos);
+  }
+
   function normalizeBreaks(text) { return text.replace(/\r\n?/g, "\n"); }
 
   // ---- kinds of element -----------------------------------------------------------------------
@@ -416,13 +422,32 @@
     if (now === null) throw new Error("gone");
     var before = known.has(id) ? known.get(id) : now;
     var change = before === now ? null : diff(before, now);
-    var s = through(change, start);
+    // Text the page inserted right at an edge of the range stays outside it.
+    var s = end > start ? throughAfter(change, start) : through(change, start);
     var e = Math.max(s, through(change, end));
     var length = pointLength(now);
     s = Math.min(s, length);
     e = Math.min(e, length);
     return { now: now, change: change, start: s, end: e,
              startUnits: toUnits(now, s), endUnits: toUnits(now, e) };
+  }
+
+  // A range whose text is no longer `word` (the page changed the text around it in a way one
+  // change cannot tell) is moved onto the occurrence of the word nearest to it.
+  function anchor(r, word) {
+    if (typeof word !== "string" || word === "") return r;
+    var units = sanitize(normalizeBreaks(word));
+    if (r.now.slice(r.startUnits, r.endUnits) === units) return r;
+    var best = -1;
+    for (var at = r.now.indexOf(units); at >= 0; at = r.now.indexOf(units, at + 1)) {
+      if (best < 0 || Math.abs(at - r.startUnits) < Math.abs(best - r.startUnits)) best = at;
+    }
+    if (best < 0) return r;
+    r.startUnits = best;
+    r.endUnits = best + units.length;
+    r.start = toPoints(r.now, r.startUnits);
+    r.end = toPoints(r.now, r.endUnits);
+    return r;
   }
 
   function editingHost(node) {
@@ -433,6 +458,9 @@
   }
 
   function focusQuietly(el) {
+    // In a frame, the frame takes the focus first: the keys the user presses next (Ctrl+Z)
+    // go to the element that was corrected.
+    if (el && !document.hasFocus()) window.focus();
     if (el && document.activeElement !== el && typeof el.focus === "function") {
       el.focus({ preventScroll: true });
     }
@@ -633,63 +661,233 @@
     if (active && isField(active) && selectable(active)) {
       active.setSelectionRange(active.selectionEnd, active.selectionEnd);
     }
+    // The highlight goes, the caret stays where the selection ended (after the last
+    // correction, or after the last word shown).
     var sel = document.getSelection();
-    if (sel) sel.removeAllRanges();
+    if (sel && sel.rangeCount) sel.collapseToEnd();
   };
 
-  ops.replace = function (args) {
+  // A correction is made the way the browser makes its own spelling correction, so that every
+  // editor takes it into its own model, whatever its make:
+  //   1. the field (or the editing host) gets the focus and the word is selected;
+  //   2. a cancelable "beforeinput" with inputType "insertReplacementText" goes to it: in a
+  //      field with the new text as `data`, in an editable element with the new text in
+  //      `dataTransfer` and the word as its target range. Editors that keep a model of their
+  //      own take their edits from this event: they make the change themselves and cancel it;
+  //   3. when nobody cancelled it, the browser's own edit replaces the selection
+  //      (execCommand "insertText": one step of the page's undo history, the caret after the
+  //      new text), and the page hears it as the "input" of a spelling correction.
+  // An editor that made the change itself may render it later (after a microtask or a task):
+  // the answer waits until the text has changed (at most EDIT_WAIT_MS).
+  var EDIT_WAIT_MS = 2000;
+
+  // The input that execCommand fires is heard by the page as the input of a correction
+  // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
+  // the same event, with that type, goes out in its place.
+  var retyping = null;  // {target, data, dataTransfer} while our own edit runs
+  window.addEventListener("input", function (event) {
+    if (!retyping || !event.isTrusted) return;
+    event.stopImmediatePropagation();
+    retyping.seen = true;
+  }, true);
+
+  function browserEdit(target, text, inField) {
+    var dataTransfer = null;
+    if (!inField) {
+      dataTransfer = new DataTransfer();
+      dataTransfer.setData("text/plain", text);
+    }
+    retyping = { seen: false };
+    var done;
+    try {
+      done = text === "" ? document.execCommand("delete") : document.execCommand("insertText", false, text);
+    } finally {
+      var seen = retyping.seen;
+      retyping = null;
+    }
+    if (seen) {
+      target.dispatchEvent(new InputEvent("input", {
+        bubbles: true, composed: true, inputType: "insertReplacementText",
+        data: inField ? text : null, dataTransfer: dataTransfer
+      }));
+    }
+    return done;
+  }
+
+  // The "beforeinput" of a spelling correction; true when the page cancelled it (it makes the
+  // edit itself, or refuses it).
+  function announce(target, text, inField, range) {
+    var init = {
+      bubbles: true, cancelable: true, composed: true, inputType: "insertReplacementText"
+    };
+    if (inField) {
+      init.data = text;
+    } else {
+      init.data = null;
+      init.dataTransfer = new DataTransfer();
+      init.dataTransfer.setData("text/plain", text);
+      init.targetRanges = [new StaticRange({
+        startContainer: range.startContainer, startOffset: range.startOffset,
+        endContainer: range.endContainer, endOffset: range.endOffset
+      })];
+    }
+    return !target.dispatchEvent(new InputEvent("beforeinput", init));
+  }
+
+  // Resolves with the text of story `id` once it differs from `before` (or when the wait is
+  // over); an editor may render its change after a microtask or a task.
+  function changed(id, before) {
+    return new Promise(function (resolve) {
+      var end = Date.now() + EDIT_WAIT_MS;
+      var seenChange = false;
+      (function look() {
+        var now = currentText(id);
+        if (now === null) return resolve(null);
+        if (now !== before) {
+          // One more task: an editor that renders in steps (text, then selection) ends them.
+          if (seenChange) return resolve(now);
+          seenChange = true;
+        } else if (Date.now() >= end) {
+          return resolve(now);
+        }
+        setTimeout(look, seenChange ? 0 : 4);
+      })();
+    });
+  }
+
+  ops.replace = function (args, again) {
     var id = args.element;
-    var r = rebase(id, args.start, args.end);
+    var r = anchor(rebase(id, args.start, args.end), args.word);
     var el = elementById(id);
     var text = sanitize(normalizeBreaks(args.text));
-    var caretUnits;
     if (isField(el)) {
       if (el.localName === "input") text = text.replace(/\n/g, "");
       if (el.readOnly || el.disabled) throw new Error("read-only");
-      focusQuietly(el);
-      var done;
-      if (selectable(el)) {
-        el.setSelectionRange(r.startUnits, r.endUnits);
-        done = text === "" ? (r.endUnits === r.startUnits || document.execCommand("delete"))
-                           : document.execCommand("insertText", false, text);
-        if (!done) el.setRangeText(text, r.startUnits, r.endUnits, "end");
-        caretUnits = el.selectionEnd;
-      } else {
-        // Inputs without a selection (email, number): the whole value is replaced, still as
-        // one edit the page and its undo history see.
-        var whole = r.now.slice(0, r.startUnits) + text + r.now.slice(r.endUnits);
-        el.select();
-        done = document.execCommand("insertText", false, whole);
-        if (!done) {
-          el.value = whole;
-          el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
-        }
-        caretUnits = r.startUnits + text.length;
-      }
-      var after = fieldText(el);
-      known.set(id, after);
-      return finish(r, after, caretUnits);
+      return replaceInField(el, id, r, text, args, again);
     }
     if (el !== bodyElement()) throw new Error("not a text");
-    var story = bodyStory(false);
-    var range = domRange(story, r.startUnits, r.endUnits);
+    var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
     var host = editingHost(range.startContainer);
     if (!host || !(host.isContentEditable || document.designMode === "on")) {
       throw new Error("read-only");
     }
     focusQuietly(host);
     var sel = document.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
-    var ok = text === "" ? (r.endUnits === r.startUnits || document.execCommand("delete"))
-                         : document.execCommand("insertText", false, text);
-    if (!ok) throw new Error("the page refused the edit");
-    var rebuilt = bodyStory(true);
-    var caret = sel.rangeCount ? storyUnit(rebuilt, sel.focusNode, sel.focusOffset)
-                               : r.startUnits + text.length;
-    known.set(id, rebuilt.text);
-    return finish(r, rebuilt.text, caret);
+    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody(id, r, r.startUnits + text.length);
+    var same = sel.rangeCount === 1 && sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
+               sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) === 0;
+    if (!same) {
+      sel.removeAllRanges();
+      sel.addRange(range);
+    }
+    return selectionSeen(same).then(function () {
+      // The page changed the text meanwhile: once more from the start, through that change.
+      var story = bodyStory(false);
+      if (story.text !== r.now && !again) return ops.replace(args, true);
+      if (story.text !== r.now) throw new Error("the page keeps changing the text");
+      return editBody(id, r, host, domRange(story, r.startUnits, r.endUnits), text);
+    });
   };
+
+  function editBody(id, r, host, range, text) {
+    var sel = document.getSelection();
+    if (sel.rangeCount !== 1 || sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) !== 0 ||
+        sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) !== 0) {
+      sel.removeAllRanges();
+      sel.addRange(range);
+    }
+    if (announce(host, text, false, range)) {
+      return changed(id, r.now).then(function (now) {
+        if (now === null) throw new Error("gone");
+        return finishBody(id, r, r.startUnits + text.length);
+      });
+    }
+    if (!browserEdit(host, text, false) && text !== "") throw new Error("the page refused the edit");
+    return finishBody(id, r, r.startUnits + text.length);
+  }
+
+  // Resolves once the page has heard of the new selection: an editor takes the selection into
+  // its model when "selectionchange" arrives (a task later), and a correction made before that
+  // would be made where its model still has the caret. `same` when the selection did not change
+  // (no event comes).
+  var SELECTION_WAIT_MS = 100;
+  function selectionSeen(same) {
+    return new Promise(function (resolve) {
+      if (same) return setTimeout(resolve, 0);
+      var done = false;
+      function go() {
+        if (done) return;
+        done = true;
+        document.removeEventListener("selectionchange", go, true);
+        // After this dispatch: the page's own listeners of the same event run first.
+        setTimeout(resolve, 0);
+      }
+      document.addEventListener("selectionchange", go, true);
+      setTimeout(go, SELECTION_WAIT_MS);
+    });
+  }
+
+  // The answer of an edit in a body: the change as deltas, and where the caret is (the
+  // selection's end when the page put it in the story, else after the new text).
+  function finishBody(id, r, fallbackUnits) {
+    var rebuilt = bodyStory(true);
+    var sel = document.getSelection();
+    var caret = fallbackUnits;
+    if (sel && sel.rangeCount && rebuilt.body.contains(sel.focusNode)) {
+      caret = storyUnit(rebuilt, sel.focusNode, sel.focusOffset);
+    }
+    known.set(id, rebuilt.text);
+    return finish(r, rebuilt.text, Math.min(caret, rebuilt.text.length));
+  }
+
+  function replaceInField(el, id, r, text, args, again) {
+    focusQuietly(el);
+    if (!selectable(el)) {
+      // Inputs without a selection (email, number): the whole value is replaced, still as
+      // one edit that the page and its undo history see.
+      var whole = r.now.slice(0, r.startUnits) + text + r.now.slice(r.endUnits);
+      el.select();
+      if (!announce(el, whole, true, null) && !browserEdit(el, whole, true)) {
+        el.value = whole;
+        el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
+      }
+      return fieldDone(el, id, r, r.startUnits + text.length);
+    }
+    if (r.now.slice(r.startUnits, r.endUnits) === text) {
+      el.setSelectionRange(r.endUnits, r.endUnits);
+      return fieldDone(el, id, r, r.endUnits);
+    }
+    var same = el.selectionStart === r.startUnits && el.selectionEnd === r.endUnits;
+    el.setSelectionRange(r.startUnits, r.endUnits);
+    return selectionSeen(same).then(function () {
+      // The page changed the text meanwhile: once more from the start, through that change.
+      if (fieldText(el) !== r.now && !again) return ops.replace(args, true);
+      if (fieldText(el) !== r.now) throw new Error("the page keeps changing the text");
+      return editField(el, id, r, text);
+    });
+  }
+
+  function editField(el, id, r, text) {
+    focusQuietly(el);
+    el.setSelectionRange(r.startUnits, r.endUnits);
+    if (announce(el, text, true, null)) {
+      return changed(id, r.now).then(function (now) {
+        if (now === null) throw new Error("gone");
+        return fieldDone(el, id, r, r.startUnits + text.length);
+      });
+    }
+    if (!browserEdit(el, text, true)) {
+      el.setRangeText(text, r.startUnits, r.endUnits, "end");
+      el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: text }));
+    }
+    return fieldDone(el, id, r, el.selectionEnd);
+  }
+
+  function fieldDone(el, id, r, caretUnits) {
+    var after = fieldText(el);
+    known.set(id, after);
+    return finish(r, after, Math.min(caretUnits, after.length));
+  }
 
   function finish(r, after, caretUnits) {
     var deltas = [];

@@ -27,6 +27,16 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The editor frameworks of the bridge's editor suite (tests/bridge/editors), pinned by their
+# package-lock.json: installed with `npm ci` when node_modules is missing or older than the lock.
+editors="$(cd "$(dirname "$0")/.." && pwd)/tests/bridge/editors"
+if [ ! -f "$editors/node_modules/.package-lock.json" ] ||
+   [ "$editors/package-lock.json" -nt "$editors/node_modules/.package-lock.json" ]; then
+  command -v npm >/dev/null || { echo "bootstrap: npm is needed for $editors" >&2; exit 1; }
+  echo "bootstrap: installing the editor packages of $editors"
+  (cd "$editors" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "bootstrap: all ${#packages[@]} packages present"
   exit 0

@@ -191,6 +191,11 @@ bool CBrowserTextRange::put_text(std::u16string_view text) {
   }
   Json args = Place();
   args["text"] = Utf8OfCodePoints(points);
+  // The text being replaced, as the host has it: the page finds it again should its own
+  // changes since have moved it in a way the change it reports cannot tell.
+  const std::size_t end = std::min(end_, story_->size());
+  args["word"] = Utf8OfCodePoints(
+      std::u32string_view(story_->text()).substr(std::min(start_, end), end - std::min(start_, end)));
   CBridgeReply reply = page_->Call(story_->frame(), "replace", std::move(args));
   if (!reply.ok) return false;
   for (const Json& delta : reply.result["deltas"]) {

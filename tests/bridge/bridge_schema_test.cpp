@@ -54,7 +54,7 @@ TEST(BridgeSchema, AcceptsEveryRequestInItsGoodForm) {
       {BridgeSide::Host, "select", {{"element", 4}, {"start", 2}, {"end", 5}}},
       {BridgeSide::Host, "scroll", {{"element", 4}, {"start", 2}, {"end", 5}, {"top", true}}},
       {BridgeSide::Host, "empty", Json::object()},
-      {BridgeSide::Host, "replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}}},
+      {BridgeSide::Host, "replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}}},
       {BridgeSide::Host, "fire", {{"element", 4}, {"event", "onclick"}}},
       {BridgeSide::Host, "sync", Json::object()},
       {BridgeSide::Host, "open",
@@ -117,7 +117,7 @@ TEST(BridgeSchema, RefusesMalformedRequestsNamingThePlace) {
     Json message;
     const char* place;  // the start of the error text
   };
-  Json good = Request("replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}});
+  Json good = Request("replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}});
   auto with = [&](const char* key, Json value) {
     Json copy = good;
     copy[key] = std::move(value);
@@ -226,7 +226,7 @@ TEST(BridgeSchema, CountsStringLengthsInUtf16Units) {
   const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600, two units
   std::string text;
   for (int i = 0; i < 32768; ++i) text += astral;
-  Json message = Request("replace", {{"element", 4}, {"start", 0}, {"end", 0}, {"text", text}});
+  Json message = Request("replace", {{"element", 4}, {"start", 0}, {"end", 0}, {"text", text}, {"word", ""}});
   EXPECT_TRUE(Schema().ValidateRequest(BridgeSide::Host, message, nullptr));
   message["args"]["text"] = text + "a";
   EXPECT_FALSE(Schema().ValidateRequest(BridgeSide::Host, message, nullptr));

@@ -212,7 +212,7 @@ TEST_F(BrowserHost, AnInputsCorrectionReachesThePagesOwnCopy) {
   EXPECT_TRUE(range->put_text(u"quick\r\n"));  // an input takes no line breaks
   EXPECT_EQ(Eval(loaded->session, "document.getElementById('own').value"), "quick fox");
   EXPECT_EQ(Eval(loaded->session, "window.ownCopy"), "quick fox");
-  EXPECT_EQ(Eval(loaded->session, "window.inputTypes.join()"), "insertText");
+  EXPECT_EQ(Eval(loaded->session, "window.inputTypes.join()"), "insertReplacementText");  // heard as a spelling correction
   // The caret sits right after the correction.
   EXPECT_EQ(Eval(loaded->session, "document.getElementById('own').selectionStart"), 5);
   Finish(*loaded);

@@ -1,0 +1,192 @@
+// The editors people use, on live pages: a page built from each editor framework (the npm
+// packages of package.json, bundled at build time) is checked with the toolbar button, the
+// scripted user changes each misspelling, and the test looks into the editor's own model (not
+// the DOM): every correction is there, the formatting is kept, the caret is after the last
+// correction, and each correction is one step of the editor's undo (one Ctrl+Z, pressed as a
+// key, takes back one correction).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge_harness.h"
+#include "host/browser/bridge_host.h"
+#include "platform/com/activation.h"
+#include "platform/modal.h"
+#include "platform/registry.h"
+#include "tests/support/test_environment.h"
+#include "ui/model/spell_validator_dlg.h"
+
+namespace scrivla::host {
+namespace {
+
+using testing::CBridgeHarness;
+using testing::Json;
+using Dlg = ui::CSpellValidatorDlg;
+
+struct EditorRow {
+  const char* name;       // the page: pages/<name>.js
+  const char* corrected;  // the model's text after the check
+  const char* bold;       // the model's bold text after the check ("" where there is none)
+  // The model's text after each Ctrl+Z, the last correction going first.
+  std::vector<const char*> undone;
+  // How long the user looks at each word before answering: longer than the history delay of
+  // an editor that merges the changes made within it into one undo step (as a person is).
+  std::chrono::milliseconds pace{0};
+};
+
+void PrintTo(const EditorRow& row, std::ostream* out) { *out << row.name; }
+
+constexpr char kQuick[] = "A quick brown fox jumps over the lazy dog.";
+const std::vector<const char*> kUndone = {"A quick brown fox jumps over the lazzy dog.",
+                                          "A quick borwn fox jumps over the lazzy dog.",
+                                          "A qiuck borwn fox jumps over the lazzy dog."};
+
+const EditorRow kEditors[] = {
+    {"react", "A quick brown fox|jumps over the lazy dog.", "",
+     {"A quick brown fox|jumps over the lazzy dog."}},
+    {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(300)},
+    {"prosemirror", kQuick, "brown", kUndone},
+    {"ckeditor", kQuick, "brown", kUndone},
+    {"lexical", kQuick, "brown", kUndone},
+    {"slate", kQuick, "brown", kUndone},
+    {"tinymce", kQuick, "brown", kUndone},
+    {"codemirror", kQuick, "", kUndone},
+    {"draft", kQuick, "brown", kUndone},
+};
+
+std::string ReadBundle(const std::string& name) {
+  std::ifstream in(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".js", std::ios::binary);
+  if (!in) return "";
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class EditorCheck : public ::testing::TestWithParam<EditorRow> {
+ protected:
+  static void SetUpTestSuite() { harness_ = new CBridgeHarness(); }
+  static void TearDownTestSuite() {
+    delete harness_;
+    harness_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
+    bundle_ = ReadBundle(GetParam().name);
+    ASSERT_FALSE(bundle_.empty()) << "no bundle of the " << GetParam().name
+                                  << " page: scripts/bootstrap.sh installs the editor packages";
+    env_ = std::make_unique<scrivla::testing::TestEnvironment>();
+    env_->WriteFile("registry/machine.reg",
+                    scrivla::testing::TestEnvironment::ReadFile(
+                        scrivla::testing::TestEnvironment::BinFolder() + "/registry/machine.reg"));
+    platform::AllowMachineWrites(true);
+    ASSERT_EQ(com::RegisterServer(scrivla::testing::TestEnvironment::BinFolder() + "/Scrivla.so"),
+              com::S_OK);
+    platform::AllowMachineWrites(false);
+    answerer_ = std::make_unique<platform::ScopedModalAnswerer>(user_);
+  }
+  void TearDown() override {
+    if (!env_) return;
+    EXPECT_TRUE(user_->Unexpected().empty()) << user_->Unexpected().front();
+    answerer_.reset();
+    com::CoFreeUnusedLibraries();
+    env_.reset();
+  }
+
+  void Change(std::string replacement) {
+    user_->AnswerDialog("validator", [this, replacement](platform::ModalDialog& dialog) {
+      std::this_thread::sleep_for(GetParam().pace);
+      auto& validator = dynamic_cast<Dlg&>(dialog);
+      shown_.push_back(validator.GetWord());
+      validator.SetReplacementText(replacement);
+      return Dlg::kChange;
+    });
+  }
+
+  Json Eval(const std::string& expression) {
+    auto value = harness_->browser().Evaluate(tab_.session, expression);
+    EXPECT_TRUE(value.has_value()) << expression << ": " << harness_->browser().last_error();
+    return value.value_or(Json());
+  }
+
+  // Waits until the model's text is `text` (an editor may render a change a little later);
+  // the text it has in the end.
+  Json WaitForText(const std::string& text) {
+    harness_->browser().WaitUntil(tab_.session, "window.probe.text() === " + Json(text).dump(),
+                                  std::chrono::seconds(5));
+    return Eval("window.probe.text()");
+  }
+
+  // Ctrl+Z, pressed on the page as the user presses it.
+  void PressUndo() {
+    for (const char* type : {"rawKeyDown", "keyUp"}) {
+      harness_->browser().Command("Input.dispatchKeyEvent",
+                                  {{"type", type}, {"modifiers", 2}, {"key", "z"}, {"code", "KeyZ"},
+                                   {"windowsVirtualKeyCode", 90}, {"nativeVirtualKeyCode", 90}},
+                                  tab_.session);
+    }
+  }
+
+  static CBridgeHarness* harness_;
+  std::string bundle_;
+  testing::CChromiumDriver::Tab tab_;
+  std::unique_ptr<scrivla::testing::TestEnvironment> env_;
+  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
+  std::unique_ptr<platform::ScopedModalAnswerer> answerer_;
+  std::vector<std::string> shown_;
+};
+
+CBridgeHarness* EditorCheck::harness_ = nullptr;
+
+TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
+  const EditorRow& row = GetParam();
+  const std::string url = std::string("http://e.test/") + row.name + ".html";
+  harness_->browser().Serve(url, "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+                                 "<body><div id=\"root\"></div><script>" + bundle_ +
+                                     "</script></body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}}, tab_.session);
+  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
+      << "the editor did not start";
+
+  Change("quick");
+  Change("brown");
+  Change("lazy");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+
+  EXPECT_EQ(shown_, (std::vector<std::string>{"qiuck", "borwn", "lazzy"}));
+  EXPECT_EQ(WaitForText(row.corrected), std::string(row.corrected)) << "the editor's own model";
+  EXPECT_EQ(Eval("window.probe.bold()"), std::string(row.bold)) << "the formatting";
+  // The caret: right after the last correction, in the model.
+  const std::string corrected = row.corrected;
+  const std::size_t after_last = corrected.find("lazy") + 4;
+  EXPECT_EQ(Eval("window.probe.caret()"), after_last) << "the caret";
+
+  for (std::size_t i = 0; i < row.undone.size(); ++i) {
+    PressUndo();
+    EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i])) << "after " << i + 1 << " Ctrl+Z";
+  }
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorCheck, ::testing::ValuesIn(kEditors),
+                         [](const ::testing::TestParamInfo<EditorRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace scrivla::host

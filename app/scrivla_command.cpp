@@ -105,7 +105,7 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string DefaultLibrary() {
-  return platform::PathJoin(platform::InstallFolderOf(reinterpret_cast<const void*>(&DefaultLibrary)),
+  return platform::PathJoin(platform::InstallFolder(),
                             "Scrivla.so");
 }
 
@@ -229,7 +229,7 @@ class CSubcommands {
   std::shared_ptr<host::CEmbeddedPage> WindowWith(const std::string& html, bool open_windows) {
     host::EmbeddedPageOptions options;
     options.open_windows_with_shell = open_windows;
-    return host::CEmbeddedPage::LoadHtml(html, platform::InstallFolderOf(reinterpret_cast<const void*>(&DefaultLibrary)),
+    return host::CEmbeddedPage::LoadHtml(html, platform::InstallFolder(),
                                          options);
   }
 

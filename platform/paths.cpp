@@ -203,6 +203,15 @@ std::string InstallFolderOf(const void* address) {
   return file;
 }
 
+namespace {
+// An address that is always inside this library (a function with internal linkage).
+void InstallFolderAnchor() {}
+}  // namespace
+
+std::string InstallFolder() {
+  return InstallFolderOf(reinterpret_cast<const void*>(&InstallFolderAnchor));
+}
+
 std::string UserApplicationDataFolder() {
   if (std::string folder = AbsoluteVariable("SCRIVLA_USER_DATA_DIR"); !folder.empty()) {
     return folder;

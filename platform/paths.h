@@ -49,6 +49,9 @@ SCRIVLA_PLATFORM_API bool CreateDirectories(std::string_view path);
 // install folder is InstallFolderOf(some function of the component).
 // SCRIVLA_INSTALL_DIR, when set, overrides it for every caller (tests, a relocated install).
 SCRIVLA_PLATFORM_API std::string InstallFolderOf(const void* address);
+// The folder of this platform library: the install folder of the build tree (its bin folder)
+// and of an installation (lib/scrivla), also for a command that lives elsewhere (bin/).
+SCRIVLA_PLATFORM_API std::string InstallFolder();
 
 // The user's application-data folder, the stand-in for the roaming folder:
 // SCRIVLA_USER_DATA_DIR when set, else $XDG_CONFIG_HOME, else $HOME/.config; empty when none

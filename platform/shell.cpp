@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -99,6 +100,100 @@ bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
     return finish(error_number == ENOENT ? ERROR_FILE_NOT_FOUND : StatusFromErrno(error_number));
   }
   ReapLater(child);
+  return finish(ERROR_SUCCESS);
+}
+
+bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::string* errors,
+                Status* status) {
+  auto finish = [status](Status code) {
+    if (status != nullptr) *status = code;
+    return code == ERROR_SUCCESS;
+  };
+  if (arguments.empty() || arguments.front().empty()) return finish(ERROR_INVALID_PARAMETER);
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return finish(ERROR_INVALID_PARAMETER);
+  }
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) return finish(StatusFromErrno(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, error_pipe[1], STDERR_FILENO);
+  sigset_t no_signals, defaults;
+  sigemptyset(&no_signals);
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
+    sigaddset(&defaults, signal_number);
+  }
+  posix_spawnattr_setsigmask(&attributes, &no_signals);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The terminal's interrupt reaches the whole foreground group: it ends the program, and
+  // we stay to clean up after it.
+  struct sigaction ignore {}, old_interrupt {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_interrupt);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  pid_t child = -1;
+  int error_number = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(error_pipe[1]);
+  if (error_number != 0) {
+    sigaction(SIGINT, &old_interrupt, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    close(error_pipe[0]);
+    return finish(error_number == ENOENT ? ERROR_FILE_NOT_FOUND : StatusFromErrno(error_number));
+  }
+  constexpr std::size_t kKept = 4096;
+  std::string kept;
+  bool open_pipe = true;
+  int wait_status = 0;
+  bool ended = false;
+  while (!ended) {
+    if (open_pipe) {
+      pollfd readable{error_pipe[0], POLLIN, 0};
+      if (poll(&readable, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(error_pipe[0], buffer, sizeof(buffer));
+        if (got > 0) {
+          kept.append(buffer, static_cast<std::size_t>(got));
+          if (kept.size() > kKept) kept.erase(0, kept.size() - kKept);
+        } else if (got == 0 || errno != EINTR) {
+          open_pipe = false;
+        }
+      }
+    }
+    const pid_t waited = waitpid(child, &wait_status, open_pipe ? WNOHANG : 0);
+    if (waited == child) ended = true;
+    else if (waited < 0 && errno != EINTR) ended = true;
+  }
+  // What it wrote just before it ended.
+  if (open_pipe) {
+    fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(error_pipe[0], buffer, sizeof(buffer))) > 0) {
+      kept.append(buffer, static_cast<std::size_t>(got));
+      if (kept.size() > kKept) kept.erase(0, kept.size() - kKept);
+    }
+  }
+  close(error_pipe[0]);
+  sigaction(SIGINT, &old_interrupt, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (exit_code != nullptr) {
+    *exit_code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                 : WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : 1;
+  }
+  if (errors != nullptr) *errors = kept;
   return finish(ERROR_SUCCESS);
 }
 

@@ -24,6 +24,15 @@ SCRIVLA_PLATFORM_API bool ShellOpen(std::string_view target, Status* status = nu
 // and output /dev/null, a session of its own, reaped when it ends). Not recorded.
 SCRIVLA_PLATFORM_API bool StartProgram(const std::vector<std::string>& arguments,
                                        Status* status = nullptr);
+// Runs `arguments[0]` (a path, or a name looked up in PATH) with the rest as its arguments,
+// without a shell, and waits until it ends: standard input and output /dev/null, its standard
+// error read meanwhile and the last 4 KiB of it kept in `errors` (what it leaves running keeps
+// the pipe open: the reading stops when the program itself ends). While it runs, an interrupt
+// or quit at the terminal goes to it and not to us, so the caller outlives it and can clean
+// up. `exit_code` gets its exit status, or 128 + the signal that ended it. False, with the
+// reason in `status` (ERROR_FILE_NOT_FOUND for no such program), when it could not be started.
+SCRIVLA_PLATFORM_API bool RunProgram(const std::vector<std::string>& arguments, int* exit_code,
+                                     std::string* errors, Status* status = nullptr);
 // Whether the process runs as the superuser (a browser's sandbox refuses to run so).
 SCRIVLA_PLATFORM_API bool RunningAsRoot();
 SCRIVLA_PLATFORM_API const std::vector<std::string>& ShellOpenRequests();

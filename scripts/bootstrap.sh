@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool
   # live pages: the browser the bridge tests drive headless
   chromium
+  # the Debian package (CPack's DEB generator runs dpkg-shlibdeps) and its test
+  dpkg-dev
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes (fuzz/run.sh)
   clang libclang-rt-14-dev llvm
 )

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/browser/bridge_schema.h"
 #include "host/browser/native_messaging.h"
+#include "platform/error.h"
 #include "platform/file.h"
 
 namespace scrivla::host {
@@ -16,41 +18,99 @@ std::string ManifestFile(const std::string& folder) {
   return folder + "/" + std::string(kNativeHostName) + ".json";
 }
 
-bool WriteManifest(const std::string& folder, const std::string& program, std::string* written,
-                   std::string* error) {
+// The program an existing manifest names, or "" when it cannot be read as one.
+std::string ProgramNamedIn(const std::string& file) {
+  std::string text;
+  if (!platform::ReadWholeFile(file, text)) return "";
+  std::string ignored;
+  std::optional<Json> manifest = ParseMessage(text, &ignored);
+  if (!manifest || !manifest->is_object()) return "";
+  auto path = manifest->find("path");
+  return path != manifest->end() && path->is_string() ? path->get<std::string>() : "";
+}
+
+std::string UserConfigFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    return std::string(home) + "/.config";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string BrowserName(BrowserFlavour flavour) {
+  return flavour == BrowserFlavour::Chromium ? "Chromium" : "Chrome";
+}
+
+std::string NativeHostFolder(BrowserFlavour flavour) {
+  const std::string config = UserConfigFolder();
+  if (config.empty()) return "";
+  return config + (flavour == BrowserFlavour::Chromium ? "/chromium" : "/google-chrome") +
+         "/NativeMessagingHosts";
+}
+
+std::string SystemNativeHostFolder(BrowserFlavour flavour, const std::string& root) {
+  std::string base = root;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + (flavour == BrowserFlavour::Chromium ? "/etc/chromium/native-messaging-hosts"
+                                                     : "/etc/opt/chrome/native-messaging-hosts");
+}
+
+bool WriteNativeHostManifest(const std::string& folder, const std::string& program,
+                             const std::string& program_file, NativeHostChange* change,
+                             std::string* error) {
+  NativeHostChange result;
+  result.file = ManifestFile(folder);
   std::error_code failure;
-  const std::filesystem::path path(program);
-  if (!path.is_absolute() || !std::filesystem::is_regular_file(path, failure)) {
+  if (!std::filesystem::path(program).is_absolute() ||
+      !std::filesystem::is_regular_file(program_file, failure)) {
     if (error) *error = "the program is not an absolute path to a file: " + program;
     return false;
   }
   std::filesystem::create_directories(folder, failure);
   if (failure) {
-    if (error) *error = "cannot make " + folder + ": " + failure.message();
+    if (error) *error = "cannot make the folder " + folder + ": " + failure.message();
     return false;
   }
-  const std::string file = ManifestFile(folder);
-  if (!platform::WriteFileAtomically(file, NativeHostManifest(program))) {
-    if (error) *error = "cannot write " + file;
-    return false;
+  result.existed = std::filesystem::exists(result.file, failure);
+  if (result.existed) result.previous_program = ProgramNamedIn(result.file);
+  const std::string text = NativeHostManifest(program);
+  std::string current;
+  if (!result.existed || !platform::ReadWholeFile(result.file, current) || current != text) {
+    platform::Status status = 0;
+    if (!platform::WriteFileAtomically(result.file, text, &status)) {
+      if (error) *error = "cannot write " + result.file + ": " + platform::FormatSystemMessage(status);
+      return false;
+    }
+    result.changed = true;
   }
-  if (written) *written = file;
+  // The browser reads it as whichever user runs it.
+  std::filesystem::permissions(result.file,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               failure);
+  if (change) *change = result;
   return true;
 }
 
-}  // namespace
-
-std::string NativeHostFolder(BrowserFlavour flavour) {
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-    config = std::string(home) + "/.config";
-  } else {
-    return "";
+bool RemoveNativeHostManifest(const std::string& folder, NativeHostChange* change,
+                              std::string* error) {
+  NativeHostChange result;
+  result.file = ManifestFile(folder);
+  std::error_code failure;
+  result.existed = std::filesystem::exists(result.file, failure);
+  if (result.existed) {
+    result.previous_program = ProgramNamedIn(result.file);
+    std::filesystem::remove(result.file, failure);
+    if (failure) {
+      if (error) *error = "cannot remove " + result.file + ": " + failure.message();
+      return false;
+    }
+    result.changed = true;
   }
-  return config + (flavour == BrowserFlavour::Chromium ? "/chromium" : "/google-chrome") +
-         "/NativeMessagingHosts";
+  if (change) *change = result;
+  return true;
 }
 
 std::string NativeHostManifest(std::string_view program) {
@@ -70,7 +130,10 @@ bool InstallNativeHost(BrowserFlavour flavour, const std::string& program, std::
     if (error) *error = "neither XDG_CONFIG_HOME nor HOME names a folder";
     return false;
   }
-  return WriteManifest(folder, program, written, error);
+  NativeHostChange change;
+  if (!WriteNativeHostManifest(folder, program, program, &change, error)) return false;
+  if (written) *written = change.file;
+  return true;
 }
 
 bool RemoveNativeHost(BrowserFlavour flavour, std::string* removed, std::string* error) {
@@ -79,14 +142,9 @@ bool RemoveNativeHost(BrowserFlavour flavour, std::string* removed, std::string*
     if (error) *error = "neither XDG_CONFIG_HOME nor HOME names a folder";
     return false;
   }
-  const std::string file = ManifestFile(folder);
-  std::error_code failure;
-  std::filesystem::remove(file, failure);
-  if (failure) {
-    if (error) *error = "cannot remove " + file + ": " + failure.message();
-    return false;
-  }
-  if (removed) *removed = file;
+  NativeHostChange change;
+  if (!RemoveNativeHostManifest(folder, &change, error)) return false;
+  if (removed) *removed = change.file;
   return true;
 }
 
@@ -119,7 +177,7 @@ std::vector<std::string> TrialBrowserArguments(const std::string& browser,
 }
 
 bool PrepareTrialProfile(const std::string& profile, const std::string& program, std::string* error) {
-  return WriteManifest(profile + "/NativeMessagingHosts", program, nullptr, error);
+  return WriteNativeHostManifest(profile + "/NativeMessagingHosts", program, program, nullptr, error);
 }
 
 }  // namespace scrivla::host

@@ -35,6 +35,8 @@ add_custom_command(
 add_custom_target(scrivla_settings_install_data DEPENDS "${_machine_stamp}" "${_default_ini}")
 
 install(FILES "${_install_source}/default.ini" DESTINATION "${SCRIVLA_INSTALL_LIBDIR}")
+# The template, for whoever writes a machine hive afresh (the Debian package's postinst).
+install(FILES "${_install_source}/machine.reg" DESTINATION "${SCRIVLA_INSTALL_DATADIR}/registry")
 # The installed hive is merged like the build's, so that an update keeps what registration
 # wrote into it.
 install(CODE "

@@ -39,12 +39,6 @@ class CBrowserStory {
   // [start, end) in UTF-16 with CR LF line breaks.
   std::u16string Text16(std::size_t start, std::size_t end) const;
 
-  // findText on the copy (see IHostTextRange::findText): the start of the first match of
-  // `what` in [from, limit) (forward) or the last ending at or before `limit` and starting at
-  // or after `from` (backward).
-  std::optional<std::size_t> Find(const std::u32string& what, std::size_t from, std::size_t limit,
-                                  bool backward, bool whole_word, bool match_case) const;
-
  private:
   friend class CBrowserTextRange;
   void Register(CBrowserTextRange* range) { ranges_.insert(range); }
@@ -63,8 +57,5 @@ class CBrowserStory {
 std::u32string CodePointsOfUtf8(std::string_view utf8);
 std::u32string CodePointsOfText(std::u16string_view text);
 std::string Utf8OfCodePoints(std::u32string_view text);
-// Case folding and the letter-or-digit test of findText.
-char32_t BrowserFoldCase(char32_t c);
-bool BrowserIsWordCharacter(char32_t c);
 
 }  // namespace scrivla::host

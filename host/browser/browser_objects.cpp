@@ -256,7 +256,7 @@ std::shared_ptr<IHostElement> CBrowserTextRange::parentElement() {
   if (frame == nullptr) return nullptr;
   std::int64_t best = story_->element();
   int depth = -1;
-  for (const auto& [id, bounds] : frame->body_bounds) {
+  for (const auto& [id, bounds] : story_->element_bounds()) {
     if (bounds.first > start_ || bounds.second < end_) continue;
     if (start_ == end_ && bounds.first == bounds.second && bounds.first != start_) continue;
     auto e = frame->elements.find(id);
@@ -289,8 +289,8 @@ bool CBrowserTextRange::moveToElementText(IHostElement& element) {
   if (story_->kind() != CBrowserStory::Kind::Body) return false;
   BrowserFrame* frame = page_->Frame(story_->frame());
   if (frame == nullptr) return false;
-  auto bounds = frame->body_bounds.find(place->id());
-  if (bounds == frame->body_bounds.end()) return false;
+  auto bounds = story_->element_bounds().find(place->id());
+  if (bounds == story_->element_bounds().end()) return false;
   start_ = std::min(bounds->second.first, story_->size());
   end_ = std::min(std::max(bounds->second.first, bounds->second.second), story_->size());
   return true;

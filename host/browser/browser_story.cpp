@@ -25,6 +25,10 @@ void CBrowserStory::Apply(std::size_t at, std::size_t removed, const std::u32str
     range->start_ = shift(range->start_);
     range->end_ = std::max(range->start_, shift(range->end_));
   }
+  for (auto& [id, bounds] : element_bounds_) {
+    bounds.first = shift(bounds.first);
+    bounds.second = std::max(bounds.first, shift(bounds.second));
+  }
 }
 
 void CBrowserStory::Resync(const std::u32string& now) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/host/host_text_search.h"
 #include "platform/text.h"
 
 namespace scrivla::host {
@@ -227,18 +228,9 @@ std::optional<long> CBrowserTextRange::moveEnd(std::u16string_view unit, long co
 
 bool CBrowserTextRange::findText(std::u16string_view text, long count, long flags) {
   const std::u32string what = CodePointsOfText(text);
-  const bool whole = (flags & document::kFindWholeWord) != 0;
-  const bool match_case = (flags & document::kFindMatchCase) != 0;
-  std::optional<std::size_t> at;
-  if (count >= 0) {
-    const std::size_t limit =
-        count == 0 ? story_->size() : std::min(story_->size(), start_ + static_cast<std::size_t>(count));
-    at = story_->Find(what, start_, limit, false, whole, match_case);
-  } else {
-    const std::size_t back = static_cast<std::size_t>(-count);
-    const std::size_t from = end_ > back ? end_ - back : 0;
-    at = story_->Find(what, from, end_, true, whole, match_case);
-  }
+  const std::u32string& story = story_->text();
+  const std::optional<std::size_t> at = document::FindTextIn(
+      [&story](std::size_t i) { return story[i]; }, story.size(), what, start_, end_, count, flags);
   if (!at) return false;
   start_ = *at;
   end_ = *at + what.size();
@@ -269,7 +261,7 @@ std::shared_ptr<IHostElement> CBrowserTextRange::parentElement() {
   if (frame == nullptr) return nullptr;
   std::int64_t best = story_->element();
   int depth = -1;
-  for (const auto& [id, bounds] : frame->body_bounds) {
+  for (const auto& [id, bounds] : story_->element_bounds()) {
     if (bounds.first > start_ || bounds.second < end_) continue;
     if (start_ == end_ && bounds.first == bounds.second && bounds.first != start_) continue;
     auto e = frame->elements.find(id);
@@ -302,8 +294,8 @@ bool CBrowserTextRange::moveToElementText(IHostElement& element) {
   if (story_->kind() != CBrowserStory::Kind::Body) return false;
   BrowserFrame* frame = page_->Frame(story_->frame());
   if (frame == nullptr) return false;
-  auto bounds = frame->body_bounds.find(place->id());
-  if (bounds == frame->body_bounds.end()) return false;
+  auto bounds = story_->element_bounds().find(place->id());
+  if (bounds == story_->element_bounds().end()) return false;
   start_ = std::min(bounds->second.first, story_->size());
   end_ = std::min(std::max(bounds->second.first, bounds->second.second), story_->size());
   return true;

@@ -228,6 +228,7 @@ std::shared_ptr<CBrowserStory> CBrowserPage::Story(std::int64_t frame, std::int6
     if (!text) return nullptr;
     story = std::make_shared<CBrowserStory>(CBrowserStory::Kind::Body, frame, element,
                                             std::move(*text));
+    story->SetElementBounds(std::move(data->body_bounds));
   } else {
     return nullptr;
   }

@@ -25,6 +25,10 @@ void CBrowserStory::Apply(std::size_t at, std::size_t removed, const std::u32str
     range->start_ = shift(range->start_);
     range->end_ = std::max(range->start_, shift(range->end_));
   }
+  for (auto& [id, bounds] : element_bounds_) {
+    bounds.first = shift(bounds.first);
+    bounds.second = std::max(bounds.first, shift(bounds.second));
+  }
 }
 
 void CBrowserStory::Resync(const std::u32string& now) {
@@ -52,65 +56,6 @@ std::u16string CBrowserStory::Text16(std::size_t start, std::size_t end) const {
     }
   }
   return out;
-}
-
-char32_t BrowserFoldCase(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c < 0xC0) return c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
-  if (c >= 0x100 && c <= 0x17F) {
-    // Latin Extended-A pairs capital and small letters; two runs are offset by one.
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
-    return (c % 2 == 0) ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
-}
-
-bool BrowserIsWordCharacter(char32_t c) {
-  if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
-  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation and spaces
-  if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
-  if (c == 0xFFFD || c == 0xFEFF) return false;
-  return true;
-}
-
-std::optional<std::size_t> CBrowserStory::Find(const std::u32string& what, std::size_t from,
-                                               std::size_t limit, bool backward, bool whole_word,
-                                               bool match_case) const {
-  if (what.empty()) return std::nullopt;
-  limit = std::min(limit, text_.size());
-  if (from > limit || limit - from < what.size()) return std::nullopt;
-  auto matches = [&](std::size_t at) {
-    for (std::size_t i = 0; i < what.size(); ++i) {
-      const char32_t a = text_[at + i];
-      const char32_t b = what[i];
-      if (match_case ? a != b : BrowserFoldCase(a) != BrowserFoldCase(b)) return false;
-    }
-    if (whole_word) {
-      if (at > 0 && BrowserIsWordCharacter(text_[at - 1])) return false;
-      const std::size_t end = at + what.size();
-      if (end < text_.size() && BrowserIsWordCharacter(text_[end])) return false;
-    }
-    return true;
-  };
-  const std::size_t last = limit - what.size();
-  if (!backward) {
-    for (std::size_t at = from; at <= last; ++at) {
-      if (matches(at)) return at;
-    }
-  } else {
-    for (std::size_t at = last + 1; at-- > from;) {
-      if (matches(at)) return at;
-    }
-  }
-  return std::nullopt;
 }
 
 std::u32string CodePointsOfUtf8(std::string_view utf8) {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace scrivla::host {
 
@@ -36,14 +38,16 @@ class CBrowserStory {
   // Brings the copy to `now` as one change (the common beginning and end kept).
   void Resync(const std::u32string& now);
 
+  // Where the text of each element of a body lies in the body's text ([start, end) by the
+  // element's id), as the page gave it when the text was read; kept with the text, so that
+  // the places follow every change as ranges do (an element after a correction is found
+  // where it now is).
+  using ElementBounds = std::map<std::int64_t, std::pair<std::size_t, std::size_t>>;
+  const ElementBounds& element_bounds() const { return element_bounds_; }
+  void SetElementBounds(ElementBounds bounds) { element_bounds_ = std::move(bounds); }
+
   // [start, end) in UTF-16 with CR LF line breaks.
   std::u16string Text16(std::size_t start, std::size_t end) const;
-
-  // findText on the copy (see IHostTextRange::findText): the start of the first match of
-  // `what` in [from, limit) (forward) or the last ending at or before `limit` and starting at
-  // or after `from` (backward).
-  std::optional<std::size_t> Find(const std::u32string& what, std::size_t from, std::size_t limit,
-                                  bool backward, bool whole_word, bool match_case) const;
 
  private:
   friend class CBrowserTextRange;
@@ -54,6 +58,7 @@ class CBrowserStory {
   std::int64_t frame_;
   std::int64_t element_;
   std::u32string text_;
+  ElementBounds element_bounds_;
   std::set<CBrowserTextRange*> ranges_;
 };
 
@@ -63,8 +68,5 @@ class CBrowserStory {
 std::u32string CodePointsOfUtf8(std::string_view utf8);
 std::u32string CodePointsOfText(std::u16string_view text);
 std::string Utf8OfCodePoints(std::u32string_view text);
-// Case folding and the letter-or-digit test of findText.
-char32_t BrowserFoldCase(char32_t c);
-bool BrowserIsWordCharacter(char32_t c);
 
 }  // namespace scrivla::host

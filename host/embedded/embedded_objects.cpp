@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/host/host_text_search.h"
 #include "platform/shell.h"
 
 namespace scrivla::host {
@@ -99,55 +100,13 @@ class CEmbeddedTextRange final : public IHostTextRange {
       if (!(c == U'\n' && previous == U'\r')) needle.push_back(c == U'\r' ? U'\n' : c);
       previous = c;
     }
-    if (needle.empty()) return false;
     const CTextStory& s = *story();
-    const std::size_t size = s.size();
-    std::size_t lo, hi;
-    if (count > 0) {
-      lo = range_.start;
-      hi = std::min<std::size_t>(size, range_.start + static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      lo = range_.start;
-      hi = size;
-    } else {
-      hi = range_.end;
-      const std::size_t back = static_cast<std::size_t>(-static_cast<long long>(count));
-      lo = hi > back ? hi - back : 0;
-    }
-    const std::size_t n = needle.size();
-    if (hi < lo || hi - lo < n) return false;
-    const bool whole = (flags & document::kFindWholeWord) != 0;
-    const bool match_case = (flags & document::kFindMatchCase) != 0;
-    auto matches = [&](std::size_t p) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const char32_t a = s.at(p + k).cp, b = needle[k];
-        if (match_case ? a != b : FoldCase(a) != FoldCase(b)) return false;
-      }
-      if (whole) {
-        if (p > 0 && IsWordCharacter(s.at(p - 1).cp)) return false;
-        if (p + n < size && IsWordCharacter(s.at(p + n).cp)) return false;
-      }
-      return true;
-    };
-    std::optional<std::size_t> found;
-    if (count >= 0) {
-      for (std::size_t p = lo; p + n <= hi; ++p) {
-        if (matches(p)) {
-          found = p;
-          break;
-        }
-      }
-    } else {
-      for (std::size_t p = hi - n + 1; p-- > lo;) {
-        if (matches(p)) {
-          found = p;
-          break;
-        }
-      }
-    }
+    const std::optional<std::size_t> found = document::FindTextIn(
+        [&s](std::size_t i) { return s.at(i).cp; }, s.size(), needle, range_.start, range_.end,
+        count, flags);
     if (!found) return false;
     range_.start = *found;
-    range_.end = *found + n;
+    range_.end = *found + needle.size();
     hint_ = nullptr;
     return true;
   }

@@ -74,12 +74,6 @@ enum class EscapeContext {
 std::u32string EscapeFor(std::u32string_view text, EscapeContext context,
                          std::u32string_view newline);
 
-// Simple case folding for searches that ignore case: the letters of Latin-1, Latin
-// Extended-A, Greek and Cyrillic fold to lower case; everything else is itself.
-char32_t FoldCase(char32_t cp);
-// Letters and digits (the characters a whole-word search does not accept next to a match).
-bool IsWordCharacter(char32_t cp);
-
 // Lower-cases ASCII letters only (tag and attribute names, keywords).
 std::string AsciiLower(std::string_view text);
 bool AsciiEqualNoCase(std::string_view a, std::string_view b);

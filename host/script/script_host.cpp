@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "document/host/host_document.h"
 #include "document/host/host_element.h"
@@ -279,6 +280,32 @@ duk_ret_t DocumentGetElementsByName(duk_context* ctx, CEngine& engine) {
       duk_put_prop_index(ctx, array, index++);
     }
   }
+  return 1;
+}
+
+// The first element of the body, in document order, whose id is exactly the argument; null
+// when there is none.
+duk_ret_t DocumentGetElementById(duk_context* ctx, CEngine& engine) {
+  auto document = ThisDocument(engine);
+  if (!document) return NotThisKind(ctx);
+  const std::u16string id = ToUtf16(ctx, 0);
+  std::vector<std::shared_ptr<document::IHostElement>> stack;
+  if (auto body = document->get_body()) stack.push_back(body);
+  while (!stack.empty()) {
+    std::shared_ptr<document::IHostElement> element = stack.back();
+    stack.pop_back();
+    const std::optional<document::CHostVariant> value = element->getAttribute(u"id", 0);
+    if (value && value->AsString() != nullptr && *value->AsString() == id) {
+      engine.PushHost(element);
+      return 1;
+    }
+    auto children = element->get_children();
+    const long count = children ? children->get_length().value_or(0) : 0;
+    for (long i = count - 1; i >= 0; --i) {
+      if (auto child = children->item(i)) stack.push_back(child);
+    }
+  }
+  duk_push_null(ctx);
   return 1;
 }
 
@@ -718,6 +745,7 @@ bool CEngine::Start() {
       /* kBrowser */ {{"document", &Native<BrowserDocument>, true, 0}},
       /* kDocument */
       {{"getElementsByName", &Native<DocumentGetElementsByName>, false, 1},
+       {"getElementById", &Native<DocumentGetElementById>, false, 1},
        {"selection", &Native<DocumentSelection>, true, 0},
        {"body", &Native<DocumentBody>, true, 0},
        {"parentWindow", &Native<DocumentParentWindow>, true, 0}},

@@ -282,6 +282,51 @@ TEST_F(TextRangeCheckerTest, SearchPositioningFollowsAPageThatChangesUnderTheChe
   EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
 }
 
+// A range of a host that cannot say where it is (its moves fail) over a real range: the
+// checker cannot place any word, and is about its caller's contract only.
+class FakePlacelessRange final : public IHostTextRange {
+ public:
+  explicit FakePlacelessRange(std::shared_ptr<IHostTextRange> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<IHostTextRange> QueryTextRange() override { return Self<IHostTextRange>(); }
+  std::shared_ptr<IHostTextRange> duplicate() override {
+    auto copy = inner_->duplicate();
+    return copy ? std::make_shared<FakePlacelessRange>(copy) : nullptr;
+  }
+  std::optional<std::u16string> get_text() override { return inner_->get_text(); }
+  bool put_text(std::u16string_view text) override { return inner_->put_text(text); }
+  std::optional<long> move(std::u16string_view, long) override { return std::nullopt; }
+  std::optional<long> moveEnd(std::u16string_view, long) override { return std::nullopt; }
+  bool findText(std::u16string_view, long, long) override { return false; }
+  bool scrollIntoView(bool top) override { return inner_->scrollIntoView(top); }
+  bool select() override { return inner_->select(); }
+  std::shared_ptr<IHostElement> parentElement() override { return inner_->parentElement(); }
+  std::optional<bool> inRange(IHostTextRange&) override { return std::nullopt; }
+  bool moveToElementText(IHostElement& element) override { return inner_->moveToElementText(element); }
+
+ private:
+  std::shared_ptr<IHostTextRange> inner_;
+};
+
+// A word that the host cannot find in its page is never passed over in silence: the user is
+// asked about it, without its being shown, and nothing is written where it cannot be placed.
+TEST_F(TextRangeCheckerTest, AWordTheHostCannotPlaceIsStillAskedAbout) {
+  Start();
+  auto page = Page("<div id=r contenteditable=true>teh cat<br>wrold</div>");
+  ASSERT_NE(page, nullptr);
+  const std::shared_ptr<IHostDocument> top = page->TopDocument();
+  auto element = host::testing::FindById(*top, "r");
+  ASSERT_NE(element, nullptr);
+  auto range = std::make_shared<FakePlacelessRange>(host::testing::RangeOver(*top, *element));
+  UserSeeing(*page, Dlg::kChange, "the");
+  UserSeeing(*page, Dlg::kChange, "world");
+  EXPECT_TRUE(CTextRangeChecker(session_).Check(range, Positioning::kSearch));
+  EXPECT_THAT(WordsShown(), ElementsAre("teh", "wrold"));
+  EXPECT_THAT(selected_, ElementsAre("", ""));  // nothing was selected for the user
+  EXPECT_TRUE(page->ScrolledIntoView().empty());
+  EXPECT_EQ(TextOf(*top, "r"), "teh cat\r\nwrold");
+  EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
+}
+
 // Options, then OK, in the middle of a text: the text is checked again from its start, as it
 // now reads (the word changed before is not asked again, the one ignored once is).
 TEST_F(TextRangeCheckerTest, OptionsThenOkChecksTheTextAgainFromItsStart) {

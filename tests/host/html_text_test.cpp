@@ -113,19 +113,5 @@ TEST(HtmlTextTest, EscapedTextReadsBackUnchanged) {
   EXPECT_EQ(br, U"a<br>b&lt;");
 }
 
-TEST(HtmlTextTest, CaseFoldingAndWordCharacters) {
-  EXPECT_EQ(FoldCase(U'A'), U'a');
-  EXPECT_EQ(FoldCase(U'\u00c9'), U'\u00e9');
-  EXPECT_EQ(FoldCase(U'\u0139'), U'\u013a');
-  EXPECT_EQ(FoldCase(U'\u0100'), U'\u0101');
-  EXPECT_EQ(FoldCase(U'\u0416'), U'\u0436');
-  EXPECT_EQ(FoldCase(U'\u00d7'), U'\u00d7');
-  EXPECT_TRUE(IsWordCharacter(U'\u00e9'));
-  EXPECT_TRUE(IsWordCharacter(U'7'));
-  EXPECT_FALSE(IsWordCharacter(U'\u00a0'));
-  EXPECT_FALSE(IsWordCharacter(U'\u2019'));
-  EXPECT_FALSE(IsWordCharacter(U'-'));
-}
-
 }  // namespace
 }  // namespace scrivla::host

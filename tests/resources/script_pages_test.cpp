@@ -54,9 +54,17 @@ function ActiveXObject(progid) {
       var entry = [name, arguments[0] === win];
       for (var i = 1; i < arguments.length; ++i) { entry.push(arguments[i]); }
       calls.push(entry);
+      if (typeof callFails === "string") {
+        var failure = new Error(callFails);
+        failure.number = -2147467259;
+        throw failure;
+      }
+      return 1;
     };
   }
   return {
+    CheckAllLinkedDocuments2: record("CheckAllLinkedDocuments2"),
+    CheckDocumentNode2: record("CheckDocumentNode2"),
     ShowOptions: record("ShowOptions"),
     CheckAllLinkedDocuments: record("CheckAllLinkedDocuments"),
     LookupMeaning: record("LookupMeaning"),
@@ -64,6 +72,16 @@ function ActiveXObject(progid) {
   };
 }
 var document = { location: { pathname: "", href: "" } };
+// A host that runs the check page for its outcome: what the page hands back is recorded too.
+function forOutcome(silent) {
+  external.silent = silent;
+  var names = ["result", "handledByPage", "error", "code"];
+  for (var i = 0; i < names.length; ++i) {
+    (function (name) {
+      Object.defineProperty(external, name, { set: function (v) { calls.push([name, v]); } });
+    })(names[i]);
+  }
+}
 )";
 
 struct PageRow {
@@ -91,6 +109,29 @@ TEST(ScriptPages, CallTheCheckerAsTheirEntriesExpect) {
       {"check when the page cannot be searched", "SPELLCHECK.HTM",
        "win.document.getElementsByName = function () { throw new Error('denied'); };",
        R"([["create","Scrivla.ScrivlaExtension"],["CheckAllLinkedDocuments",true]])"},
+      {"check for the outcome, without btnSpell", "SPELLCHECK.HTM",
+       "forOutcome(1); win.document.getElementsByName = function () { return []; };",
+       R"([["create","Scrivla.ScrivlaExtension"],["CheckAllLinkedDocuments2",true,1],)"
+       R"(["result",1]])"},
+      {"check for the outcome on a page whose btnSpell has only an id", "SPELLCHECK.HTM",
+       "forOutcome(0); win.document.getElementsByName = function () { return []; };"
+       "win.document.getElementById = function (n) {"
+       "  return n === 'btnSpell' ? { click: function () { calls.push(['click']); } } : null; };",
+       R"([["click"],["handledByPage",true]])"},
+      {"check for the outcome on a page whose btnSpell has a name", "SPELLCHECK.HTM",
+       "forOutcome(0); win.document.getElementsByName = function (n) {"
+       "  return n === 'btnSpell' ? [{ fireEvent: function (e) { calls.push(['fire', e]); } }]"
+       "                          : []; };",
+       R"([["fire","onclick"],["handledByPage",true]])"},
+      {"a node check leaves btnSpell alone", "SPELLCHECK.HTM",
+       "forOutcome(0); external.node = { tagName: 'TEXTAREA' };"
+       "win.document.getElementsByName = function () { return [{ fireEvent: function () {"
+       "  calls.push(['fire']); } }]; };",
+       R"([["create","Scrivla.ScrivlaExtension"],["CheckDocumentNode2",false,0],["result",1]])"},
+      {"check for the outcome when the call fails", "SPELLCHECK.HTM",
+       "forOutcome(1); var callFails = 'Unspecified error';",
+       R"([["create","Scrivla.ScrivlaExtension"],["CheckAllLinkedDocuments2",true,1],)"
+       R"(["error","Unspecified error"],["code",-2147467259]])"},
       {"check when the object cannot be created", "SPELLCHECK.HTM",
        "var createFails = 'Automation server cannot create object';",
        R"([["create","Scrivla.ScrivlaExtension"],)"

@@ -84,17 +84,30 @@ TEST_F(ScriptHostTest, TheOptionsPageShowsTheSheetWhileItsObjectLives) {
 }
 
 TEST_F(ScriptHostTest, TheCheckPageLeavesAPagesOwnSpellButtonToThePage) {
-  auto shown = Page(
-      "<html><body><form><textarea>Teh text</textarea>"
-      "<input type=\"button\" name=\"btnSpell\" value=\"Spell\" onclick=\"spell()\"></form>"
-      "</body></html>");
-  const ScriptPageResult result = RunResourcePage("SPELLCHECK.HTM", *shown);
-  EXPECT_TRUE(result.ran) << result.error;
-  EXPECT_THAT(result.created, IsEmpty()) << "the object is not created";
-  ASSERT_EQ(shown->FiredEvents().size(), 1u);
-  EXPECT_EQ(shown->FiredEvents()[0].name, "btnSpell");
-  EXPECT_EQ(shown->FiredEvents()[0].event, "onclick");
-  EXPECT_THAT(user_->DialogsRun(), IsEmpty());
+  const struct {
+    const char* what;
+    const char* button;  // the attributes that make the page's own button
+    const char* id;      // the fired element's id
+    const char* name;    // and name
+  } rows[] = {
+      {"named btnSpell", "name=\"btnSpell\"", "", "btnSpell"},
+      {"with the id btnSpell only", "id=\"other\"><input type=\"button\" id=\"btnSpell\"", "btnSpell",
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto shown = Page(std::string("<html><body><form><textarea>Teh text</textarea>"
+                                  "<input type=\"button\" ") +
+                      row.button + " value=\"Spell\" onclick=\"spell()\"></form></body></html>");
+    const ScriptPageResult result = RunResourcePage("SPELLCHECK.HTM", *shown);
+    EXPECT_TRUE(result.ran) << result.error;
+    EXPECT_THAT(result.created, IsEmpty()) << "the object is not created";
+    ASSERT_EQ(shown->FiredEvents().size(), 1u);
+    EXPECT_EQ(shown->FiredEvents()[0].id, row.id);
+    EXPECT_EQ(shown->FiredEvents()[0].name, row.name);
+    EXPECT_EQ(shown->FiredEvents()[0].event, "onclick");
+    EXPECT_THAT(user_->DialogsRun(), IsEmpty());
+  }
 }
 
 // The selection keeps its trailing space, which goes into the address as "%20".

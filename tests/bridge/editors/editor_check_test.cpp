@@ -261,6 +261,41 @@ TEST_F(FieldCheck, AChangeThePageMakesWhileTheUserIsAskedIsKeptAndTheCorrectionL
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 
+TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumentOrder) {
+  const std::string url = "http://e.test/shadow.html";
+  harness_->browser().Serve(url, "<!doctype html><html><body>"
+                                 "<textarea id=\"a\">one mistaek</textarea>"
+                                 "<x-box id=\"box\"><template shadowrootmode=\"open\">"
+                                 "<input id=\"b\" value=\"two wrods\">"
+                                 "<div id=\"c\" contenteditable=\"true\">three thigns</div>"
+                                 "<slot></slot></template>"
+                                 "<input id=\"d\" value=\"four frogz\"></x-box>"
+                                 "<div id=\"e\"></div>"
+                                 "<script>document.getElementById('e').attachShadow({mode: 'open'}).innerHTML ="
+                                 " '<p>five <b contenteditable=\"true\">peices</b></p>';</script>"
+                                 "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  Change("mistake");
+  Change("words");
+  Change("things");
+  Change("frogs");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  // The slotted input shows after the shadow root's own elements; an editable element that is
+  // not a division is not checked (as everywhere).
+  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz"}));
+  EXPECT_EQ(Eval("var r = document.getElementById('box').shadowRoot;"
+                 " [document.getElementById('a').value, r.getElementById('b').value,"
+                 " r.getElementById('c').textContent, document.getElementById('d').value]"),
+            Json({"one mistake", "two words", "three things", "four frogs"}));
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, EditorCheck, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<EditorRow>& info) {
                            return std::string(info.param.name);

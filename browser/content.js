@@ -121,6 +121,50 @@
   // ---- kinds of element -----------------------------------------------------------------------
   var XHTML = "http://www.w3.org/1999/xhtml";
 
+  // The children of a node as the page shows them: an element with an open shadow root shows
+  // that root's children (a closed root cannot be seen), and a slot shows what is assigned to
+  // it (or its own children when nothing is). Fields and text inside open shadow roots so come
+  // in document order, at the place where the page shows them.
+  function shownChildren(node) {
+    var root = node.nodeType === Node.ELEMENT_NODE ? node.shadowRoot : null;
+    if (root) {
+      watch(root);
+      return root.childNodes;
+    }
+    if (node.localName === "slot" && node.getRootNode() instanceof ShadowRoot &&
+        typeof node.assignedNodes === "function") {
+      var assigned = node.assignedNodes();
+      if (assigned.length) return assigned;
+    }
+    return node.childNodes;
+  }
+
+  // `node` is in `container`'s subtree, counting the shadow trees shown inside it.
+  function containsShown(container, node) {
+    while (node) {
+      if (container.contains(node)) return true;
+      var root = node.getRootNode();
+      node = root instanceof ShadowRoot ? root.host : null;
+    }
+    return false;
+  }
+
+  // The element that has the focus, inside open shadow roots too.
+  function activeElement() {
+    var active = document.activeElement;
+    while (active && active.shadowRoot && active.shadowRoot.activeElement) {
+      active = active.shadowRoot.activeElement;
+    }
+    return active;
+  }
+
+  // The selection that holds points of `node`'s tree: a shadow root has its own.
+  function selectionFor(node) {
+    var root = node ? node.getRootNode() : document;
+    if (root instanceof ShadowRoot && typeof root.getSelection === "function") return root.getSelection();
+    return document.getSelection();
+  }
+
   function isHtml(el) { return el.namespaceURI === XHTML; }
 
   function bodyElement() {
@@ -172,14 +216,15 @@
   var bodyDirty = true;
   var observer = new MutationObserver(function () { bodyDirty = true; });
 
-  function watch() {
+  // Watches `root` (the document, or a shadow root the text is read from) for changes.
+  function watch(root) {
     try {
-      observer.observe(document, {
+      observer.observe(root, {
         subtree: true, childList: true, characterData: true, attributes: true
       });
     } catch (e) { /* a document that cannot be watched is rebuilt every time */ }
   }
-  watch();
+  watch(document);
 
   function preformatted(el) {
     var ws = getComputedStyle(el).whiteSpace;
@@ -295,7 +340,8 @@
       var block = display.indexOf("inline") !== 0 && display !== "contents";
       if (block && el !== body) separator(display === "table-cell" ? "\t" : "\n");
       waiting.push(entry);
-      for (var child = el.firstChild; child; child = child.nextSibling) visit(child);
+      var shown = shownChildren(el);
+      for (var c = 0; c < shown.length; ++c) visit(shown[c]);
       var at = waiting.indexOf(entry);
       if (at >= 0) {
         waiting.splice(at, 1);
@@ -461,7 +507,7 @@
     // In a frame, the frame takes the focus first: the keys the user presses next (Ctrl+Z)
     // go to the element that was corrected.
     if (el && !document.hasFocus()) window.focus();
-    if (el && document.activeElement !== el && typeof el.focus === "function") {
+    if (el && activeElement() !== el && typeof el.focus === "function") {
       el.focus({ preventScroll: true });
     }
   }
@@ -487,7 +533,7 @@
 
   function selectionInfo() {
     var none = { type: "None", element: null, start: 0, end: 0 };
-    var active = document.activeElement;
+    var active = activeElement();
     if (active && isField(active)) {
       if (!selectable(active)) return none;
       var text = fieldText(active);
@@ -596,8 +642,9 @@
       if (el.contentWindow) frames.push({ el: el, record: record });
     }
     records.push(record);
-    for (var c = el.firstElementChild; c; c = c.nextElementSibling) {
-      walkElements(c, id, records, frames);
+    var shown = shownChildren(el);
+    for (var c = 0; c < shown.length; ++c) {
+      if (shown[c].nodeType === Node.ELEMENT_NODE) walkElements(shown[c], id, records, frames);
     }
   }
 
@@ -657,7 +704,7 @@
   };
 
   ops.empty = function () {
-    var active = document.activeElement;
+    var active = activeElement();
     if (active && isField(active) && selectable(active)) {
       active.setSelectionRange(active.selectionEnd, active.selectionEnd);
     }
@@ -773,7 +820,7 @@
     }
     focusQuietly(host);
     var sel = document.getSelection();
-    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody(id, r, r.startUnits + text.length);
+    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody(id, r, r.startUnits + text.length, host);
     var same = sel.rangeCount === 1 && sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
                sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) === 0;
     if (!same) {
@@ -799,11 +846,11 @@
     if (announce(host, text, false, range)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw new Error("gone");
-        return finishBody(id, r, r.startUnits + text.length);
+        return finishBody(id, r, r.startUnits + text.length, host);
       });
     }
     if (!browserEdit(host, text, false) && text !== "") throw new Error("the page refused the edit");
-    return finishBody(id, r, r.startUnits + text.length);
+    return finishBody(id, r, r.startUnits + text.length, host);
   }
 
   // Resolves once the page has heard of the new selection: an editor takes the selection into
@@ -829,11 +876,11 @@
 
   // The answer of an edit in a body: the change as deltas, and where the caret is (the
   // selection's end when the page put it in the story, else after the new text).
-  function finishBody(id, r, fallbackUnits) {
+  function finishBody(id, r, fallbackUnits, host) {
     var rebuilt = bodyStory(true);
-    var sel = document.getSelection();
+    var sel = selectionFor(host);
     var caret = fallbackUnits;
-    if (sel && sel.rangeCount && rebuilt.body.contains(sel.focusNode)) {
+    if (sel && sel.rangeCount && containsShown(rebuilt.body, sel.focusNode)) {
       caret = storyUnit(rebuilt, sel.focusNode, sel.focusOffset);
     }
     known.set(id, rebuilt.text);

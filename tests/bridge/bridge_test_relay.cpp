@@ -14,6 +14,10 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Reading standard input must not flush standard output: the two directions run on two
+  // threads, and a flush from the reading one would race with the writing one (and mix
+  // frames).
+  std::cin.tie(nullptr);
   const char* folder = std::getenv("SCRIVLA_TEST_RELAY");
   if (folder == nullptr) return 2;
   const std::string base = folder;
@@ -43,6 +47,9 @@ int main(int argc, char** argv) {
   std::thread up([&] {
     pass(std::cin, to_host);
     to_host.close();
+    // The browser closed our input: this connection is over, and the other direction with it
+    // (a relay that went on reading the host's pipe would take the next connection's bytes).
+    std::_Exit(0);
   });
   pass(from_host, std::cout);
   std::_Exit(0);  // the browser closing our input ends the other direction

@@ -83,6 +83,7 @@ CChromiumDriver::CChromiumDriver(const Options& options) {
                                    "--load-extension=" + options.extension_folder,
                                    "--disable-extensions-except=" + options.extension_folder};
   if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
+  if (getenv("SCRIVLA_TEST_BROWSER_LOG") != nullptr) args.push_back("--enable-logging=stderr");
   for (const std::string& extra : options.extra_arguments) args.push_back(extra);
   args.push_back("about:blank");
 

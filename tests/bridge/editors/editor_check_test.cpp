@@ -70,7 +70,7 @@ std::string ReadBundle(const std::string& name) {
   return text.str();
 }
 
-class EditorCheck : public ::testing::TestWithParam<EditorRow> {
+class LiveCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { harness_ = new CBridgeHarness(); }
   static void TearDownTestSuite() {
@@ -80,9 +80,6 @@ class EditorCheck : public ::testing::TestWithParam<EditorRow> {
 
   void SetUp() override {
     if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
-    bundle_ = ReadBundle(GetParam().name);
-    ASSERT_FALSE(bundle_.empty()) << "no bundle of the " << GetParam().name
-                                  << " page: scripts/bootstrap.sh installs the editor packages";
     env_ = std::make_unique<scrivla::testing::TestEnvironment>();
     env_->WriteFile("registry/machine.reg",
                     scrivla::testing::TestEnvironment::ReadFile(
@@ -101,9 +98,10 @@ class EditorCheck : public ::testing::TestWithParam<EditorRow> {
     env_.reset();
   }
 
-  void Change(std::string replacement) {
-    user_->AnswerDialog("validator", [this, replacement](platform::ModalDialog& dialog) {
-      std::this_thread::sleep_for(GetParam().pace);
+  // The user's next answer: Change to `replacement`, after looking at the word for `pace`.
+  void Change(std::string replacement, std::chrono::milliseconds pace = {}) {
+    user_->AnswerDialog("validator", [this, replacement, pace](platform::ModalDialog& dialog) {
+      std::this_thread::sleep_for(pace);
       auto& validator = dynamic_cast<Dlg&>(dialog);
       shown_.push_back(validator.GetWord());
       validator.SetReplacementText(replacement);
@@ -136,7 +134,6 @@ class EditorCheck : public ::testing::TestWithParam<EditorRow> {
   }
 
   static CBridgeHarness* harness_;
-  std::string bundle_;
   testing::CChromiumDriver::Tab tab_;
   std::unique_ptr<scrivla::testing::TestEnvironment> env_;
   std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
@@ -144,13 +141,18 @@ class EditorCheck : public ::testing::TestWithParam<EditorRow> {
   std::vector<std::string> shown_;
 };
 
-CBridgeHarness* EditorCheck::harness_ = nullptr;
+CBridgeHarness* LiveCheck::harness_ = nullptr;
+
+class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {};
 
 TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
   const EditorRow& row = GetParam();
+  const std::string bundle = ReadBundle(row.name);
+  ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
+                               << " page: scripts/bootstrap.sh installs the editor packages";
   const std::string url = std::string("http://e.test/") + row.name + ".html";
   harness_->browser().Serve(url, "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-                                 "<body><div id=\"root\"></div><script>" + bundle_ +
+                                 "<body><div id=\"root\"></div><script>" + bundle +
                                      "</script></body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
@@ -159,9 +161,9 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
   ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
       << "the editor did not start";
 
-  Change("quick");
-  Change("brown");
-  Change("lazy");
+  Change("quick", row.pace);
+  Change("brown", row.pace);
+  Change("lazy", row.pace);
   user_->AnswerBox(platform::IDOK);
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
@@ -180,6 +182,117 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
     PressUndo();
     EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i])) << "after " << i + 1 << " Ctrl+Z";
   }
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+// Plain fields under stress and a page that changes a field while the user is asked.
+using FieldCheck = LiveCheck;
+
+TEST_F(FieldCheck, ThreeHundredFieldsTenChecksInARowEveryCorrectionExact) {
+  std::string html = "<!doctype html><html><body>";
+  for (int i = 0; i < 300; ++i) html += "<input id=\"f" + std::to_string(i) + "\" value=\"a mistaek\">";
+  html += "</body></html>";
+  const std::string url = "http://e.test/fields.html";
+  harness_->browser().Serve(url, html);
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  for (int check = 0; check < 10; ++check) {
+    SCOPED_TRACE("check " + std::to_string(check + 1));
+    Eval("document.querySelectorAll('input').forEach(function (f) { f.value = 'a mistaek'; }), true");
+    shown_.clear();
+    for (int i = 0; i < 300; ++i) Change("mistake");
+    user_->AnswerBox(platform::IDOK);
+    ASSERT_TRUE(harness_->PressToolbarButton(url));
+    auto invoke = harness_->NextInvoke();
+    ASSERT_TRUE(invoke.has_value());
+    CBridgeHost(harness_->connection()).Serve(*invoke);
+    EXPECT_EQ(shown_.size(), 300u);
+    EXPECT_EQ(Eval("Array.prototype.filter.call(document.querySelectorAll('input'),"
+                   " function (f) { return f.value !== 'a mistake'; }).map(function (f) {"
+                   " return f.id + '=' + f.value; })"),
+              Json::array());
+    // The caret after the last correction, in the last field.
+    EXPECT_EQ(Eval("[document.activeElement.id, document.activeElement.selectionStart,"
+                   " document.activeElement.selectionEnd]"),
+              Json({"f299", 9, 9}));
+  }
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+TEST_F(FieldCheck, AChangeThePageMakesWhileTheUserIsAskedIsKeptAndTheCorrectionLandsOnTheWord) {
+  const std::string url = "http://e.test/changing.html";
+  harness_->browser().Serve(url, "<!doctype html><html><body>"
+                                 "<textarea id=\"ta\">an exampel of text</textarea>"
+                                 "<input id=\"in\" value=\"one wrod here\">"
+                                 "<div id=\"ed\" contenteditable=\"true\">the editabel part</div>"
+                                 "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  // While each word is shown, the page changes the field: text put right before the word, text
+  // put in two places around it, a word typed into the editable element's text.
+  const char* changes[] = {
+      "var t = document.getElementById('ta'); t.value = 'an very exampel of text'; true",
+      "var i = document.getElementById('in'); i.value = 'only one wrod here now'; true",
+      "document.getElementById('ed').firstChild.insertData(0, 'all '); true",
+  };
+  const char* replacements[] = {"example", "word", "editable"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string change = changes[i];
+    const std::string replacement = replacements[i];
+    user_->AnswerDialog("validator", [this, change, replacement](platform::ModalDialog& dialog) {
+      auto& validator = dynamic_cast<Dlg&>(dialog);
+      shown_.push_back(validator.GetWord());
+      Eval(change);
+      validator.SetReplacementText(replacement);
+      return Dlg::kChange;
+    });
+  }
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, (std::vector<std::string>{"exampel", "wrod", "editabel"}));
+  EXPECT_EQ(Eval("document.getElementById('ta').value"), "an very example of text");
+  EXPECT_EQ(Eval("document.getElementById('in').value"), "only one word here now");
+  EXPECT_EQ(Eval("document.getElementById('ed').textContent"), "all the editable part");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumentOrder) {
+  const std::string url = "http://e.test/shadow.html";
+  harness_->browser().Serve(url, "<!doctype html><html><body>"
+                                 "<textarea id=\"a\">one mistaek</textarea>"
+                                 "<x-box id=\"box\"><template shadowrootmode=\"open\">"
+                                 "<input id=\"b\" value=\"two wrods\">"
+                                 "<div id=\"c\" contenteditable=\"true\">three thigns</div>"
+                                 "<slot></slot></template>"
+                                 "<input id=\"d\" value=\"four frogz\"></x-box>"
+                                 "<div id=\"e\"></div>"
+                                 "<script>document.getElementById('e').attachShadow({mode: 'open'}).innerHTML ="
+                                 " '<p>five <b contenteditable=\"true\">peices</b></p>';</script>"
+                                 "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  Change("mistake");
+  Change("words");
+  Change("things");
+  Change("frogs");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  // The slotted input shows after the shadow root's own elements; an editable element that is
+  // not a division is not checked (as everywhere).
+  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz"}));
+  EXPECT_EQ(Eval("var r = document.getElementById('box').shadowRoot;"
+                 " [document.getElementById('a').value, r.getElementById('b').value,"
+                 " r.getElementById('c').textContent, document.getElementById('d').value]"),
+            Json({"one mistake", "two words", "three things", "four frogs"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

@@ -257,7 +257,10 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
       started = platform::RunProgram(arguments, &code, &errors, &status);
       if (started || status != platform::ERROR_FILE_NOT_FOUND) break;
     }
-    std::filesystem::remove_all(profile, failure);
+    // The browser's helper processes may still be leaving files in it.
+    for (int attempt = 0; attempt < 5 && std::filesystem::exists(profile, failure); ++attempt) {
+      std::filesystem::remove_all(profile, failure);
+    }
     if (!started) {
       if (status == platform::ERROR_FILE_NOT_FOUND) {
         err << "scrivla browser open: no browser to start: "
@@ -273,8 +276,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
     }
     if (code != 0) {
       err << "scrivla browser open: " << program << " failed (exit code " << code << ")"
-          << (LastLines(errors, 3).empty() ? std::string(" and said nothing")
-                                           : std::string(":") + LastLines(errors, 3))
+          << (LastLines(errors, 5).empty() ? std::string(" and said nothing")
+                                           : std::string(":") + LastLines(errors, 5))
           << "\n";
       exit_code = 2;
       return;

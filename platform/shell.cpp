@@ -176,14 +176,18 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
     if (waited == child) ended = true;
     else if (waited < 0 && errno != EINTR) ended = true;
   }
-  // What it wrote just before it ended.
-  if (open_pipe) {
-    fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
+  // What it and the programs it started write until they close the pipe: they usually end
+  // with it, but what outlives it by more than two seconds is not waited for.
+  for (int waited_ms = 0; open_pipe && waited_ms < 2000; waited_ms += 100) {
+    pollfd readable{error_pipe[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
     char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(error_pipe[0], buffer, sizeof(buffer))) > 0) {
+    const ssize_t got = read(error_pipe[0], buffer, sizeof(buffer));
+    if (got > 0) {
       kept.append(buffer, static_cast<std::size_t>(got));
       if (kept.size() > kKept) kept.erase(0, kept.size() - kKept);
+    } else if (got == 0 || errno != EINTR) {
+      open_pipe = false;
     }
   }
   close(error_pipe[0]);

@@ -26,8 +26,9 @@ SCRIVLA_PLATFORM_API bool StartProgram(const std::vector<std::string>& arguments
                                        Status* status = nullptr);
 // Runs `arguments[0]` (a path, or a name looked up in PATH) with the rest as its arguments,
 // without a shell, and waits until it ends: standard input and output /dev/null, its standard
-// error read meanwhile and the last 4 KiB of it kept in `errors` (what it leaves running keeps
-// the pipe open: the reading stops when the program itself ends). While it runs, an interrupt
+// error read meanwhile and the last 4 KiB of it kept in `errors`. Programs it started keep
+// the pipe open: after it ended, their ending is waited for (they close it) for at most two
+// seconds. While it runs, an interrupt
 // or quit at the terminal goes to it and not to us, so the caller outlives it and can clean
 // up. `exit_code` gets its exit status, or 128 + the signal that ended it. False, with the
 // reason in `status` (ERROR_FILE_NOT_FOUND for no such program), when it could not be started.

@@ -53,6 +53,58 @@ TEST(BrowserSetup, RefusesAProgramThatIsNoAbsolutePathToAFile) {
   EXPECT_FALSE(std::filesystem::exists(NativeHostFolder(BrowserFlavour::Chromium)));
 }
 
+TEST(BrowserSetup, ASecondWriteSaysWhatItReplacedAndTheSameOneChangesNothing) {
+  TestEnvironment env;
+  const std::string first = env.WriteFile("old/scrivla", "#!/bin/sh\n");
+  const std::string second = env.WriteFile("new path/scrivla", "#!/bin/sh\n");
+  const std::string folder = env.Path("hosts");
+  NativeHostChange change;
+  std::string error;
+  ASSERT_TRUE(WriteNativeHostManifest(folder, first, first, &change, &error)) << error;
+  EXPECT_FALSE(change.existed);
+  EXPECT_TRUE(change.changed);
+  ASSERT_TRUE(WriteNativeHostManifest(folder, second, second, &change, &error)) << error;
+  EXPECT_TRUE(change.existed);
+  EXPECT_TRUE(change.changed);
+  EXPECT_EQ(change.previous_program, first);
+  ASSERT_TRUE(WriteNativeHostManifest(folder, second, second, &change, &error)) << error;
+  EXPECT_TRUE(change.existed);
+  EXPECT_FALSE(change.changed);
+  EXPECT_EQ(TestEnvironment::ReadFile(change.file), NativeHostManifest(second));
+  // Every user's browser reads it.
+  EXPECT_EQ(std::filesystem::status(change.file).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::others_read);
+}
+
+TEST(BrowserSetup, AFailedWriteLeavesTheOldManifestWholeAndNoOtherFile) {
+  TestEnvironment env;
+  const std::string program = env.WriteFile("bin/scrivla", "#!/bin/sh\n");
+  std::string error;
+  // A folder that cannot be made: its parent is a file.
+  const std::string blocked = env.WriteFile("etc", "a file") + "/chromium/native-messaging-hosts";
+  EXPECT_FALSE(WriteNativeHostManifest(blocked, program, program, nullptr, &error));
+  EXPECT_NE(error.find("cannot make the folder " + blocked), std::string::npos) << error;
+  // A manifest that cannot be replaced (a folder stands in its place): nothing else appears.
+  const std::string folder = env.Path("hosts");
+  std::filesystem::create_directories(folder + "/org.scrivla.bridge.json");
+  error.clear();
+  EXPECT_FALSE(WriteNativeHostManifest(folder, program, program, nullptr, &error));
+  EXPECT_NE(error.find("cannot write " + folder + "/org.scrivla.bridge.json"), std::string::npos) << error;
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "no temporary file stays behind";
+}
+
+TEST(BrowserSetup, TheMachineFoldersLieUnderTheRootGiven) {
+  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chromium), "/etc/chromium/native-messaging-hosts");
+  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chrome), "/etc/opt/chrome/native-messaging-hosts");
+  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chrome, "/tmp/a root/"),
+            "/tmp/a root/etc/opt/chrome/native-messaging-hosts");
+}
+
 TEST(BrowserSetup, TheTrialBrowserHasAPrivateProfileAndTheAddressAfterTheOptions) {
   const auto args = TrialBrowserArguments("/usr/bin/chromium", "/opt/s/browser", "/tmp/p",
                                           "--utility-cmd-prefix=evil", true);

@@ -161,8 +161,10 @@ std::string CSpellOptions::FindLanguage(std::string_view text) {
   for (const std::string& language : languages) {
     if (platform::AnsiEqualNoCase(language, text)) return language;
   }
-  // By code: the language whose first dictionary is that code, else the first whose first
-  // dictionary is of that language with a country ("fr" finds "fr_FR").
+  // By code: the language whose first dictionary is that code, else, for a bare language
+  // ("fr"), the one of its own country (fr_FR), else the first of that language with a
+  // country.
+  std::string home_country;
   std::string by_language;
   for (const std::string& language : languages) {
     const std::vector<std::string> dictionaries = GetDictionaries(language);
@@ -170,12 +172,17 @@ std::string CSpellOptions::FindLanguage(std::string_view text) {
     const std::string code = DictionaryCode(dictionaries.front());
     if (platform::AnsiEqualNoCase(code, text)) return language;
     const std::size_t underscore = code.find('_');
-    if (by_language.empty() && underscore != std::string::npos &&
-        platform::AnsiEqualNoCase(std::string_view(code).substr(0, underscore), text)) {
-      by_language = language;
+    if (underscore == std::string::npos ||
+        !platform::AnsiEqualNoCase(std::string_view(code).substr(0, underscore), text)) {
+      continue;
     }
+    if (home_country.empty() &&
+        platform::AnsiEqualNoCase(std::string_view(code).substr(underscore + 1), text)) {
+      home_country = language;
+    }
+    if (by_language.empty()) by_language = language;
   }
-  return by_language;
+  return !home_country.empty() ? home_country : by_language;
 }
 
 const std::string& CSpellOptions::LanguageToSave() const {

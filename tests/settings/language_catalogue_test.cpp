@@ -38,7 +38,7 @@ class LanguageCatalogueTest : public ::testing::Test {
     system_ = env_.root() + "/system";
     g_installed = {};
     g_installed.folders = {system_};
-    for (const char* code : {"en_US", "fr", "fr_FR", "fr_CH", "de", "de_CH", "en_AU", "xx_YY"}) {
+    for (const char* code : {"en_US", "fr", "fr_CH", "fr_FR", "de", "de_CH", "en_AU", "xx_YY"}) {
       const std::string file = std::string(code) + ".multi";
       g_installed.dictionaries.push_back({code, file, system_});
       env_.WriteFile("system/" + file, "add nothing.rws\n");
@@ -61,8 +61,8 @@ TEST_F(LanguageCatalogueTest, InstalledDictionariesFollowTheStoresEntriesUnderTh
   options_.Load();
   // en_US is an entry's; "fr" and "de" have dictionaries with a country; "Deutsch" is taken.
   EXPECT_THAT(options_.GetLanguages(),
-              ElementsAre("English (US)", "English (UK)", "Deutsch", "Fran\xE7" "ais (France)",
-                          "Fran\xE7" "ais (Suisse)", "Deutsch (Schweiz)", "English (Australian)",
+              ElementsAre("English (US)", "English (UK)", "Deutsch", "Fran\xE7" "ais (Suisse)",
+                          "Fran\xE7" "ais (France)", "Deutsch (Schweiz)", "English (Australian)",
                           "xx (YY)"));
   EXPECT_THAT(options_.GetDictionaries("Fran\xE7" "ais (France)"), ElementsAre("fr_FR.multi"));
   EXPECT_THAT(options_.GetDictionaries("Deutsch"), ElementsAre("de_DE.multi"));
@@ -121,7 +121,8 @@ TEST_F(LanguageCatalogueTest, ALanguageIsFoundByNameOrByDictionaryCode) {
       {"english (uk)", "English (UK)"},
       {"de_DE", "Deutsch"},
       {"de", "Deutsch"},
-      {"fr", "Fran\xE7" "ais (France)"},
+      {"fr", "Fran\xE7" "ais (France)"},  // its own country's, though Swiss French comes first
+      {"en", "English (US)"},              // no en_EN: the first
       {"fr_CH", "Fran\xE7" "ais (Suisse)"},
       {"FR_ch", "Fran\xE7" "ais (Suisse)"},
       {"en_GB", "English (UK)"},

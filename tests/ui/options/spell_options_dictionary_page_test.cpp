@@ -290,12 +290,16 @@ TEST_F(DictionaryPageTest, ALanguageOnOfferIsSelectedAndOkSetsTheOneSelected) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.language);
+    // The English dictionaries are in the data folder, the German one is nowhere: marked, and
+    // chosen by its own name all the same.
+    env_.WriteFile("install/data/en_US.multi", "");
+    env_.WriteFile("install/data/en_GB.multi", "");
     auto store = Record({"CUSTOM"}, {"CUSTOM"});
     store->Language = row.language;
     auto page = Open(*store);
     auto* languages = page->Control<QComboBox>(Page::kLanguageId);
     ASSERT_EQ(languages->count(), 3);
-    EXPECT_EQ(languages->itemText(0), "Deutsch");
+    EXPECT_EQ(languages->itemText(0), "Deutsch (not installed)");
     EXPECT_EQ(languages->itemText(1), "English (UK)");
     EXPECT_EQ(languages->itemText(2), "English (US)");
     EXPECT_EQ(languages->currentIndex(), row.shown);

@@ -310,6 +310,22 @@ TEST_F(DictionaryPageTest, ALanguageOnOfferIsSelectedAndOkSetsTheOneSelected) {
   }
 }
 
+TEST_F(DictionaryPageTest, TheDictionariesOnTheMachineAreOnOfferAfterTheInstallations) {
+  env_.SetVariable("SCRIVLA_ASPELL_DICT_DIR", std::nullopt);  // the machine's own
+  auto store = Record({"CUSTOM"}, {"CUSTOM"});
+  auto page = Open(*store);
+  auto* languages = page->Control<QComboBox>(Page::kLanguageId);
+  // The bootstrap installs aspell-fr and aspell-de: their dictionaries that no entry names.
+  EXPECT_GE(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")), 0);
+  EXPECT_GE(languages->findText(QStringLiteral("Deutsch (Schweiz)")), 0);
+  const int german = languages->findText(QStringLiteral("Deutsch"));
+  ASSERT_GE(german, 0) << "the installation's own entry, found on the machine";
+  languages->setCurrentIndex(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")));
+  page->OnApply();
+  EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+  EXPECT_EQ(store->GetDictionaries(), std::vector<std::string>{"fr_FR.multi"});
+}
+
 // The editor as the user drives it from the page: it renames the dictionary, and optionally
 // moves its file (answering whether to remove the old one with `remove_old`).
 void RenameInEditor(const QString& name, const std::string& new_path = {}) {

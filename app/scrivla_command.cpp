@@ -15,6 +15,7 @@
 #include "app/checked_page_writer.h"
 #include "app/command_pages.h"
 #include "app/element_selector.h"
+#include "app/languages_command.h"
 #include "app/page_documents.h"
 #include "app/report_answerer.h"
 #include "host/embedded/embedded_page.h"
@@ -197,6 +198,7 @@ struct CheckArguments {
   std::string answers;
   bool report = false;
   bool in_place = false;
+  std::string language;
 };
 
 struct LookupArguments {
@@ -239,6 +241,8 @@ class CSubcommands {
 };
 
 int CSubcommands::Check(const CheckArguments& arguments) {
+  CLanguageForOneRun language;
+  if (!arguments.language.empty() && !language.Choose(arguments.language, err_)) return CScrivlaCommand::kError;
   std::string error;
   std::shared_ptr<host::CEmbeddedPage> page =
       host::CEmbeddedPage::Load(arguments.page, host::EmbeddedPageOptions{}, &error);
@@ -537,6 +541,7 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
       "Ask nobody: report each unknown word (document, field, line, word, suggestions), change nothing");
   answers->excludes(report);
   check->add_flag("--in-place", check_arguments.in_place, "Write the corrections into the page's own files");
+  AddLanguageOption(*check, check_arguments.language);
   check->footer(kExitCodes);
 
   std::string options_answers;
@@ -581,6 +586,8 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   hive_import->add_option("file", file, "The .reg file")->required();
   hive_import->footer("Exit codes: 0 done, 2 error.");
 
+  CLI::App* languages = AddLanguagesCommand(app);
+
   int browser_code = kError;
   AddBrowserCommands(app, out_, err_, browser_code);
 
@@ -595,6 +602,7 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   CSubcommands run(in_, out_, err_);
   try {
     if (check->parsed()) return run.Check(check_arguments);
+    if (languages->parsed()) return ListLanguages(out_, err_);
     if (options->parsed()) return run.Options(options_answers);
     if (lookup->parsed()) return run.Lookup(lookup_arguments);
     if (register_command->parsed()) return run.Register(library, false);

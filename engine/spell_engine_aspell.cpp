@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -88,7 +90,79 @@ platform::File OpenForAppending(const std::string& path) {
   }
 }
 
+// A fresh configuration that reads no configuration file: what the library is built to find.
+class BareConfig {
+ public:
+  BareConfig() : config_(new_aspell_config()) {
+    aspell_config_replace(config_, "conf", "");
+    aspell_config_replace(config_, "per-conf", "");
+  }
+  BareConfig(const BareConfig&) = delete;
+  BareConfig& operator=(const BareConfig&) = delete;
+  ~BareConfig() { delete_aspell_config(config_); }
+  AspellConfig* get() const { return config_; }
+
+ private:
+  AspellConfig* config_;
+};
+
+// The dictionaries of one folder as the library lists them, each under its plain name: the
+// library lists every variant, size and alias too ("fr-40", "en_GB-ize", "francais"), and only
+// the entry whose name is its code, without a jargon, is the one people mean.
+void ListFolder(const std::string& folder, std::set<std::string>& seen,
+                settings::InstalledDictionaries& out) {
+  if (folder.empty() || !platform::PathIsDirectory(folder)) return;
+  BareConfig config;
+  aspell_config_replace(config.get(), "dict-dir", folder.c_str());
+  aspell_config_replace(config.get(), "data-dir", folder.c_str());
+  AspellDictInfoList* list = get_aspell_dict_info_list(config.get());
+  AspellDictInfoEnumeration* elements = aspell_dict_info_list_elements(list);
+  while (const AspellDictInfo* info = aspell_dict_info_enumeration_next(elements)) {
+    if (info->name == nullptr || info->code == nullptr) continue;
+    const std::string name = info->name;
+    if (name != info->code || (info->jargon != nullptr && *info->jargon != '\0')) continue;
+    if (seen.count(name) > 0) continue;
+    std::string file;
+    for (const char* extension : {".multi", ".alias"}) {
+      if (platform::PathFileExists(platform::PathJoin(folder, name + extension))) {
+        file = name + extension;
+        break;
+      }
+    }
+    if (file.empty()) continue;
+    seen.insert(name);
+    out.dictionaries.push_back({name, std::move(file), folder});
+  }
+  delete_aspell_dict_info_enumeration(elements);
+}
+
+// Settings sit below the engine: they learn what is installed through this lister, installed
+// once when this file is part of the program (it always is where an engine can be made).
+const bool kListerInstalled =
+    (settings::SetDictionaryLister(&CSpellEngineASpell::ListDictionaries), true);
+
 }  // namespace
+
+std::string CSpellEngineASpell::SystemDictionaryFolder() {
+  if (const char* folder = std::getenv("SCRIVLA_ASPELL_DICT_DIR"); folder != nullptr) {
+    return folder;
+  }
+  BareConfig config;
+  const char* folder = aspell_config_retrieve(config.get(), "dict-dir");
+  return folder != nullptr ? std::string(folder) : std::string();
+}
+
+settings::InstalledDictionaries CSpellEngineASpell::ListDictionaries(
+    const std::string& data_folder) {
+  (void)kListerInstalled;
+  settings::InstalledDictionaries installed;
+  installed.folders.push_back(data_folder);
+  const std::string system = SystemDictionaryFolder();
+  if (!system.empty() && system != data_folder) installed.folders.push_back(system);
+  std::set<std::string> seen;
+  for (const std::string& folder : installed.folders) ListFolder(folder, seen, installed);
+  return installed;
+}
 
 CSpellEngineASpell::CSpellEngineASpell() = default;
 
@@ -130,13 +204,22 @@ std::vector<ConfigEntry> CSpellEngineASpell::Configuration(settings::CSpellOptio
   add("sug-mode", SuggestionModeOf(settings.SuggestMode));
 
   // The first listed dictionary whose file is there is the main one; every later one that is
-  // there is an extra one. The bare name goes to the library, which finds it in "dict-dir".
+  // there is an extra one. One in the data folder goes to the library by its bare name, which
+  // it finds in "dict-dir"; one installed elsewhere on the machine by its full path (the
+  // library then reads the language's files from that folder). When the language names
+  // dictionaries and none is anywhere, the first is named all the same: the library's refusal
+  // says which file is missing, where leaving the key out would let it check in whatever
+  // language the locale names.
   bool have_master = false;
-  for (const std::string& name : settings.GetDictionaries()) {
-    if (!platform::PathFileExists(platform::PathJoin(data, name))) continue;
-    add(have_master ? "add-extra-dicts" : "master", name);
+  const std::vector<std::string> names = settings.GetDictionaries();
+  for (const std::string& name : names) {
+    const std::string path = settings.LocateDictionary(name);
+    if (path.empty()) continue;
+    const bool bundled = path == platform::PathJoin(data, name);
+    add(have_master ? "add-extra-dicts" : "master", bundled ? name : path);
     have_master = true;
   }
+  if (!have_master && !names.empty()) add("master", names.front());
 
   // Our text is in the process code page, one byte per character; the library's default is
   // the locale's encoding (or Latin-1). With the matching encoding its offsets are byte offsets
@@ -190,7 +273,39 @@ bool CSpellEngineASpell::Open() {
   checker_has_line_ = false;
 
   LoadCustomDictionaries();
+  LoadPersonalWordList();
   return true;
+}
+
+void CSpellEngineASpell::LoadPersonalWordList() {
+  const char* home = std::getenv("HOME");
+  const std::string language = SpellerValue("lang");
+  if (home == nullptr || *home != '/' || language.empty()) return;
+  std::string contents;
+  if (!platform::ReadWholeFile(PersonalWordListPath(home, language), contents)) return;
+  // The first line is the library's header: "personal_ws-1.1 <lang> <count> [<encoding>]".
+  std::size_t start = contents.find('\n');
+  if (contents.rfind("personal_ws-", 0) != 0 || start == std::string::npos) return;
+  const std::string header = contents.substr(0, start);
+  const bool latin1 = header.find("iso-8859-1") != std::string::npos ||
+                      header.find("iso8859-1") != std::string::npos;
+  while (start < contents.size()) {
+    const std::size_t end = std::min(contents.find('\n', start + 1), contents.size());
+    std::string word = contents.substr(start + 1, end - start - 1);
+    start = end;
+    if (!word.empty() && word.back() == '\r') word.pop_back();
+    if (word.empty()) continue;
+    std::string ansi = latin1 ? platform::Utf16ToAnsi(std::u16string(word.begin(), word.end()))
+                              : platform::Utf8ToAnsi(word);
+    // A word the code page cannot hold cannot occur in our text either.
+    if (ansi.find('?') != std::string::npos && word.find('?') == std::string::npos) continue;
+    if (!AddToSession(ansi)) IgnoreAll(ansi);
+  }
+}
+
+std::string CSpellEngineASpell::PersonalWordListPath(const std::string& home,
+                                                     const std::string& language) {
+  return platform::PathJoin(home, ".aspell." + language + ".pws");
 }
 
 bool CSpellEngineASpell::AddToSession(std::string_view word) {

@@ -7,6 +7,7 @@
 #include "engine/line_scanner.h"
 #include "engine/spell_engine.h"
 #include "engine/word_table.h"
+#include "settings/language_catalogue.h"
 
 // The library's handles, opaque here: only spell_engine_aspell.cpp sees <aspell.h>.
 struct AspellConfig;
@@ -55,6 +56,15 @@ class CSpellEngineASpell final : public CSpellEngine {
   static std::string EncodingOf(int code_page);
   // The install folder's "data" folder, which holds the library's dictionaries.
   static std::string DataFolder(const settings::CSpellOptions& settings);
+  // The folder of the dictionaries installed on the machine: SCRIVLA_ASPELL_DICT_DIR when set
+  // (an empty value: none), else the library's own dictionary folder.
+  static std::string SystemDictionaryFolder();
+  // Every dictionary the library can open from the data folder and the machine's folder, by
+  // its plain name (no variant, size or alias), the data folder's first, each code once. This
+  // is the settings' lister.
+  static settings::InstalledDictionaries ListDictionaries(const std::string& data_folder);
+  // The user's own word list for a language ("fr", "en"): <home>/.aspell.<language>.pws.
+  static std::string PersonalWordListPath(const std::string& home, const std::string& language);
 
   bool IsOpen() const { return speller_ != nullptr && checker_ != nullptr; }
   // The open speller's configuration as the library resolved it: one value, or the items of a
@@ -68,6 +78,9 @@ class CSpellEngineASpell final : public CSpellEngine {
   void Close();
   void Configure(AspellConfig* config);
   bool LoadCustomDictionaries();
+  // The words of the user's own word list for the speller's language, which other programs
+  // on the library keep in the home folder: known, never written.
+  void LoadPersonalWordList();
   // Adds one word to the speller's session word list; false when the speller refuses it.
   bool AddToSession(std::string_view word);
   // The case rule of both word lists.

@@ -1,5 +1,6 @@
 # Text, paths, files, modal seam, modules, shell.
 target_sources(scrivla_platform PRIVATE
+  environment.cpp
   error.cpp
   file.cpp
   modal.cpp

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "platform/text.h"
+
 namespace scrivla::platform {
 namespace {
 
@@ -170,8 +172,9 @@ int TerminalAnswerer::ShowMessageBox(const MessageBoxRequest& request) {
   std::vector<int> buttons = ButtonsOf(request.type);
   int default_button = DefaultButton(request.type);
   out_ << "\n";
-  if (!request.caption.empty()) out_ << "== " << request.caption << " ==\n";
-  out_ << request.text << "\n";
+  // The text is ANSI; the terminal shows the locale's character set.
+  if (!request.caption.empty()) out_ << "== " << AnsiToLocale(request.caption) << " ==\n";
+  out_ << AnsiToLocale(request.text) << "\n";
   for (;;) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       const ButtonName& name = NameOf(buttons[i]);

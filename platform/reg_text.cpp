@@ -402,7 +402,47 @@ void AppendKey(std::string& out, const RegHiveKey& key, std::string_view root_na
   }
 }
 
+// Whether the bytes are well-formed UTF-8: no stray continuation byte, no overlong form, no
+// surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((byte & 0xE0) == 0xC0) {
+      length = 2, code = byte & 0x1F, least = 0x80;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3, code = byte & 0x0F, least = 0x800;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4, code = byte & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string RegTextToAnsi(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Utf8ToAnsi(text.substr(3));
+  if (IsUtf8(text)) return Utf8ToAnsi(text);
+  return std::string(text);
+}
 
 RegTextParse ParseRegText(std::string_view text, RootKey root) {
   if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
@@ -412,11 +452,8 @@ RegTextParse ParseRegText(std::string_view text, RootKey root) {
         RegTextError{1, "the text is UTF-16; save it in the ANSI code page (or UTF-8)"});
     return refused;
   }
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    std::string converted = Utf8ToAnsi(text.substr(3));
-    return Parser(converted, root).Run();
-  }
-  return Parser(text, root).Run();
+  const std::string ansi = RegTextToAnsi(text);
+  return Parser(ansi, root).Run();
 }
 
 void ApplyRegTextChanges(RegHiveKey& root, const std::vector<RegTextChange>& changes) {

@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # spelling engine and the dictionaries the build copies into data/
   libaspell-dev aspell aspell-en aspell-de
+  # a dictionary found on the machine rather than in data/ (the tests check French with it)
+  aspell-fr
   # dialogs, page parsing, script pages, bridge messages, command line
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
   # a virtual display for whole checks with real windows

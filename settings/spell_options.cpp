@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "resources/mui_language.h"
+#include "resources/resource_library_entry.h"
 #include "resources/resource_source.h"
 
 namespace scrivla::settings {
@@ -74,7 +78,153 @@ CSpellOptions::~CSpellOptions() { resources::ReleaseSettingsRecord(); }
 std::vector<std::string> CSpellOptions::GetDictionaries(std::string language) {
   if (language.empty()) language = Language;
   if (language.empty()) return {};
-  return ReadDictionaries(std::move(language));
+  std::vector<std::string> dictionaries = ReadDictionaries(language);
+  if (!dictionaries.empty()) return dictionaries;
+  for (const OfferedLanguage& offered : Offered()) {
+    if (offered.name == language) return offered.dictionaries;
+  }
+  return {};
+}
+
+std::vector<std::string> CSpellOptions::GetLanguages() {
+  std::vector<std::string> names = ReadLanguages();
+  for (const OfferedLanguage& offered : Offered()) names.push_back(offered.name);
+  return names;
+}
+
+const InstalledDictionaries& CSpellOptions::Installed() {
+  if (!installed_known_) {
+    installed_known_ = true;
+    const std::string data = platform::PathJoin(install_folder_, "data");
+    if (DictionaryLister lister = GetDictionaryLister()) installed_ = lister(data);
+    if (installed_.folders.empty() || installed_.folders.front() != data) {
+      installed_.folders.insert(installed_.folders.begin(), data);
+    }
+  }
+  return installed_;
+}
+
+const std::vector<OfferedLanguage>& CSpellOptions::Offered() {
+  if (!offered_known_) {
+    offered_known_ = true;
+    // Without a lister nothing is installed beyond the store's own entries, and the store is
+    // not asked for anything more.
+    if (GetDictionaryLister() != nullptr && !Installed().dictionaries.empty()) {
+      std::vector<std::pair<std::string, std::vector<std::string>>> stored;
+      for (std::string& name : ReadLanguages()) {
+        std::vector<std::string> dictionaries = ReadDictionaries(name);
+        stored.emplace_back(std::move(name), std::move(dictionaries));
+      }
+      offered_ = OfferedLanguages(Installed(), stored);
+    }
+  }
+  return offered_;
+}
+
+std::string CSpellOptions::LocateDictionary(const std::string& name) {
+  if (name.empty()) return {};
+  for (const std::string& folder : Installed().folders) {
+    const std::string path = platform::PathJoin(folder, name);
+    if (platform::PathFileExists(path) && !platform::PathIsDirectory(path)) return path;
+  }
+  return {};
+}
+
+bool CSpellOptions::CatalogueEntry::Available() const {
+  return std::any_of(dictionaries.begin(), dictionaries.end(),
+                     [](const auto& dictionary) { return !dictionary.second.empty(); });
+}
+
+CSpellOptions::CatalogueEntry CSpellOptions::CatalogueEntryOf(const std::string& language) {
+  CatalogueEntry entry;
+  entry.name = language;
+  entry.stored = Contains(ReadLanguages(), language);
+  for (std::string& name : GetDictionaries(language)) {
+    std::string path = LocateDictionary(name);
+    entry.dictionaries.emplace_back(std::move(name), std::move(path));
+  }
+  return entry;
+}
+
+std::vector<CSpellOptions::CatalogueEntry> CSpellOptions::Catalogue() {
+  std::vector<CatalogueEntry> entries;
+  for (const std::string& language : GetLanguages()) entries.push_back(CatalogueEntryOf(language));
+  return entries;
+}
+
+std::string CSpellOptions::FindLanguage(std::string_view text) {
+  if (text.empty()) return {};
+  const std::vector<std::string> languages = GetLanguages();
+  for (const std::string& language : languages) {
+    if (language == text) return language;
+  }
+  for (const std::string& language : languages) {
+    if (platform::AnsiEqualNoCase(language, text)) return language;
+  }
+  // By code: the language whose first dictionary is that code, else, for a bare language
+  // ("fr"), the one of its own country (fr_FR), else the first of that language with a
+  // country.
+  std::string home_country;
+  std::string by_language;
+  for (const std::string& language : languages) {
+    const std::vector<std::string> dictionaries = GetDictionaries(language);
+    if (dictionaries.empty()) continue;
+    const std::string code = DictionaryCode(dictionaries.front());
+    if (platform::AnsiEqualNoCase(code, text)) return language;
+    const std::size_t underscore = code.find('_');
+    if (underscore == std::string::npos ||
+        !platform::AnsiEqualNoCase(std::string_view(code).substr(0, underscore), text)) {
+      continue;
+    }
+    if (home_country.empty() &&
+        platform::AnsiEqualNoCase(std::string_view(code).substr(underscore + 1), text)) {
+      home_country = language;
+    }
+    if (by_language.empty()) by_language = language;
+  }
+  return !home_country.empty() ? home_country : by_language;
+}
+
+const std::string& CSpellOptions::LanguageToSave() const {
+  if (!override_language_.empty() && Language == override_language_) return loaded_language_;
+  return Language;
+}
+
+void CSpellOptions::ChooseLanguageFromLocale() {
+  const resources::LangId wanted = resources::GetUserDefaultLangID();
+  constexpr resources::LangId kPrimaryMask = 0x3FF;
+  constexpr resources::LangId kEnglish = 0x09;
+  if ((wanted & kPrimaryMask) == kEnglish) return;  // the system's own resources are English
+  std::string same_language;
+  for (const std::string& language : GetLanguages()) {
+    const std::optional<resources::ResourceLibraryEntry> entry =
+        resources::ParseResourceLibraryEntry(GetResourceLibrary(language));
+    if (!entry || entry->language_id == 0) continue;
+    if (entry->language_id == wanted) {
+      SetLanguage(language);
+      return;
+    }
+    if (same_language.empty() && (entry->language_id & kPrimaryMask) == (wanted & kPrimaryMask)) {
+      same_language = language;
+    }
+  }
+  if (!same_language.empty()) SetLanguage(same_language);
+}
+
+void CSpellOptions::LoadUserSource(COptionsSource& source) {
+  LoadSource(source);
+  if (!source_had_language_) ChooseLanguageFromLocale();
+  ApplyLanguageOverride();
+}
+
+void CSpellOptions::ApplyLanguageOverride() {
+  const char* wanted = std::getenv(std::string(kLanguageOverrideVariable).c_str());
+  if (wanted == nullptr || *wanted == '\0') return;
+  const std::string language = FindLanguage(platform::Utf8ToAnsi(wanted));
+  if (language.empty()) return;
+  loaded_language_ = Language;
+  override_language_ = language;
+  SetLanguage(language);
 }
 
 std::string CSpellOptions::GetOnlineDicURL(std::string name) {
@@ -119,7 +269,9 @@ std::int32_t& CSpellOptions::OptionField(CheckingOption option) {
 
 void CSpellOptions::LoadSource(COptionsSource& source) {
   // 1. Language: only a name on offer is taken.
-  if (std::optional<std::string> language = source.ReadLanguage()) {
+  std::optional<std::string> language = source.ReadLanguage();
+  source_had_language_ = language.has_value();
+  if (language) {
     if (Contains(GetLanguages(), *language)) SetLanguage(std::move(*language));
   }
 

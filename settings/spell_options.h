@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/language_catalogue.h"
+
 namespace scrivla::settings {
 
 // Where the validator dialog was last placed: the window system's placement record, eleven
@@ -98,10 +100,9 @@ class CSpellOptions {
   // non-empty name (the record has already put the current language or `OnlineDic` in place of
   // an empty one).
   virtual std::vector<std::string> ReadDictionaries(std::string language) = 0;
- public:
-  // The names of the languages on offer, in the store's order.
-  virtual std::vector<std::string> GetLanguages() = 0;
- protected:
+  // The names of the store's own "Languages" entries, in the store's order (`GetLanguages`
+  // adds the dictionaries installed on the machine).
+  virtual std::vector<std::string> ReadLanguages() = 0;
   virtual std::string ReadOnlineDicURL(std::string name) = 0;
  public:
   // The online-dictionary operations work on the per-user source at once, not at `Save`.
@@ -111,9 +112,43 @@ class CSpellOptions {
   // The resource-library entry of a language ("file[;langid]"), or empty.
   virtual std::string GetResourceLibrary(std::string language) = 0;
 
+  // The languages on offer: the store's entries, then every dictionary installed on the
+  // machine that no entry names, under the name people know it by ("Français (France)").
+  // The installed ones are found once per record, when it loads, and are never stored.
+  std::vector<std::string> GetLanguages();
   // The ordered dictionary names that make up a language; an empty name stands for `Language`.
-  // Empty when the name is empty after that, or the store has no entry for it.
+  // Empty when the name is empty after that, or the language is neither the store's nor
+  // installed.
   std::vector<std::string> GetDictionaries(std::string language = {});
+
+  // One language of the catalogue with its dictionaries and where each one lies (empty when
+  // it is nowhere to be found).
+  struct CatalogueEntry {
+    std::string name;
+    bool stored = false;  // one of the store's entries, not only installed
+    std::vector<std::pair<std::string, std::string>> dictionaries;  // name -> path or ""
+    // Whether the engine can open the language: at least one of its dictionaries lies in a
+    // dictionary folder.
+    bool Available() const;
+  };
+  std::vector<CatalogueEntry> Catalogue();
+  CatalogueEntry CatalogueEntryOf(const std::string& language);
+  // The language of the catalogue that `text` names: its name (exactly, else in any letter
+  // case), else a dictionary code ("de_DE", "fr": the first language whose first dictionary
+  // has that code, else the first of that language with a country). Empty when none.
+  std::string FindLanguage(std::string_view text);
+  // Where a dictionary file of a language's list lies: the install folder's "data" folder
+  // first, then the other folders of installed dictionaries; empty when in none.
+  std::string LocateDictionary(const std::string& name);
+  // What the spelling library finds on this machine (see `SetDictionaryLister`).
+  const InstalledDictionaries& Installed();
+
+  // A language for this process only, never saved: the name the environment variable
+  // SCRIVLA_LANGUAGE gives, when the catalogue has it, replaces the loaded language at the end
+  // of `Load`; `Save` then writes the language that was loaded, unless the user chose another.
+  static constexpr std::string_view kLanguageOverrideVariable = "SCRIVLA_LANGUAGE";
+  // The language a `Save` writes.
+  const std::string& LanguageToSave() const;
   // The URL of the named online dictionary; an empty name stands for `OnlineDic`. Empty when
   // the name is empty after that, or there is no such dictionary.
   std::string GetOnlineDicURL(std::string name = {});
@@ -161,11 +196,32 @@ class CSpellOptions {
   // Reads one source over the current values in the four groups, in order: language,
   // checking options, custom dictionaries, online dictionary. Never fails as a whole.
   void LoadSource(COptionsSource& source);
+  // The per-user source, read as `LoadSource` does; then, when it holds no language (a first
+  // start), the language whose resource library speaks the user's locale (LC_ALL,
+  // LC_MESSAGES, LANG) is chosen, if the catalogue has one (English keeps the machine's
+  // choice); then the language of SCRIVLA_LANGUAGE for this process.
+  void LoadUserSource(COptionsSource& source);
+  // The language of SCRIVLA_LANGUAGE, for a store that cannot read its per-user source.
+  void ApplyLanguageOverride();
 
  private:
+  void ChooseLanguageFromLocale();
+  // The installed languages that no stored entry names.
+  const std::vector<OfferedLanguage>& Offered();
+
   std::string OnlineDic_;
   std::string install_folder_;
   std::string user_folder_;
+  // Whether the source `LoadSource` read last held a language.
+  bool source_had_language_ = false;
+  bool installed_known_ = false;
+  InstalledDictionaries installed_;
+  bool offered_known_ = false;
+  std::vector<OfferedLanguage> offered_;
+  // Set while the language of SCRIVLA_LANGUAGE is in force: that name, and the one it
+  // replaced (which `Save` keeps).
+  std::string override_language_;
+  std::string loaded_language_;
 };
 
 // The name and the file name of the default custom dictionary.

@@ -94,13 +94,14 @@ void CSpellOptionsINI::Load() {
       // left alone so that their settings are not replaced by these.
       user_unreadable_ = true;
       ReportUnreadableUserSettings(path, status);
+      ApplyLanguageOverride();
       return;
     }
     ForgetUnreadableUserSettings(path);
   }
   user_unreadable_ = false;
   Source user(*this, user_ini_);
-  LoadSource(user);
+  LoadUserSource(user);
 }
 
 void CSpellOptionsINI::Save() {
@@ -112,7 +113,7 @@ void CSpellOptionsINI::Save() {
         file.WriteBool(kOptionsSection, OptionKey(option), OptionField(option));
       }
     }
-    file.WriteString(kOptionsSection, "Language", Language);
+    file.WriteString(kOptionsSection, "Language", LanguageToSave());
     file.WriteString(kOptionsSection, "OnlineDic", GetOnlineDic());
     file.DeleteSection(kCustomDicsSection);
     file.WriteArray(kOptionsSection, "selectedCustom", selectedCustom, ';');
@@ -125,7 +126,7 @@ std::vector<std::string> CSpellOptionsINI::ReadDictionaries(std::string language
   return default_ini_.GetArray(kLanguagesSection, language, ';', true);
 }
 
-std::vector<std::string> CSpellOptionsINI::GetLanguages() {
+std::vector<std::string> CSpellOptionsINI::ReadLanguages() {
   return default_ini_.GetKeyNames(kLanguagesSection);
 }
 

@@ -40,7 +40,6 @@ class CSpellOptionsINI final : public CSpellOptions {
   // "Spell_Check_Options" and a rewritten "CustomDics" of the per-user file, in one atomic
   // replacement of the file.
   void Save() override;
-  std::vector<std::string> GetLanguages() override;
   bool DeleteOnlineDic(std::string name) override;
   bool WriteOnlineDic(std::string name, std::string url) override;
   // The per-user names; when there are none, the machine-wide entries are copied into the
@@ -50,6 +49,7 @@ class CSpellOptionsINI final : public CSpellOptions {
 
  protected:
   std::vector<std::string> ReadDictionaries(std::string language) override;
+  std::vector<std::string> ReadLanguages() override;
   std::string ReadOnlineDicURL(std::string name) override;
 
  private:

@@ -233,13 +233,14 @@ void CSpellOptionsRegistry::Load() {
     // alone, so that their settings are not replaced by these.
     user_unreadable_ = true;
     ReportUnreadableUserSettings(hive, status);
+    ApplyLanguageOverride();
     return;
   }
   user_unreadable_ = false;
   ForgetUnreadableUserSettings(hive);
 
   Source user(RootKey::CurrentUser);
-  LoadSource(user);
+  LoadUserSource(user);
 
   if (platform::RegOpenKey(Root(RootKey::CurrentUser), kProductKey, kReadAccess, key) !=
       platform::ERROR_SUCCESS) {
@@ -285,7 +286,7 @@ void CSpellOptionsRegistry::Save() {
     if (option != CheckingOption::SuggestMode) value = value != 0 ? 1 : 0;
     text.Dword(OptionKey(option), static_cast<std::uint32_t>(value));
   }
-  text.String("Language", Language);
+  text.String("Language", LanguageToSave());
   text.String("OnlineDic", GetOnlineDic());
   text.Dword("rem_validator_wp", rem_validator_wp != 0 ? 1 : 0);
 
@@ -316,7 +317,7 @@ std::vector<std::string> CSpellOptionsRegistry::ReadDictionaries(std::string lan
   return SplitList(*list);
 }
 
-std::vector<std::string> CSpellOptionsRegistry::GetLanguages() {
+std::vector<std::string> CSpellOptionsRegistry::ReadLanguages() {
   RegKey key;
   const Status status =
       platform::RegOpenKey(Root(RootKey::LocalMachine), kLanguagesKey, kReadAccess, key);

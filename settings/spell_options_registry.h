@@ -40,7 +40,6 @@ class CSpellOptionsRegistry final : public CSpellOptions {
   void Load() override;
   // The per-user key's values and its "CustomDics" subkey, in one atomic change of the hive.
   void Save() override;
-  std::vector<std::string> GetLanguages() override;
   bool DeleteOnlineDic(std::string name) override;
   bool WriteOnlineDic(std::string name, std::string url) override;
   // The per-user names; when there are none, the machine-wide entries are copied into the
@@ -63,6 +62,7 @@ class CSpellOptionsRegistry final : public CSpellOptions {
 
  protected:
   std::vector<std::string> ReadDictionaries(std::string language) override;
+  std::vector<std::string> ReadLanguages() override;
   std::string ReadOnlineDicURL(std::string name) override;
 
  private:

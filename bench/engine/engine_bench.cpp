@@ -50,7 +50,6 @@ class BenchOptions final : public scrivla::settings::CSpellOptions {
   void LoadDefaults() override {}
   void Load() override {}
   void Save() override {}
-  std::vector<std::string> GetLanguages() override { return {"English (US)"}; }
   bool DeleteOnlineDic(std::string) override { return false; }
   bool WriteOnlineDic(std::string, std::string) override { return false; }
   std::vector<std::string> GetOnlineDicNames() override { return {}; }
@@ -58,6 +57,7 @@ class BenchOptions final : public scrivla::settings::CSpellOptions {
 
  protected:
   std::vector<std::string> ReadDictionaries(std::string) override { return {"en_US.multi"}; }
+  std::vector<std::string> ReadLanguages() override { return {"English (US)"}; }
   std::string ReadOnlineDicURL(std::string) override { return {}; }
 };
 

@@ -236,18 +236,33 @@ TEST_F(SpellEngineASpellTest, AFailedOpenShowsAspellsMessage) {
   EXPECT_THAT(Scan("teh"), IsEmpty());
 }
 
-TEST_F(SpellEngineASpellTest, WithoutDictionariesOpenFails) {
+TEST_F(SpellEngineASpellTest, WithoutDictionariesOpenFailsWithAspellsReason) {
   env_.UseInstallFolder(env_.Path("empty-install"));
-  // The mode file is there, the dictionaries are not.
+  // The mode file is there, the dictionaries are not, here or anywhere on the machine.
   env_.WriteFile("empty-install/data/none.amf",
                  TestEnvironment::ReadFile(DataFolder() + "/none.amf"));
-  FakeSpellOptions moved;
-  moved.Language = "English (US)";
-  moved.languages = options_.languages;
-  EXPECT_FALSE(engine_.Init(&moved));
-  ASSERT_THAT(answerer_->Boxes(), SizeIs(1));
-  EXPECT_EQ(answerer_->Boxes()[0].caption, "Scrivla");
-  EXPECT_THAT(answerer_->Boxes()[0].text, ::testing::HasSubstr("No word lists"));
+  struct Row {
+    const char* language;
+    const char* reason;
+  } rows[] = {
+      // A language that names its dictionaries: the first one is asked for, so that the
+      // library says which file is missing instead of choosing one by the locale.
+      {"English (US)", "/empty-install/data/en_US.multi\" can not be opened"},
+      // A language that names none: the library's own choice, which finds nothing either.
+      {"Klingon", "No word lists"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    FakeSpellOptions moved;
+    moved.Language = row.language;
+    moved.languages = options_.languages;
+    auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+    platform::ScopedModalAnswerer scoped(answerer);
+    EXPECT_FALSE(engine_.Init(&moved));
+    ASSERT_THAT(answerer->Boxes(), SizeIs(1));
+    EXPECT_EQ(answerer->Boxes()[0].caption, "Scrivla");
+    EXPECT_THAT(answerer->Boxes()[0].text, ::testing::HasSubstr(row.reason));
+  }
 }
 
 TEST_F(SpellEngineASpellTest, ProcessNextLineBeforeAnyTextIsMinusOne) {

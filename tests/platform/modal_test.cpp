@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/environment.h"
+
 namespace scrivla::platform {
 namespace {
 
@@ -205,6 +207,31 @@ TEST(TerminalAnswerer, TakesOneKeyPerButton) {
     EXPECT_NE(shown.find(part), std::string::npos) << part << " in:\n" << shown;
   }
   EXPECT_EQ(shown.find("[o]"), std::string::npos) << "only the box's own buttons are offered";
+}
+
+TEST(TerminalAnswerer, ShowsTheTextInTheLocalesCharacterSet) {
+  ScopedEnvironmentVariable lc_all("LC_ALL", std::nullopt);
+  ScopedEnvironmentVariable lc_ctype("LC_CTYPE", std::nullopt);
+  struct Row {
+    const char* lang;
+    std::string shown;
+  } rows[] = {
+      {"de_DE.UTF-8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
+      {"de_DE.utf8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
+      {"de_DE.ISO-8859-1", "Rechtschreibpr\xFC" "fung ?"},
+      {"de_DE.CP1252", "Rechtschreibpr\xFC" "fung \x80"},
+      {"C", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lang);
+    ScopedEnvironmentVariable lang("LANG", std::string(row.lang));
+    std::istringstream in("\n");
+    std::ostringstream out;
+    TerminalAnswerer terminal(in, out);
+    // Windows-1252 text, as the component's strings are.
+    terminal.ShowMessageBox({kNoWindow, "Rechtschreibpr\xFC" "fung \x80", "Scrivla", MB_OK});
+    EXPECT_NE(out.str().find("\n" + row.shown + "\n"), std::string::npos) << out.str();
+  }
 }
 
 TEST(ActiveWindow, IsTheInnermostOpenWindow) {

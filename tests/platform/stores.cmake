@@ -2,6 +2,7 @@
 scrivla_add_test(NAME platform_stores_test
   SOURCES
     profile_test.cpp
+    reg_text_encoding_test.cpp
     registry_test.cpp
     scrivla_reg_test.cpp
   LIBS scrivla::platform scrivla::test_support)

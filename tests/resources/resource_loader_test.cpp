@@ -53,6 +53,7 @@ const StringRow kEnglishStrings[] = {
     {150, "The Spelling check is complete."},
     {152, "Visit %s's homepage for the latest updates!"},
     {153, "No text selected. Please select some text before calling this function."},
+    {154, "(not installed)"},
 };
 
 // What the dialogs rely on, control by control in template order. A position of -1 is one

@@ -49,20 +49,14 @@ class FakeSpellOptions final : public settings::CSpellOptions {
   void Load() override {
     LoadDefaults();
     Source source(*this, user);
-    LoadSource(source);
+    LoadUserSource(source);
   }
   void Save() override {
-    user.language = Language;
+    user.language = LanguageToSave();
     for (settings::CheckingOption option : AllOptions()) user.options[option] = OptionField(option);
     user.active_list = selectedCustom;
     user.custom_dics.assign(CustomDics.begin(), CustomDics.end());
     user.online_dic = GetOnlineDic();
-  }
-  std::vector<std::string> GetLanguages() override {
-    log.emplace_back("GetLanguages");
-    std::vector<std::string> names;
-    for (const auto& [name, dictionaries] : languages) names.push_back(name);
-    return names;
   }
   bool DeleteOnlineDic(std::string name) override {
     const auto found = FindOnline(name);
@@ -100,6 +94,12 @@ class FakeSpellOptions final : public settings::CSpellOptions {
   }
 
  protected:
+  std::vector<std::string> ReadLanguages() override {
+    log.emplace_back("GetLanguages");
+    std::vector<std::string> names;
+    for (const auto& [name, dictionaries] : languages) names.push_back(name);
+    return names;
+  }
   std::vector<std::string> ReadDictionaries(std::string language) override {
     log.push_back("ReadDictionaries:" + language);
     for (const auto& [name, dictionaries] : languages) {

@@ -21,7 +21,7 @@ TestEnvironment::TestEnvironment() {
   std::string pattern = (std::filesystem::temp_directory_path() / "scrivla-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
-  for (const char* folder : {"home/.config", "appdata", "registry"}) {
+  for (const char* folder : {"home/.config", "appdata", "registry", "aspell-system"}) {
     std::filesystem::create_directories(root_ + "/" + folder);
   }
   SetVariable("HOME", root_ + "/home");
@@ -33,6 +33,8 @@ TestEnvironment::TestEnvironment() {
   SetVariable("SCRIVLA_HKCU", std::nullopt);
   SetVariable("SCRIVLA_HKCR", std::nullopt);
   SetVariable("SCRIVLA_INSTALL_DIR", std::nullopt);
+  SetVariable("SCRIVLA_ASPELL_DICT_DIR", root_ + "/aspell-system");
+  SetVariable("SCRIVLA_LANGUAGE", std::nullopt);
 }
 
 TestEnvironment::~TestEnvironment() {

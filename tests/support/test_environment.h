@@ -12,6 +12,9 @@ namespace scrivla::testing {
 //   SCRIVLA_USER_DATA_DIR        <root>/appdata   (the per-user folder is <root>/appdata/Scrivla)
 //   SCRIVLA_REGISTRY_DIR         <root>/registry  (machine.reg, user.reg, classes.reg)
 //   SCRIVLA_OPEN_COMMAND         "none"           (the shell's open records, starts nothing)
+//   SCRIVLA_ASPELL_DICT_DIR      <root>/aspell-system (empty: no dictionary on the machine
+//                                beside the data folder's; unset it for the machine's own)
+//   SCRIVLA_LANGUAGE             unset            (no language for the process only)
 // The install folder stays the build's bin folder (with its "data" dictionaries) unless
 // UseInstallFolder() moves it. The temporary folder is removed at the end.
 class TestEnvironment {

@@ -74,14 +74,27 @@ void CSpellOptionsDictionaryPage::FillLanguageList() {
   const std::vector<std::string> languages = settings_.GetLanguages();
   if (languages.empty()) return;
   language_->clear();
+  // A language none of whose dictionaries is on the machine stays on offer, marked: choosing
+  // it is the user's call, and a check in it then says which file is missing. The item keeps
+  // the language's own name for OK.
+  const QString missing =
+      QStringLiteral(" ") + qt::FromAnsi(resources::LoadString(kMissingLanguageString));
   for (const std::string& language : languages) {
-    qt::AddString(*language_, qt::FromAnsi(language));
+    QString shown = qt::FromAnsi(language);
+    if (!settings_.CatalogueEntryOf(language).Available()) shown += missing;
+    const int index = qt::AddString(*language_, shown);
+    language_->setItemData(index, qt::FromAnsi(language));
   }
   int selected = -1;
   for (int i = 0; i < language_->count() && selected < 0; ++i) {
-    if (qt::ToAnsi(language_->itemText(i)) == settings_.Language) selected = i;
+    if (LanguageAt(i) == settings_.Language) selected = i;
   }
   language_->setCurrentIndex(selected);
+}
+
+std::string CSpellOptionsDictionaryPage::LanguageAt(int index) const {
+  const QVariant name = language_->itemData(index);
+  return qt::ToAnsi(name.isValid() ? name.toString() : language_->itemText(index));
 }
 
 int CSpellOptionsDictionaryPage::CurrentSelection() const {
@@ -282,8 +295,7 @@ bool CSpellOptionsDictionaryPage::OnCheckApply() { return OnKillActive(); }
 void CSpellOptionsDictionaryPage::OnApply() {
   if (language_ != nullptr) {
     const int selected = language_->currentIndex();
-    settings_.SetLanguage(selected >= 0 ? qt::ToAnsi(language_->itemText(selected))
-                                        : std::string());
+    settings_.SetLanguage(selected >= 0 ? LanguageAt(selected) : std::string());
   }
   if (list_widget_ == nullptr) return;
   std::vector<std::string> active;

@@ -38,6 +38,7 @@ class CSpellOptionsDictionaryPage : public CSpellOptionsPage {
   static constexpr int kNoDictionaryString = 143;
   static constexpr int kAddTitleString = 113;
   static constexpr int kNewTitleString = 142;
+  static constexpr int kMissingLanguageString = 154;  // "(not installed)"
 
   explicit CSpellOptionsDictionaryPage(settings::CSpellOptions& settings,
                                        QWidget* parent = nullptr);
@@ -59,7 +60,11 @@ class CSpellOptionsDictionaryPage : public CSpellOptionsPage {
 
  private:
   void FillDictionaryList();
+  // The languages on offer, sorted; one whose dictionaries are nowhere on the machine is
+  // shown with the marker " (not installed)".
   void FillLanguageList();
+  // The language of an item of the combo box: its own name, without the marker.
+  std::string LanguageAt(int index) const;
   void UpdateButtons();
   void OnCheckChange();
   void OnMakeDefault();

@@ -290,12 +290,16 @@ TEST_F(DictionaryPageTest, ALanguageOnOfferIsSelectedAndOkSetsTheOneSelected) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.language);
+    // The English dictionaries are in the data folder, the German one is nowhere: marked, and
+    // chosen by its own name all the same.
+    env_.WriteFile("install/data/en_US.multi", "");
+    env_.WriteFile("install/data/en_GB.multi", "");
     auto store = Record({"CUSTOM"}, {"CUSTOM"});
     store->Language = row.language;
     auto page = Open(*store);
     auto* languages = page->Control<QComboBox>(Page::kLanguageId);
     ASSERT_EQ(languages->count(), 3);
-    EXPECT_EQ(languages->itemText(0), "Deutsch");
+    EXPECT_EQ(languages->itemText(0), "Deutsch (not installed)");
     EXPECT_EQ(languages->itemText(1), "English (UK)");
     EXPECT_EQ(languages->itemText(2), "English (US)");
     EXPECT_EQ(languages->currentIndex(), row.shown);
@@ -304,6 +308,22 @@ TEST_F(DictionaryPageTest, ALanguageOnOfferIsSelectedAndOkSetsTheOneSelected) {
     page->OnApply();
     EXPECT_EQ(store->Language, row.on_ok);
   }
+}
+
+TEST_F(DictionaryPageTest, TheDictionariesOnTheMachineAreOnOfferAfterTheInstallations) {
+  env_.SetVariable("SCRIVLA_ASPELL_DICT_DIR", std::nullopt);  // the machine's own
+  auto store = Record({"CUSTOM"}, {"CUSTOM"});
+  auto page = Open(*store);
+  auto* languages = page->Control<QComboBox>(Page::kLanguageId);
+  // The bootstrap installs aspell-fr and aspell-de: their dictionaries that no entry names.
+  EXPECT_GE(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")), 0);
+  EXPECT_GE(languages->findText(QStringLiteral("Deutsch (Schweiz)")), 0);
+  const int german = languages->findText(QStringLiteral("Deutsch"));
+  ASSERT_GE(german, 0) << "the installation's own entry, found on the machine";
+  languages->setCurrentIndex(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")));
+  page->OnApply();
+  EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+  EXPECT_EQ(store->GetDictionaries(), std::vector<std::string>{"fr_FR.multi"});
 }
 
 // The editor as the user drives it from the page: it renames the dictionary, and optionally

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace scrivla::platform {
+class ScopedEnvironmentVariable;
+}
+
+namespace scrivla::app {
+
+// The checking language of one run: `scrivla check --lang NAME` and `scrivla languages`.
+//
+// The catalogue is the settings store's, loaded as a session loads it: the installation's
+// languages and every dictionary found on the machine (docs/cli.md, "Languages").
+
+// Adds "--lang NAME" to the check subcommand.
+void AddLanguageOption(CLI::App& check, std::string& language);
+// Adds the "languages" subcommand.
+CLI::App* AddLanguagesCommand(CLI::App& app);
+
+// Prints the catalogue: each language with its dictionaries and where each lies, the current
+// language marked. Returns an exit code (0, or 2 when there is no language at all).
+int ListLanguages(std::ostream& out, std::ostream& err);
+
+// Puts the language that `text` names (a catalogue name, or a dictionary code such as "fr"
+// or "de_DE") in force for the component's sessions while the object lives, without saving
+// it. A text that names nothing known is told on `err`, with the languages there are, and
+// leaves everything as it was.
+class CLanguageForOneRun {
+ public:
+  CLanguageForOneRun();
+  ~CLanguageForOneRun();
+  CLanguageForOneRun(const CLanguageForOneRun&) = delete;
+  CLanguageForOneRun& operator=(const CLanguageForOneRun&) = delete;
+
+  bool Choose(const std::string& text, std::ostream& err);
+
+ private:
+  std::unique_ptr<platform::ScopedEnvironmentVariable> variable_;
+};
+
+}  // namespace scrivla::app

@@ -12,6 +12,8 @@ packages=(
   libaspell-dev aspell aspell-en aspell-de
   # dialogs, page parsing, script pages, bridge messages, command line
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
+  # the report's JSON checked against its schema (tests/app)
+  python3 python3-jsonschema
   # a virtual display for whole checks with real windows
   xvfb xauth xdotool
   # live pages: the browser the bridge tests drive headless

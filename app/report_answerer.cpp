@@ -150,7 +150,7 @@ CWordLocator::CWordLocator(std::vector<CPageDocuments::CEntry> documents,
 
 CWordLocator::~CWordLocator() = default;
 
-std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word) {
+std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool with_line) {
   // Each document keeps its own selection: the word asked about is selected in the document
   // whose selection moved since the last question; failing that, one whose selection is it.
   std::size_t index = kNone;
@@ -241,7 +241,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word) {
     field = count;
     found = &*state.body;
   } else {
-    return CWordPlace{entry.label, "?", 1, 1, 0};
+    return CWordPlace{entry.label, "?", 1, 1, 0, {}, {}};
   }
   IHostTextRange& text = *found->range;
 
@@ -295,7 +295,22 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word) {
     }
     state.at_offset = offset;
   }
-  return CWordPlace{entry.label, found->label, state.at_line, state.at_column, offset};
+  CWordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}};
+  if (with_line) {
+    auto read = [&text](long from, long length) {
+      auto span = text.duplicate();
+      if (!span || length <= 0) return std::u16string();
+      span->move(document::kUnitCharacter, from);
+      span->moveEnd(document::kUnitCharacter, length);
+      return span->get_text().value_or(u"");
+    };
+    place.before = platform::Utf16ToUtf8(read(offset - std::min(state.at_column - 1, kLineContext),
+                                              std::min(state.at_column - 1, kLineContext)));
+    std::u16string after = read(offset + Characters(word), kLineContext);
+    after.resize(std::min(after.size(), after.find_first_of(u"\r\n")));
+    place.after = platform::Utf16ToUtf8(after);
+  }
+  return place;
 }
 
 CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::CEntry> documents,
@@ -319,7 +334,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
   const std::string word = platform::AnsiToUtf8(validator->GetWord());
-  const CWordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(CWordPlace{"?", "?", 1, 1, 0});
+  const CWordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(CWordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
   std::string record;
   if (format_ == Format::kJson) {

@@ -22,6 +22,10 @@ struct CWordPlace {
   long line = 1;         // from 1, within the field's text
   long column = 1;       // from 1, in code points, within the line
   long offset = 0;       // from 0, in code points from the field's start (a line break is one)
+  // With Locate's `with_line`: the text of the word's line before and after it (UTF-8), at
+  // most kLineContext code points each.
+  std::string before;
+  std::string after;
 };
 
 // Finds the place of each word a check asks about from the selection the check puts on it:
@@ -40,9 +44,11 @@ class CWordLocator {
   CWordLocator(const CWordLocator&) = delete;
   CWordLocator& operator=(const CWordLocator&) = delete;
 
+  static constexpr long kLineContext = 240;
+
   // The place of `word`, selected in one of the documents; nullopt when no document's
   // selection is that word.
-  std::optional<CWordPlace> Locate(std::u16string_view word);
+  std::optional<CWordPlace> Locate(std::u16string_view word, bool with_line = false);
 
  private:
   struct CState;

@@ -31,7 +31,9 @@
 #include "resources/resource_loader.h"
 #include "settings/spell_options_registry.h"
 #include "ui/options/spell_options_sheet.h"
+#include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/modal_front_end.h"
+#include "ui/terminal/terminal_presenters.h"
 
 namespace scrivla::app {
 namespace {
@@ -149,6 +151,25 @@ std::string DefaultLibrary() {
                             "Scrivla.so");
 }
 
+// A person at the terminal, shown where each word is and the line around it.
+class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IWordContextSource {
+ public:
+  CTerminalUser(std::istream& in, std::ostream& out, std::vector<CPageDocuments::CEntry> documents,
+                std::shared_ptr<document::IHostElement> node)
+      : TerminalAnswerer(in, out), locator_(std::move(documents), std::move(node)) {}
+
+  std::optional<ui::terminal::WordContext> WordContextOf(const ui::CSpellValidatorDlg& dialog) override {
+    const std::optional<CWordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
+    if (!place) return std::nullopt;
+    return ui::terminal::WordContext{
+        QuotedLabel(place->document) + ": " + place->field + ": line " + std::to_string(place->line), place->before,
+        place->after};
+  }
+
+ private:
+  CWordLocator locator_;
+};
+
 // Who answers the component's questions during one subcommand. Puts the answerer in force
 // and the previous one back at the end.
 class CUser {
@@ -187,6 +208,14 @@ class CUser {
         options.in = &in_;
         options.out = &out_;
         options.register_qt_presenters = &ui::options::RegisterQtPresenters;
+        if (!documents.empty() && ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
+          // The terminal shows where each word is and the line around it.
+          auto terminal = std::make_shared<CTerminalUser>(in_, out_, documents, std::move(node));
+          ui::terminal::RegisterTerminalPresenters(*terminal);
+          platform::SetModalAnswerer(terminal);
+          mode_ = Mode::kPerson;
+          return true;
+        }
         ui::qt::InstallModalFrontEnd(options, facts);
         mode_ = Mode::kPerson;
         return true;

@@ -15,6 +15,7 @@
 
 #include "app/checked_page_writer.h"
 #include "platform/paths.h"
+#include "settings/spell_options_registry.h"
 #include "tests/extension/component_fixture.h"
 
 namespace scrivla::app {
@@ -57,12 +58,13 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
 
   // Starts `scrivla check page.html` in a pane of `columns` x `rows` with the environment
   // `variables` ("TERM=dumb ..."); its exit code goes to a file.
-  void Start(int columns, int rows, const std::string& variables = "TERM=xterm LANG=C.UTF-8") {
+  void Start(int columns, int rows, const std::string& variables = "TERM=xterm LANG=C.UTF-8",
+             const std::string& subcommand = "check page.html") {
     const std::string folder = env_.root() + "/work";
     const std::string command = "cd " + Quoted(folder) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL= " + variables + " " +
                                 Quoted(TestEnvironment::BinFolder() + "/scrivla") +
-                                " check page.html; echo $? > exit.txt; sleep 600";
+                                " " + subcommand + "; echo $? > exit.txt; sleep 600";
     Output(Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                 Quoted(command)));
   }
@@ -173,6 +175,41 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
   EXPECT_THAT(screen, Not(HasSubstr("ü")));
   EXPECT_THAT(screen, HasSubstr("Gr"));
   Keys("C-c");
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCancel) {
+  auto upper_case = [] {
+    settings::CSpellOptionsRegistry options;
+    options.Load();
+    return options.IgnoreUpperCase;
+  };
+  const std::int32_t before = upper_case();
+  for (const char* end : {"q", "s"}) {
+    SCOPED_TRACE(end);
+    Start(80, 24, "TERM=xterm LANG=C.UTF-8", "options");
+    WaitFor("== Scrivla - Options ==");
+    WaitFor("1 [" + std::string(before != 0 ? "x" : " ") + "] Ignore words in UPPERCASE");
+    Keys("1 Enter");
+    WaitFor("1 [" + std::string(before != 0 ? " " : "x") + "] Ignore words in UPPERCASE");
+    Keys(std::string(end) + " Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(upper_case(), *end == 's' ? 1 - before : before);
+    Output(Tmux("kill-server") + " 2>/dev/null");
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
+TEST_F(TerminalFrontEndTest, OptionsDuringAQuestionComeBackToIt) {
+  Start(80, 24);
+  WaitFor("teh second wrold");
+  Keys("o");
+  WaitFor("== Scrivla - Options ==");
+  Keys("q Enter");
+  const std::string screen = WaitFor("page.html: textarea[name=m]: line 2");
+  EXPECT_THAT(screen, HasSubstr("teh second wrold"));
+  EXPECT_THAT(screen, Not(HasSubstr("Options ==")));
+  Keys("n");
   EXPECT_EQ(ExitCode(), 1);
 }
 

@@ -485,6 +485,10 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
     const TerminalFacts facts = DetectTerminalFacts(answerer.in(), answerer.out());
     return PresentValidator(*validator, answerer.in(), answerer.out(), facts, where ? &*where : nullptr);
   });
+  answerer.SetPresenter("options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
+    auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
+    return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
+  });
 }
 
 }  // namespace scrivla::ui::terminal

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/modal.h"
+#include "ui/model/spell_options_dlg.h"
 #include "ui/model/spell_validator_dlg.h"
 
 namespace scrivla::ui::terminal {
@@ -44,7 +45,7 @@ TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out);
 
 // Registers the terminal's presenters of this folder's dialogs with `answerer` (which must
 // outlive its use of them): "validator", with the word's context when `answerer` is also an
-// IWordContextSource.
+// IWordContextSource, and "options".
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 
 // The Not in Dictionary dialog for a person at a terminal. One screen (at most `rows` rows of
@@ -65,5 +66,18 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 // prepares and closes the showing.
 int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context = nullptr);
+
+// The options sheet in text form, one line per answer from `in`: the General page's checking
+// flags and suggestion mode, the language, the custom dictionaries (which are active, which is
+// the default) and the online dictionary of Look up Meaning, each changed by its key:
+//   1-7        turns a checking flag on or off; 8 the next suggestion mode
+//   l          the language, chosen by number from the store's languages
+//   d N        turns dictionary N on or off (the default stays on); D N makes it the default
+//   u          the online dictionary, chosen by number (0: none)
+//   s          OK: the changes go into the settings record (the language by SetLanguage)
+//   q          Cancel (also the end of `in`): the record is left as it was.
+// The sheet works on a copy and writes the record only at OK, as the window does; the session
+// saves the record after OK. Returns platform::IDOK or platform::IDCANCEL.
+int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out);
 
 }  // namespace scrivla::ui::terminal

@@ -153,3 +153,78 @@ TEST_F(TerminalValidatorTest, LookUpOpensTheSelectedSuggestion) {
 
 }  // namespace
 }  // namespace scrivla::ui::terminal
+
+namespace scrivla::ui::terminal {
+namespace {
+
+// The options sheet in text form over a fake settings record.
+class TerminalOptionsTest : public ::testing::Test {
+ protected:
+  TerminalOptionsTest() {
+    options_.languages = {{"English (US)", {"en_US"}}, {"Deutsch", {"de_DE"}}};
+    options_.Language = "English (US)";
+    options_.online_dics = {{"Dict", "https://dict.example/?q="}, {"Other", "https://other.example/?w="}};
+    options_.SetOnlineDic("Dict");
+    options_.CustomDics = {{"CUSTOM", "/d/CUSTOM.DIC"}, {"work", "/d/work.dic"}};
+    options_.selectedCustom = {"CUSTOM"};
+    options_.IgnoreUpperCase = 0;
+    options_.CaseSensitive = 1;
+    options_.SuggestMode = 2;
+  }
+  int Run(const std::string& input) {
+    std::istringstream in(input);
+    auto answerer = std::make_shared<platform::TerminalAnswerer>(in, out_);
+    RegisterTerminalPresenters(*answerer);
+    platform::ScopedModalAnswerer scoped(answerer);
+    CSpellOptionsDlg sheet(options_);
+    return sheet.DoModal(platform::kNoWindow);
+  }
+
+  testing::TestEnvironment env_;
+  testing::FakeSpellOptions options_;
+  std::ostringstream out_;
+};
+
+TEST_F(TerminalOptionsTest, ShowsEveryPartOfTheSheetInText) {
+  EXPECT_EQ(Run("q\n"), platform::IDCANCEL);
+  const std::string shown = out_.str();
+  for (const char* part : {"== Scrivla - Options ==", "  1 [ ] Ignore words in UPPERCASE",
+                           "  7 [x] Spell check is case sensitive", "  8 Suggestion Mode: Normal speed and accuracy",
+                           "  l Language: English (US)", "  1 [*] CUSTOM (default)  /d/CUSTOM.DIC",
+                           "  2 [ ] work  /d/work.dic", "  u Online dictionary: Dict", "[s] OK  [q] Cancel"}) {
+    EXPECT_THAT(shown, HasSubstr(part));
+  }
+}
+
+TEST_F(TerminalOptionsTest, OkAppliesTheChangesAndCancelNone) {
+  const std::string changes = "1\n7\n8\nl\n1\nd 2\nD 2\nu\n0\nzz\n";
+  EXPECT_EQ(Run(changes + "q\n"), platform::IDCANCEL);
+  EXPECT_EQ(options_.IgnoreUpperCase, 0);
+  EXPECT_EQ(options_.CaseSensitive, 1);
+  EXPECT_EQ(options_.SuggestMode, 2);
+  EXPECT_EQ(options_.Language, "English (US)");
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
+  EXPECT_EQ(options_.GetOnlineDic(), "Dict");
+  EXPECT_THAT(out_.str(), HasSubstr("Please type one of the keys shown."));
+
+  EXPECT_EQ(Run(changes), platform::IDCANCEL) << "the end of the input is Cancel";
+  EXPECT_EQ(options_.IgnoreUpperCase, 0);
+
+  EXPECT_EQ(Run(changes + "s\n"), platform::IDOK);
+  EXPECT_EQ(options_.IgnoreUpperCase, 1);
+  EXPECT_EQ(options_.CaseSensitive, 0);
+  EXPECT_EQ(options_.SuggestMode, 3);
+  EXPECT_EQ(options_.Language, "Deutsch") << "the languages are offered sorted";
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("work", "CUSTOM"));
+  EXPECT_EQ(options_.GetOnlineDic(), "");
+}
+
+TEST_F(TerminalOptionsTest, TheDefaultDictionaryStaysOn) {
+  EXPECT_EQ(Run("d 1\nd 9\ns\n"), platform::IDOK);
+  EXPECT_THAT(out_.str(), HasSubstr("The default dictionary stays on"));
+  EXPECT_THAT(out_.str(), HasSubstr("There is no dictionary 9."));
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
+}
+
+}  // namespace
+}  // namespace scrivla::ui::terminal

@@ -1,9 +1,10 @@
 #include "app/report_answerer.h"
 
+#include <cstdio>
+#include <limits>
 #include <ostream>
 
-#include "document/host/host_element.h"
-#include "document/host/host_text_range.h"
+#include "document/host/host_document.h"
 #include "platform/text.h"
 #include "ui/model/spell_validator_dlg.h"
 
@@ -13,10 +14,7 @@ namespace {
 using document::IHostElement;
 using document::IHostTextRange;
 
-struct CField {
-  std::string label;
-  std::shared_ptr<IHostTextRange> range;  // a fresh range over the field's whole text
-};
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 std::string Attribute(IHostElement& element, std::u16string_view name) {
   const auto value = element.getAttribute(name, 0);
@@ -24,51 +22,41 @@ std::string Attribute(IHostElement& element, std::u16string_view name) {
   return text != nullptr ? platform::Utf16ToUtf8(*text) : std::string();
 }
 
+bool IsEditable(IHostElement& element) {
+  const auto editable = element.getAttribute(u"ContentEditable", 0);
+  return editable && editable->ToString() == u"true";
+}
+
+// "tag#id", else "tag[name=name]", else "tag"; the id or name quoted when it needs it.
 std::string LabelOf(IHostElement& element) {
   std::string tag = platform::Utf16ToUtf8(element.get_tagName().value_or(u"?"));
   for (char& c : tag) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   const std::string id = Attribute(element, u"id");
-  if (!id.empty()) return tag + "#" + id;
+  if (!id.empty()) return tag + "#" + QuotedLabel(id);
   const std::string name = Attribute(element, u"name");
-  if (!name.empty()) return tag + "[name=" + name + "]";
+  if (!name.empty()) return tag + "[name=" + QuotedLabel(name) + "]";
   return tag;
 }
 
-// The fields of one document whose text a check reads, in document order.
-void CollectFields(IHostElement& parent, IHostElement& body, std::vector<CField>& fields, int depth) {
-  auto children = parent.get_children();
-  const long count = children ? children->get_length().value_or(0) : 0;
-  for (long i = 0; i < count && depth < 512; ++i) {
-    auto child = children->item(i);
-    if (!child) continue;
-    std::shared_ptr<IHostTextRange> range;
-    if (auto input = child->QueryInputElement()) {
-      const std::u16string type = input->get_type().value_or(u"");
-      if (type != u"password" && type != u"hidden") range = input->createTextRange();
-    } else if (auto area = child->QueryTextAreaElement()) {
-      range = area->createTextRange();
-    } else if (child->QueryDivElement()) {
-      const auto editable = child->getAttribute(u"ContentEditable", 0);
-      if (editable && editable->ToString() == u"true") {
-        auto whole = body.QueryBodyElement() ? body.QueryBodyElement()->createTextRange() : nullptr;
-        if (whole && whole->moveToElementText(*child)) range = whole;
-      }
-    }
-    if (range) {
-      fields.push_back({LabelOf(*child), range});
-    } else {
-      CollectFields(*child, body, fields, depth + 1);
-    }
+// A range over the element's text: its own text for a text input or text area, its stretch of
+// the body's text for any other element. Null for inputs whose text is never checked.
+std::shared_ptr<IHostTextRange> RangeOf(IHostElement& element, IHostElement* body) {
+  if (auto input = element.QueryInputElement()) {
+    const std::u16string type = input->get_type().value_or(u"");
+    return type == u"password" || type == u"hidden" ? nullptr : input->createTextRange();
   }
+  if (auto area = element.QueryTextAreaElement()) return area->createTextRange();
+  auto body_element = body != nullptr ? body->QueryBodyElement() : nullptr;
+  auto whole = body_element ? body_element->createTextRange() : nullptr;
+  return whole && whole->moveToElementText(element) ? whole : nullptr;
 }
 
-// The number of characters of a range's text as ranges count them: a CR LF pair and a
-// surrogate pair are one character each.
-long Characters(std::u16string_view text, std::size_t until = std::u16string_view::npos) {
+// Characters as ranges count them: a CR LF pair and a surrogate pair are one each.
+long Characters(std::u16string_view text) {
   long count = 0;
-  for (std::size_t i = 0; i < text.size() && i < until; ++i) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ++i;
     ++count;
@@ -76,50 +64,259 @@ long Characters(std::u16string_view text, std::size_t until = std::u16string_vie
   return count;
 }
 
-// The line (from 1) of the field's text at which `selected` starts, or 0 when the field does
-// not hold it.
-int LineOf(IHostTextRange& field, IHostTextRange& selected) {
-  if (field.inRange(selected) != true) return 0;
-  const std::u16string text = field.get_text().value_or(u"");
-  const long length = Characters(text);
-  const long selected_length = Characters(selected.get_text().value_or(u""));
-  // The shortest stretch from the field's start that holds the selection ends where it ends.
+bool SamePlace(IHostTextRange& a, IHostTextRange& b) {
+  return a.inRange(b) == true && b.inRange(a) == true;
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (const char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+          char escaped[8];
+          std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string QuotedLabel(std::string_view label) {
+  bool quote = label.empty() || label.front() == ' ' || label.back() == ' ' ||
+               label.find(": ") != std::string_view::npos || label.find(", ") != std::string_view::npos;
+  for (const char c : label) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') quote = true;
+  }
+  if (!quote) return std::string(label);
+  std::string out = "\"";
+  for (const char c : label) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// What the locator knows of one document.
+struct CWordLocator::CState {
+  struct CField {
+    std::string label;
+    std::shared_ptr<IHostTextRange> range;  // over the field's whole text; follows the edits
+  };
+  bool collected = false;
+  // The fields in document order; the node of a node check first. The body, whose text holds
+  // every editable division's, is asked last and on its own.
+  std::vector<CField> fields;
+  std::optional<CField> body;
+  std::size_t cursor = 0;  // the field of the last word
+  // The selection at the last question, to tell the document whose selection moved.
+  std::shared_ptr<IHostTextRange> last_selection;
+  // Where the last word of the field `at_field` began (kNone: none yet; fields.size(): the body).
+  std::size_t at_field = kNone;
+  long at_offset = 0;
+  long at_line = 1;
+  long at_column = 1;
+};
+
+CWordLocator::CWordLocator(std::vector<CPageDocuments::CEntry> documents,
+                           std::shared_ptr<document::IHostElement> node)
+    : documents_(std::move(documents)), node_(std::move(node)) {
+  for (const auto& entry : documents_) {
+    auto state = std::make_unique<CState>();
+    // A selection made before the check (the page's own) is not a question.
+    auto selection = entry.document ? entry.document->get_selection() : nullptr;
+    if (selection && selection->get_type() == u"Text") {
+      if (auto range = selection->createRange()) state->last_selection = range;
+    }
+    states_.push_back(std::move(state));
+  }
+}
+
+CWordLocator::~CWordLocator() = default;
+
+std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool with_line) {
+  // Each document keeps its own selection: the word asked about is selected in the document
+  // whose selection moved since the last question; failing that, one whose selection is it.
+  std::size_t index = kNone;
+  std::shared_ptr<IHostTextRange> selected;
+  std::size_t fallback = kNone;
+  std::shared_ptr<IHostTextRange> fallback_range;
+  for (std::size_t i = 0; i < documents_.size() && index == kNone; ++i) {
+    auto selection = documents_[i].document ? documents_[i].document->get_selection() : nullptr;
+    if (!selection || selection->get_type() != u"Text") continue;
+    auto range = selection->createRange();
+    if (!range || range->get_text() != word) continue;
+    const auto& last = states_[i]->last_selection;
+    if (!last || !SamePlace(*last, *range)) {
+      index = i;
+      selected = std::move(range);
+    } else if (fallback == kNone) {
+      fallback = i;
+      fallback_range = std::move(range);
+    }
+  }
+  if (index == kNone) {
+    if (fallback == kNone) return std::nullopt;
+    index = fallback;
+    selected = std::move(fallback_range);
+  }
+  const CPageDocuments::CEntry& entry = documents_[index];
+  CState& state = *states_[index];
+  state.last_selection = selected->duplicate();
+
+  if (!state.collected) {
+    state.collected = true;
+    auto body = entry.document->get_body();
+    if (node_ && node_->get_document() == entry.document) {
+      if (auto range = RangeOf(*node_, body.get())) state.fields.push_back({LabelOf(*node_), range});
+    }
+    const auto mode = entry.document->get_designMode();
+    const bool editable_document =
+        body && ((mode && platform::AnsiEqualNoCase(platform::Utf16ToAnsi(*mode), "on")) || IsEditable(*body));
+    if (body && !editable_document) {
+      // Depth first in document order, with a stack of its own: a page nested thousands of
+      // levels deep costs heap, not call stack. Editable divisions are fields as a whole.
+      struct Level {
+        std::shared_ptr<document::IHostElementCollection> children;
+        long length = 0;
+        long next = 0;
+      };
+      std::vector<Level> stack;
+      auto enter = [&stack](IHostElement& element) {
+        auto children = element.get_children();
+        const long length = children ? children->get_length().value_or(0) : 0;
+        if (length > 0) stack.push_back({std::move(children), length, 0});
+      };
+      enter(*body);
+      while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.length) {
+          stack.pop_back();
+          continue;
+        }
+        auto child = level.children->item(level.next++);
+        if (!child) continue;
+        const bool field = child->QueryInputElement() || child->QueryTextAreaElement() ||
+                           (child->QueryDivElement() && IsEditable(*child));
+        if (!field) {
+          enter(*child);
+        } else if (auto range = RangeOf(*child, body.get())) {
+          state.fields.push_back({LabelOf(*child), range});
+        }
+      }
+    }
+    if (body && body->QueryBodyElement()) {
+      if (auto whole = body->QueryBodyElement()->createTextRange()) state.body = CState::CField{"body", whole};
+    }
+  }
+
+  // From the field of the last word on, round to it; the body when no field holds the word.
+  std::size_t field = kNone;
+  const std::size_t count = state.fields.size();
+  for (std::size_t step = 0; step < count && field == kNone; ++step) {
+    const std::size_t i = (state.cursor + step) % count;
+    if (state.fields[i].range->inRange(*selected) == true) field = i;
+  }
+  const CState::CField* found = nullptr;
+  if (field != kNone) {
+    state.cursor = field;
+    found = &state.fields[field];
+  } else if (state.body && state.body->range->inRange(*selected) == true) {
+    field = count;
+    found = &*state.body;
+  } else {
+    return CWordPlace{entry.label, "?", 1, 1, 0, {}, {}};
+  }
+  IHostTextRange& text = *found->range;
+
+  // The word's offset: the shortest stretch from the field's start that holds the selection
+  // ends where it ends.
   long low = 0;
-  long high = length;
+  long high = 0;
+  if (auto probe = text.duplicate()) {
+    probe->move(document::kUnitCharacter, 0);
+    high = probe->moveEnd(document::kUnitCharacter, std::numeric_limits<long>::max() / 2).value_or(0);
+  }
   while (low < high) {
-    const long middle = (low + high) / 2;
-    auto probe = field.duplicate();
-    if (!probe) return 0;
+    const long middle = low + (high - low) / 2;
+    auto probe = text.duplicate();
+    if (!probe) break;
     probe->move(document::kUnitCharacter, 0);
     probe->moveEnd(document::kUnitCharacter, middle);
-    if (probe->inRange(selected) == true) {
+    if (probe->inRange(*selected) == true) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  const long start = low - selected_length;
-  int line = 1;
-  long position = 0;
-  for (std::size_t i = 0; i < text.size() && position < start; ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      ++line;
-      ++i;
-    } else if (text[i] == u'\n' || text[i] == u'\r') {
-      ++line;
-    } else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) {
-      ++i;
-    }
-    ++position;
+  const long offset = std::max(0L, low - Characters(word));
+
+  // The line and column, counted on from the last word of the same field when it lay before.
+  if (state.at_field != field || state.at_offset > offset) {
+    state.at_field = field;
+    state.at_offset = 0;
+    state.at_line = 1;
+    state.at_column = 1;
   }
-  return line;
+  if (offset > state.at_offset) {
+    auto span = text.duplicate();
+    std::u16string between;
+    if (span) {
+      span->move(document::kUnitCharacter, state.at_offset);
+      span->moveEnd(document::kUnitCharacter, offset - state.at_offset);
+      between = span->get_text().value_or(u"");
+    }
+    for (std::size_t i = 0; i < between.size(); ++i) {
+      const char16_t c = between[i];
+      if (c == u'\r' || c == u'\n') {
+        if (c == u'\r' && i + 1 < between.size() && between[i + 1] == u'\n') ++i;
+        ++state.at_line;
+        state.at_column = 1;
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < between.size()) ++i;
+      ++state.at_column;
+    }
+    state.at_offset = offset;
+  }
+  CWordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}};
+  if (with_line) {
+    auto read = [&text](long from, long length) {
+      auto span = text.duplicate();
+      if (!span || length <= 0) return std::u16string();
+      span->move(document::kUnitCharacter, from);
+      span->moveEnd(document::kUnitCharacter, length);
+      return span->get_text().value_or(u"");
+    };
+    place.before = platform::Utf16ToUtf8(read(offset - std::min(state.at_column - 1, kLineContext),
+                                              std::min(state.at_column - 1, kLineContext)));
+    std::u16string after = read(offset + Characters(word), kLineContext);
+    after.resize(std::min(after.size(), after.find_first_of(u"\r\n")));
+    place.after = platform::Utf16ToUtf8(after);
+  }
+  return place;
 }
 
-}  // namespace
-
-CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::CEntry> documents, std::ostream& out,
+CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::CEntry> documents,
+                                 std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
                                  std::ostream& err)
-    : documents_(std::move(documents)), last_(documents_.size()), out_(out), err_(err) {}
+    : locator_(std::move(documents), std::move(node)), format_(format), out_(out), err_(err) {}
 
 int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   const platform::MessageIcon icon = platform::IconOf(request.type);
@@ -133,60 +330,39 @@ int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) 
   return buttons.empty() ? platform::IDOK : buttons.front();
 }
 
-std::string CReportAnswerer::Where(std::u16string_view word) {
-  // Each document keeps its own selection: the word asked about is selected in the document
-  // whose selection is that word and moved since the last question.
-  std::string fallback;
-  for (std::size_t index = 0; index < documents_.size(); ++index) {
-    const auto& entry = documents_[index];
-    auto selection = entry.document->get_selection();
-    if (!selection || selection->get_type() != u"Text") continue;
-    auto selected = selection->createRange();
-    if (!selected || selected->get_text() != word) continue;
-    std::string where = Locate(entry, *selected);
-    if (last_[index] != where) {
-      last_[index] = where;
-      return where;
-    }
-    if (fallback.empty()) fallback = where;
-  }
-  return fallback.empty() ? "?" : fallback;
-}
-
-std::string CReportAnswerer::Locate(const CPageDocuments::CEntry& entry, IHostTextRange& selected) {
-  std::vector<CField> fields;
-  if (auto body = entry.document->get_body()) {
-    const auto mode = entry.document->get_designMode();
-    const auto editable = body->getAttribute(u"ContentEditable", 0);
-    if ((mode && platform::AnsiEqualNoCase(platform::Utf16ToAnsi(*mode), "on")) ||
-        (editable && editable->ToString() == u"true")) {
-      if (auto whole = body->QueryBodyElement() ? body->QueryBodyElement()->createTextRange() : nullptr) {
-        fields.push_back({"body", whole});
-      }
-    } else {
-      CollectFields(*body, *body, fields, 0);
-    }
-  }
-  for (const CField& field : fields) {
-    const int line = LineOf(*field.range, selected);
-    if (line > 0) return entry.label + ": " + field.label + ": line " + std::to_string(line);
-  }
-  return entry.label + ": ?";
-}
-
 int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) {
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
-  // The first suggestions, as the dialog would show them at the top of its list.
-  constexpr std::size_t kShown = 10;
+  const std::string word = platform::AnsiToUtf8(validator->GetWord());
+  const CWordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(CWordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
-  std::string suggestions;
-  for (std::size_t i = 0; i < all.size() && i < kShown; ++i) {
-    suggestions += (i == 0 ? "" : ", ") + platform::AnsiToUtf8(all[i]);
+  std::string record;
+  if (format_ == Format::kJson) {
+    record = "{\"document\":";
+    AppendJsonString(record, place.document);
+    record += ",\"field\":";
+    AppendJsonString(record, place.field);
+    record += ",\"line\":" + std::to_string(place.line) + ",\"column\":" + std::to_string(place.column) +
+              ",\"offset\":" + std::to_string(place.offset) + ",\"word\":";
+    AppendJsonString(record, word);
+    record += ",\"suggestions\":[";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i > 0) record += ',';
+      AppendJsonString(record, platform::AnsiToUtf8(all[i]));
+    }
+    record += "]}\n";
+  } else {
+    // The first suggestions, as the dialog would show them at the top of its list.
+    constexpr std::size_t kShown = 10;
+    std::string suggestions;
+    for (std::size_t i = 0; i < all.size() && i < kShown; ++i) {
+      suggestions += (i == 0 ? "" : ", ") + platform::AnsiToUtf8(all[i]);
+    }
+    if (all.size() > kShown) suggestions += ", ...";
+    record = QuotedLabel(place.document) + ": " + place.field + ": line " + std::to_string(place.line) + ": " +
+             word + ": " + (suggestions.empty() ? "no suggestions" : suggestions) + "\n";
   }
-  if (all.size() > kShown) suggestions += ", ...";
-  out_ << Where(platform::AnsiToUtf16(validator->GetWord())) << ": " << platform::AnsiToUtf8(validator->GetWord()) << ": "
-       << (suggestions.empty() ? "no suggestions" : suggestions) << "\n";
+  out_ << record;
   ++reported_;
   return ui::CSpellValidatorDlg::kIgnore;
 }

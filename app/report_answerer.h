@@ -1,31 +1,83 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/page_documents.h"
+#include "document/host/host_element.h"
 #include "document/host/host_text_range.h"
 #include "platform/modal.h"
 
 namespace scrivla::app {
 
+// Where a word asked about lies in the page.
+struct CWordPlace {
+  std::string document;  // the document's label (CPageDocuments)
+  std::string field;     // the field's label: "textarea#id", "input[name=n]", "div#id", "body"...
+  long line = 1;         // from 1, within the field's text
+  long column = 1;       // from 1, in code points, within the line
+  long offset = 0;       // from 0, in code points from the field's start (a line break is one)
+  // With Locate's `with_line`: the text of the word's line before and after it (UTF-8), at
+  // most kLineContext code points each.
+  std::string before;
+  std::string after;
+};
+
+// Finds the place of each word a check asks about from the selection the check puts on it:
+// the document whose selection moved, the field (text input, text area, editable division, the
+// element of a node check, else the body) whose text holds it, its line and column.
+//
+// Each document's fields are collected once, at its first question, and the line count goes
+// on from the previous word of the same field, so that a whole check costs time linear in the
+// page (questions come in text order; a question before the previous one counts from the
+// field's start). The ranges kept follow the corrections made in the page.
+class CWordLocator {
+ public:
+  // `node`: the element of a node check, or null.
+  CWordLocator(std::vector<CPageDocuments::CEntry> documents, std::shared_ptr<document::IHostElement> node);
+  ~CWordLocator();
+  CWordLocator(const CWordLocator&) = delete;
+  CWordLocator& operator=(const CWordLocator&) = delete;
+
+  static constexpr long kLineContext = 240;
+
+  // The place of `word`, selected in one of the documents; nullopt when no document's
+  // selection is that word.
+  std::optional<CWordPlace> Locate(std::u16string_view word, bool with_line = false);
+
+ private:
+  struct CState;
+  std::vector<CPageDocuments::CEntry> documents_;
+  std::shared_ptr<document::IHostElement> node_;
+  std::vector<std::unique_ptr<CState>> states_;  // per document
+};
+
+// A label as the line report prints it: as it is, or in double quotes (with \" and \\) when it
+// holds ": " or ", ", a quote, a backslash, a control character or blanks at either end, so
+// that a reader can split the line at ": " without guessing.
+std::string QuotedLabel(std::string_view label);
+
 // The answerer of a check with nobody to ask: each unknown word the validator would show is
-// reported on `out` as one line
+// reported on `out` and answered Ignore, so that nothing in the page changes and every
+// occurrence is reported. In the line format, one line per word:
 //   <document>: <field>: line <n>: <word>: <suggestions, or "no suggestions">
-// (at most ten suggestions, then "...") and answered Ignore, so that nothing in the page
-// changes and every occurrence is reported.
+// (at most ten suggestions, then "..."); in the JSON format one object per line and word:
+//   {"document":..,"field":..,"line":n,"column":n,"offset":n,"word":..,"suggestions":[..]}
+// (every suggestion; docs/report.schema.json). Text is UTF-8.
 // The question after a selection is answered Yes (the rest is reported too), notices OK; the
 // options sheet is never shown (Cancel). Message boxes with an error or warning icon are
 // printed on `err` ("Scrivla: <text>").
-//
-// The field is found from the page's selection, which the check puts on each word it asks
-// about: the text input, text area, editable division or editable document whose text holds
-// it; the line counts from 1 within that field's text.
 class CReportAnswerer : public platform::ModalAnswerer {
  public:
-  CReportAnswerer(std::vector<CPageDocuments::CEntry> documents, std::ostream& out, std::ostream& err);
+  enum class Format { kLines, kJson };
+
+  CReportAnswerer(std::vector<CPageDocuments::CEntry> documents, std::shared_ptr<document::IHostElement> node,
+                  Format format, std::ostream& out, std::ostream& err);
 
   int ShowMessageBox(const platform::MessageBoxRequest& request) override;
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;
@@ -33,12 +85,8 @@ class CReportAnswerer : public platform::ModalAnswerer {
   std::size_t Reported() const { return reported_; }
 
  private:
-  // "<document>: <field>: line <n>" of the word asked about.
-  std::string Where(std::u16string_view word);
-  std::string Locate(const CPageDocuments::CEntry& entry, document::IHostTextRange& selected);
-
-  std::vector<CPageDocuments::CEntry> documents_;
-  std::vector<std::string> last_;  // per document: where its selection was at the last question
+  CWordLocator locator_;
+  Format format_;
   std::ostream& out_;
   std::ostream& err_;
   std::size_t reported_ = 0;

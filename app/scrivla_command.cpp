@@ -20,6 +20,7 @@
 #include "app/report_answerer.h"
 #include "host/embedded/embedded_page.h"
 #include "host/script/script_host.h"
+#include "lookup/lookup.h"
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
@@ -29,8 +30,11 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "settings/spell_options_registry.h"
 #include "ui/options/spell_options_sheet.h"
+#include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/modal_front_end.h"
+#include "ui/terminal/terminal_presenters.h"
 
 namespace scrivla::app {
 namespace {
@@ -40,8 +44,13 @@ constexpr char kOptionsEntry[] =
     "Software\\Microsoft\\Internet Explorer\\Extensions\\{1606D6F9-9D3B-4aea-A025-ED5B2FD488E7}";
 constexpr char kMenuEntries[] = "Software\\Microsoft\\Internet Explorer\\MenuExt\\";
 constexpr char kExitCodes[] =
-    "Exit codes: 0 done (a check ran to its end), 1 cancelled or declined (or nothing to open), "
-    "2 error.";
+    "Each subcommand's --help gives its exit codes; 2 is always an error (a wrong command line, a file "
+    "that cannot be read, a component or registry failure).";
+constexpr char kCheckExitCodes[] =
+    "Exit codes: 0 the check ran to its end (with --fail-on-words: and the report found no word), "
+    "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error.";
+constexpr char kOptionsExitCodes[] = "Exit codes: 0 the sheet was shown and closed (with OK or Cancel), 2 error.";
+constexpr char kDoneExitCodes[] = "Exit codes: 0 done, 2 error.";
 
 std::string HexCode(com::HRESULT hr) {
   char text[16];
@@ -99,6 +108,39 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    char32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (lead > 0xF4 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::string Absolute(const std::string& path) {
   std::error_code ignored;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
@@ -109,6 +151,25 @@ std::string DefaultLibrary() {
   return platform::PathJoin(platform::InstallFolder(),
                             "Scrivla.so");
 }
+
+// A person at the terminal, shown where each word is and the line around it.
+class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IWordContextSource {
+ public:
+  CTerminalUser(std::istream& in, std::ostream& out, std::vector<CPageDocuments::CEntry> documents,
+                std::shared_ptr<document::IHostElement> node)
+      : TerminalAnswerer(in, out), locator_(std::move(documents), std::move(node)) {}
+
+  std::optional<ui::terminal::WordContext> WordContextOf(const ui::CSpellValidatorDlg& dialog) override {
+    const std::optional<CWordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
+    if (!place) return std::nullopt;
+    return ui::terminal::WordContext{
+        QuotedLabel(place->document) + ": " + place->field + ": line " + std::to_string(place->line), place->before,
+        place->after};
+  }
+
+ private:
+  CWordLocator locator_;
+};
 
 // Who answers the component's questions during one subcommand. Puts the answerer in force
 // and the previous one back at the end.
@@ -126,7 +187,9 @@ class CUser {
   // front of the display or the terminal, and when there is none, nobody. False, with the
   // reason on `err`, for an answers file that cannot be used.
   bool Install(const std::string& answers_path, bool report,
-               std::vector<CPageDocuments::CEntry> documents) {
+               std::vector<CPageDocuments::CEntry> documents,
+               std::shared_ptr<document::IHostElement> node = nullptr,
+               CReportAnswerer::Format format = CReportAnswerer::Format::kLines) {
     if (!answers_path.empty()) {
       std::string error;
       std::optional<CAnswersFile> answers = CAnswersFile::Read(answers_path, &error);
@@ -146,13 +209,21 @@ class CUser {
         options.in = &in_;
         options.out = &out_;
         options.register_qt_presenters = &ui::options::RegisterQtPresenters;
+        if (!documents.empty() && ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
+          // The terminal shows where each word is and the line around it.
+          auto terminal = std::make_shared<CTerminalUser>(in_, out_, documents, std::move(node));
+          ui::terminal::RegisterTerminalPresenters(*terminal);
+          platform::SetModalAnswerer(terminal);
+          mode_ = Mode::kPerson;
+          return true;
+        }
         ui::qt::InstallModalFrontEnd(options, facts);
         mode_ = Mode::kPerson;
         return true;
       }
       nobody_ = true;
     }
-    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), out_, err_);
+    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format, out_, err_);
     platform::SetModalAnswerer(reporter_);
     mode_ = Mode::kReport;
     return true;
@@ -197,6 +268,8 @@ struct CheckArguments {
   bool silent = false;
   std::string answers;
   bool report = false;
+  std::string format = "lines";
+  bool fail_on_words = false;
   bool in_place = false;
   std::string language;
 };
@@ -228,6 +301,34 @@ class CSubcommands {
     }
     return CScrivlaCommand::kError;
   }
+  // The whole of standard input as a page's UTF-8 text; nullopt, with the reason, when it is
+  // empty, not UTF-8 or holds no markup at all.
+  std::optional<std::string> ReadPage(std::string& error) {
+    std::string html((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
+    if (html.find_first_not_of(" \t\r\n") == std::string::npos) {
+      error = "standard input is empty: there is no page to check";
+      return std::nullopt;
+    }
+    if (html.find('\0') != std::string::npos) {
+      error = "standard input is not an HTML page (it holds binary data)";
+      return std::nullopt;
+    }
+    if (!IsUtf8(html)) {
+      error = "standard input is not UTF-8 text; give a page in another encoding as a file (its own "
+              "charset is read then)";
+      return std::nullopt;
+    }
+    if (html.find('<') == std::string::npos) {
+      error = "standard input is not an HTML page (it holds no markup): nothing in it is a field to check";
+      return std::nullopt;
+    }
+    return html;
+  }
+  static std::string CurrentFolder() {
+    std::error_code ignored;
+    const std::string folder = std::filesystem::current_path(ignored).string();
+    return folder.empty() ? std::string(".") : folder;
+  }
   std::shared_ptr<host::CEmbeddedPage> WindowWith(const std::string& html, bool open_windows) {
     host::EmbeddedPageOptions options;
     options.open_windows_with_shell = open_windows;
@@ -244,8 +345,29 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   CLanguageForOneRun language;
   if (!arguments.language.empty() && !language.Choose(arguments.language, err_)) return CScrivlaCommand::kError;
   std::string error;
-  std::shared_ptr<host::CEmbeddedPage> page =
-      host::CEmbeddedPage::Load(arguments.page, host::EmbeddedPageOptions{}, &error);
+  // "-": the page is read from standard input and its corrected text goes to standard output.
+  const bool piped = arguments.page == "-";
+  const bool report = arguments.report || arguments.format == "json";
+  std::shared_ptr<host::CEmbeddedPage> page;
+  if (piped) {
+    if (arguments.in_place) {
+      err_ << "scrivla: --in-place cannot write a page read from standard input back; without it the "
+              "corrected page goes to standard output\n";
+      return CScrivlaCommand::kError;
+    }
+    std::optional<std::string> html = ReadPage(error);
+    if (!html) {
+      err_ << "scrivla: " << error << "\n";
+      return CScrivlaCommand::kError;
+    }
+    page = host::CEmbeddedPage::LoadHtml(std::move(*html), CurrentFolder(), host::EmbeddedPageOptions{});
+    if (!page) {
+      err_ << "scrivla: standard input is not an HTML page (it holds binary data)\n";
+      return CScrivlaCommand::kError;
+    }
+  } else {
+    page = host::CEmbeddedPage::Load(arguments.page, host::EmbeddedPageOptions{}, &error);
+  }
   if (!page) {
     err_ << "scrivla: " << error << "\n";
     return CScrivlaCommand::kError;
@@ -281,7 +403,10 @@ int CSubcommands::Check(const CheckArguments& arguments) {
 
   CCheckedPageWriter writer(*page);
   CUser user(in_, out_, err_);
-  if (!user.Install(arguments.answers, arguments.report, documents)) return CScrivlaCommand::kError;
+  if (!user.Install(arguments.answers, report, documents, node,
+                    arguments.format == "json" ? CReportAnswerer::Format::kJson : CReportAnswerer::Format::kLines)) {
+    return CScrivlaCommand::kError;
+  }
 
   host::ScriptPageOptions script;
   script.menu_arguments = page->TopWindow();
@@ -313,19 +438,26 @@ int CSubcommands::Check(const CheckArguments& arguments) {
 
   int code = complete ? CScrivlaCommand::kDone : CScrivlaCommand::kNotCompleted;
   if (user.mode() == CUser::Mode::kReport) {
+    // The records alone go to standard output, for scripts; the summary to standard error.
     const std::size_t reported = user.reporter()->Reported();
-    out_ << reported << (reported == 1 ? " unknown word" : " unknown words")
+    err_ << reported << (reported == 1 ? " unknown word" : " unknown words")
          << " reported; the page was not changed ("
          << (user.nobody() ? "nobody to ask: no display, no terminal, no --answers" : "report only") << ").\n";
+    if (arguments.fail_on_words && reported > 0 && code == CScrivlaCommand::kDone) {
+      code = CScrivlaCommand::kNotCompleted;
+    }
     return code;
   }
-  if (!complete) out_ << "The check did not run to its end (cancelled, or the rest declined).\n";
+  // With the page on standard output, what is said goes to standard error.
+  std::ostream& said = piped ? err_ : out_;
+  if (!complete) said << "The check did not run to its end (cancelled, or the rest declined).\n";
+  if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
   if (page->ChangedFiles().empty()) {
-    out_ << "No corrections were made; nothing was written.\n";
+    if (!piped) said << "No corrections were made; nothing was written.\n";
     return code;
   }
   const host::SaveReport saved = arguments.in_place ? page->Save() : writer.WriteNextToOriginals();
-  for (const std::string& path : saved.written) out_ << "Wrote " << path << "\n";
+  for (const std::string& path : saved.written) said << "Wrote " << path << "\n";
   for (const std::string& failure : saved.errors) err_ << "scrivla: " << failure << "\n";
   if (!saved.ok()) code = CScrivlaCommand::kError;
   return code;
@@ -368,6 +500,17 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
   if (!library) {
     err_ << "scrivla: \"" << kProgID << "\" is not registered; \"scrivla register\" registers Scrivla\n";
     return CScrivlaCommand::kError;
+  }
+  if (!arguments.dictionary.empty()) {
+    // Told in one line before anything runs: the page would show the failure as a string of
+    // message boxes and script errors.
+    settings::CSpellOptionsRegistry options;
+    options.Load();
+    if (options.GetOnlineDicURL(platform::Utf8ToAnsi(arguments.dictionary)).empty()) {
+      err_ << "scrivla: the online dictionary \"" << arguments.dictionary << "\" has no web address ("
+           << lookup::kOnlineDicURLNotFound << "): it is not one of the options' online dictionaries\n";
+      return CScrivlaCommand::kError;
+    }
   }
   std::string page;
   std::string address;
@@ -521,7 +664,11 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   CLI::App* check = app.add_subcommand(
       "check", "Check the spelling of a page file and its frames, or of one element, asking about each "
                "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
-  check->add_option("page", check_arguments.page, "The page file (HTML)")->required()->type_name("PAGE");
+  check->add_option("page", check_arguments.page,
+                    "The page file (HTML); \"-\" reads the page from standard input (UTF-8) and writes the "
+                    "corrected page to standard output")
+      ->required()
+      ->type_name("PAGE");
   CLI::Option* element = check->add_option("--element", check_arguments.element,
                                            "Check only the element with this id (its text, the selection in it first)")
                               ->type_name("ID");
@@ -540,15 +687,25 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
       "--report", check_arguments.report,
       "Ask nobody: report each unknown word (document, field, line, word, suggestions), change nothing");
   answers->excludes(report);
+  CLI::Option* format =
+      check->add_option("--format", check_arguments.format,
+                        "The report's form: \"lines\" (the default), or \"json\", one JSON object per word and "
+                        "line (docs/report.schema.json); json implies --report")
+          ->check(CLI::IsMember({"lines", "json"}))
+          ->type_name("FORM");
+  format->excludes(answers);
+  CLI::Option* fail_on_words = check->add_flag(
+      "--fail-on-words", check_arguments.fail_on_words, "Exit with 1 when the report found unknown words (for CI)");
+  fail_on_words->excludes(answers);
   check->add_flag("--in-place", check_arguments.in_place, "Write the corrections into the page's own files");
   AddLanguageOption(*check, check_arguments.language);
-  check->footer(kExitCodes);
+  check->footer(kCheckExitCodes);
 
   std::string options_answers;
   CLI::App* options = app.add_subcommand("options", "Show Scrivla's options sheet.");
   options->add_option("--answers", options_answers, "Take the answers from FILE (sheet ok, sheet cancel)")
       ->type_name("FILE");
-  options->footer(kExitCodes);
+  options->footer(kOptionsExitCodes);
 
   LookupArguments lookup_arguments;
   CLI::App* lookup = app.add_subcommand(
@@ -564,32 +721,55 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
       "register", "Register the library: its class, program identifiers, browser entries and type library.");
   register_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
       ->type_name("LIBRARY");
-  register_command->footer("Exit codes: 0 done, 2 error.");
+  register_command->footer(kDoneExitCodes);
   CLI::App* unregister_command =
       app.add_subcommand("unregister", "Remove the library's registration, keeping the shared parent keys.");
   unregister_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
       ->type_name("LIBRARY");
-  unregister_command->footer("Exit codes: 0 done, 2 error.");
+  unregister_command->footer(kDoneExitCodes);
 
   std::string root;
   std::string key;
   std::string file;
   CLI::App* hive = app.add_subcommand("hive", "Export or import registry hives (.reg text).");
   hive->require_subcommand(1);
+  hive->footer(kDoneExitCodes);
   CLI::App* hive_export = hive->add_subcommand("export", "Write a root's hive, or one key's tree, as .reg text.");
   hive_export->add_option("root", root, "HKLM, HKCU or HKCR")->required();
   hive_export->add_option("key", key, "A key below the root (default: the whole hive)");
   hive_export->add_option("-o,--output", file, "The file to write (default: standard output)");
-  hive_export->footer("Exit codes: 0 done, 2 error.");
+  hive_export->footer(kDoneExitCodes);
   CLI::App* hive_import = hive->add_subcommand("import", "Merge .reg text into a root's hive.");
   hive_import->add_option("root", root, "HKLM, HKCU or HKCR")->required();
   hive_import->add_option("file", file, "The .reg file")->required();
-  hive_import->footer("Exit codes: 0 done, 2 error.");
+  hive_import->footer(kDoneExitCodes);
 
   CLI::App* languages = AddLanguagesCommand(app);
 
   int browser_code = kError;
   AddBrowserCommands(app, out_, err_, browser_code);
+
+  auto named = [&app](const std::string& name) -> CLI::App* {
+    for (CLI::App* each : app.get_subcommands([](CLI::App*) { return true; })) {
+      if (each->check_name(name)) return each;
+    }
+    return nullptr;
+  };
+  if (CLI::App* browser = named("browser")) {
+    browser->footer(kDoneExitCodes);
+    for (CLI::App* each : browser->get_subcommands([](CLI::App*) { return true; })) each->footer(kDoneExitCodes);
+  }
+
+  // A first word that is no option and names no subcommand is told as such, with the list.
+  if (argc >= 2 && argv[1][0] != '-' && named(argv[1]) == nullptr) {
+    std::string names;
+    for (const CLI::App* each : app.get_subcommands([](CLI::App*) { return true; })) {
+      names += (names.empty() ? "" : ", ") + each->get_name();
+    }
+    err_ << "scrivla: \"" << argv[1] << "\" is not a subcommand; the subcommands are: " << names
+         << " (\"scrivla --help\" tells more)\n";
+    return kError;
+  }
 
   try {
     app.parse(argc, argv);

@@ -7,5 +7,6 @@ target_sources(scrivla_platform PRIVATE
   module.cpp
   paths.cpp
   shell.cpp
+  terminal.cpp
   text.cpp
 )

@@ -14,6 +14,10 @@ packages=(
   aspell-fr
   # dialogs, page parsing, script pages, bridge messages, command line
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
+  # the report's JSON checked against its schema (tests/app)
+  python3 python3-jsonschema
+  # a real pseudo-terminal for the terminal front end's tests (tests/app)
+  tmux
   # a virtual display for whole checks with real windows
   xvfb xauth xdotool
   # live pages: the browser the bridge tests drive headless

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +93,11 @@ TEST_F(ScrivlaCommandTest, ExitCodesTellCompleteCancelledAndError) {
       {"both ways of choosing an element", {"check", "--element", "a", "--select", "b", page}, CScrivlaCommand::kError,
        "excludes"},
       {"no subcommand", {}, CScrivlaCommand::kError, "A subcommand is required"},
-      {"help", {"check", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 done"},
+      {"an unknown subcommand", {"bogus", page}, CScrivlaCommand::kError,
+       "\"bogus\" is not a subcommand; the subcommands are: check, options, lookup, register, unregister, hive"},
+      {"a hive's own exit codes", {"hive", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 done, 2 error."},
+      {"the options' own exit codes", {"options", "--help"}, CScrivlaCommand::kDone, "0 the sheet was shown and closed"},
+      {"help", {"check", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 the check ran to its end"},
       {"the browser's subcommands", {"browser", "how"}, CScrivlaCommand::kDone, "scrivla browser install"},
       {"a native host started for another extension", {"chrome-extension://notours/"}, 1, ""},
   };
@@ -115,12 +120,13 @@ TEST_F(ScrivlaCommandTest, WithNobodyToAskACheckReportsEachWordAndChangesNothing
     for (std::string line; std::getline(text, line);) split.push_back(line);
     return split;
   }();
-  ASSERT_EQ(lines.size(), 5u) << outcome.out;
+  ASSERT_EQ(lines.size(), 4u) << outcome.out;
   EXPECT_THAT(lines[0], ::testing::StartsWith(page + ": input[name=s]: line 1: Recieved: Received, "));
   EXPECT_THAT(lines[1], ::testing::StartsWith(page + ": textarea[name=m]: line 1: teh: the, "));
   EXPECT_THAT(lines[2], ::testing::StartsWith(page + ": textarea[name=m]: line 2: wrold: world, "));
   EXPECT_THAT(lines[3], ::testing::StartsWith(page + ": div#notes: line 1: Teh: The, "));
-  EXPECT_EQ(lines[4], "4 unknown words reported; the page was not changed (report only).");
+  EXPECT_EQ(outcome.err, "4 unknown words reported; the page was not changed (report only).\n")
+      << "the summary goes to standard error, apart from the records";
   EXPECT_EQ(TestEnvironment::ReadFile(page), form_);
   EXPECT_FALSE(platform::PathFileExists(env_.root() + "/form.checked.html"));
 }
@@ -137,7 +143,7 @@ TEST_F(ScrivlaCommandTest, OneElementIsCheckedByIdOrSelector) {
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
     EXPECT_THAT(outcome.out, HasSubstr(": Teh: "));
     EXPECT_THAT(outcome.out, Not(HasSubstr("wrold")));
-    EXPECT_THAT(outcome.out, HasSubstr("1 unknown word reported"));
+    EXPECT_THAT(outcome.err, HasSubstr("1 unknown word reported"));
   }
 }
 
@@ -223,6 +229,10 @@ TEST_F(ScrivlaCommandTest, LookupsOpenTheDictionarysAddress) {
     const Outcome outcome = Run(row.arguments);
     EXPECT_EQ(outcome.code, row.code) << outcome.out << outcome.err;
     EXPECT_THAT(row.code == CScrivlaCommand::kError ? outcome.err : outcome.out, HasSubstr(row.said));
+    if (row.code == CScrivlaCommand::kError) {
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << "one clear line: " << outcome.err;
+      EXPECT_THAT(outcome.err, HasSubstr("\"Nowhere\""));
+    }
   }
 }
 

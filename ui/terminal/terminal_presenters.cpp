@@ -1,11 +1,14 @@
 #include "ui/terminal/terminal_presenters.h"
 
+#include <algorithm>
 #include <cctype>
-#include <istream>
-#include <ostream>
+#include <cstdlib>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/shell.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 namespace scrivla::ui::terminal {
@@ -25,8 +28,290 @@ constexpr Button kButtons[] = {
     {'a', Dlg::kAdd, "Add"},        {'o', Dlg::kOptions, "Options..."},
     {'n', Dlg::kCancel, "Cancel"},
 };
+constexpr int kPageSize = 10;  // keys 1-9 and 0
+constexpr char kReverse[] = "\x1b[7m";
+constexpr char kNormal[] = "\x1b[27m";
 
 std::string Shown(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+
+// Code points of UTF-8 text, each taken as one column.
+std::vector<std::string> CodePoints(const std::string& utf8) {
+  std::vector<std::string> points;
+  for (char c : utf8) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !points.empty()) {
+      points.back() += c;
+    } else if (static_cast<unsigned char>(c) >= 0x20 || (static_cast<unsigned char>(c) & 0x80) != 0) {
+      points.emplace_back(1, c);
+    }
+  }
+  return points;
+}
+
+std::size_t Width(const std::string& utf8) { return CodePoints(utf8).size(); }
+
+// At most `columns` columns of `text`; with `keep_end`, its end rather than its start.
+std::string Fit(const std::string& text, int columns, bool keep_end = false) {
+  const std::vector<std::string> points = CodePoints(text);
+  if (columns <= 0) return std::string();
+  if (points.size() <= static_cast<std::size_t>(columns)) {
+    std::string all;
+    for (const std::string& point : points) all += point;
+    return all;
+  }
+  std::string out;
+  if (keep_end) {
+    out = columns > 3 ? "..." : "";
+    for (std::size_t i = points.size() - static_cast<std::size_t>(columns) + out.size(); i < points.size(); ++i) {
+      out += points[i];
+    }
+  } else {
+    for (int i = 0; i < columns; ++i) out += points[static_cast<std::size_t>(i)];
+  }
+  return out;
+}
+
+// The state of one showing.
+struct Question {
+  Dlg& dialog;
+  const WordContext* context;
+  int page = 0;          // of the suggestions
+  std::string message;   // on the prompt row, until the next key
+  std::string typing;    // the replacement being typed (UTF-8)
+  bool typing_on = false;
+};
+
+int Pages(const Dlg& dialog) {
+  const int count = static_cast<int>(dialog.GetSuggestions().size());
+  return count == 0 ? 1 : (count + kPageSize - 1) / kPageSize;
+}
+
+// The key that picks the index-th suggestion of a page: 1-9, then 0.
+char NumberKey(int index) { return index == 9 ? '0' : static_cast<char>('1' + index); }
+
+std::vector<std::string> KeyRows(const Question& question, int columns, bool long_form) {
+  const Dlg& dialog = question.dialog;
+  std::vector<std::string> items;
+  const int count = static_cast<int>(dialog.GetSuggestions().size());
+  if (long_form) {
+    for (const Button& button : kButtons) {
+      items.push_back(std::string("[") + button.key + "] " + button.label + (button.id == Dlg::kChange ? " (Enter)" : ""));
+    }
+    if (dialog.IsListEnabled()) {
+      const int shown = std::min(kPageSize, count - question.page * kPageSize);
+      items.push_back(std::string("[1") + (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string()) +
+                      "] change to a suggestion");
+      if (Pages(dialog) > 1) items.push_back("[m] more");
+    }
+    items.push_back("[r] type a replacement");
+    if (dialog.IsLookupLinkShown()) items.push_back("[l] Look up meaning");
+  } else {
+    // Spaced when it fits, else run together.
+    for (const char* gap : {" ", ""}) {
+      std::string keys = std::string("i") + gap + "g" + gap + "c" + gap + "h" + gap + "a" + gap + "o" + gap + "n" +
+                         gap + "r";
+      if (dialog.IsListEnabled()) keys += " 1-9";
+      if (Pages(dialog) > 1) keys += " m";
+      if (dialog.IsLookupLinkShown()) keys += " l";
+      if (Width(keys) <= static_cast<std::size_t>(columns) || *gap == '\0') {
+        items.push_back(keys);
+        break;
+      }
+    }
+  }
+  std::vector<std::string> rows;
+  std::string row;
+  for (const std::string& item : items) {
+    if (!row.empty() && Width(row) + 2 + Width(item) > static_cast<std::size_t>(columns)) {
+      rows.push_back(row);
+      row.clear();
+    }
+    row += (row.empty() ? "" : "  ") + item;
+  }
+  if (!row.empty()) rows.push_back(row);
+  for (std::string& each : rows) each = Fit(each, columns);
+  return rows;
+}
+
+// The suggestions of the current page in rows of cells, at most `max_rows` rows; `shown` is
+// set to the number of suggestions the rows hold.
+std::vector<std::string> SuggestionRows(const Question& question, int columns, int max_rows, int& shown) {
+  const Dlg& dialog = question.dialog;
+  shown = 0;
+  if (max_rows <= 0) return {};
+  if (!dialog.IsListEnabled()) return {Fit("Suggestions: " + Shown(dialog.GetListItems().front()), columns)};
+  const std::vector<std::string>& all = dialog.GetSuggestions();
+  const int first = question.page * kPageSize;
+  const int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
+  std::vector<std::string> cells;
+  std::size_t widest = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool selected = first + i == dialog.GetSelection();
+    cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " + Shown(all[static_cast<std::size_t>(first + i)]));
+    widest = std::max(widest, Width(cells.back()));
+  }
+  const int cell = static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));
+  const int per_row = std::max(1, columns / std::max(1, cell));
+  std::vector<std::string> rows;
+  for (int i = 0; i < count && static_cast<int>(rows.size()) < max_rows; i += per_row) {
+    std::string row;
+    for (int k = i; k < std::min(count, i + per_row); ++k) {
+      std::string text = Fit(cells[static_cast<std::size_t>(k)], cell);
+      if (k + 1 < std::min(count, i + per_row)) text += std::string(static_cast<std::size_t>(cell) - Width(text), ' ');
+      row += text;
+      ++shown;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The word's line, `rows` rows of `columns`, with the word where it can be seen, marked.
+std::vector<std::string> ContextRows(const Question& question, int columns, int rows, bool escapes) {
+  const std::string word = Shown(question.dialog.GetWord());
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  if (question.context != nullptr) {
+    before = CodePoints(question.context->before);
+    after = CodePoints(question.context->after);
+  }
+  const std::vector<std::string> word_points = CodePoints(word);
+  const std::size_t marks = escapes ? 0 : 2;
+  const std::size_t room = static_cast<std::size_t>(std::max(1, columns)) * static_cast<std::size_t>(std::max(1, rows));
+  const std::size_t word_width = word_points.size() + marks;
+  // A third of what is left before the word, the rest after it, when the line is longer.
+  std::size_t left = room > word_width ? room - word_width : 0;
+  std::size_t take_before = std::min(before.size(), std::max(left / 3, left > after.size() ? left - after.size() : 0));
+  take_before = std::min(take_before, left);
+  const std::size_t take_after = std::min(after.size(), left - take_before);
+  struct Cell {
+    std::string text;
+    bool marked;
+  };
+  std::vector<Cell> cells;
+  for (std::size_t i = before.size() - take_before; i < before.size(); ++i) cells.push_back({before[i], false});
+  if (!escapes) cells.push_back({"[", false});
+  for (const std::string& point : word_points) cells.push_back({point, true});
+  if (!escapes) cells.push_back({"]", false});
+  for (std::size_t i = 0; i < take_after; ++i) cells.push_back({after[i], false});
+  std::vector<std::string> out;
+  const std::size_t width = static_cast<std::size_t>(std::max(1, columns));
+  for (std::size_t start = 0; start < cells.size() && static_cast<int>(out.size()) < rows; start += width) {
+    std::string row;
+    bool in_mark = false;
+    for (std::size_t i = start; i < std::min(cells.size(), start + width); ++i) {
+      if (escapes && cells[i].marked != in_mark) {
+        row += cells[i].marked ? kReverse : kNormal;
+        in_mark = cells[i].marked;
+      }
+      row += cells[i].text;
+    }
+    if (in_mark) row += kNormal;
+    out.push_back(row);
+  }
+  return out;
+}
+
+// The whole screen of the question, as rows.
+std::vector<std::string> Screen(const Question& question, const TerminalFacts& facts) {
+  const Dlg& dialog = question.dialog;
+  const int columns = std::max(8, facts.columns);
+  const int budget = std::max(2, facts.rows - 1);  // the last row is the prompt's
+  std::vector<std::string> long_keys = KeyRows(question, columns, true);
+  const std::vector<std::string> short_keys = KeyRows(question, columns, false);
+
+  int left = budget;
+  const int must_context = 1;
+  left -= must_context + 1;  // the word's line and the short keys
+  int suggestion_rows = left > 0 ? 1 : 0;
+  left -= suggestion_rows;
+  const bool where = left > 0 && question.context != nullptr && !question.context->where.empty();
+  left -= where ? 1 : 0;
+  int shown = 0;
+  const int all_rows = static_cast<int>(SuggestionRows(question, columns, kPageSize, shown).size());
+  const int more_suggestions = std::min(std::max(0, left), std::max(0, all_rows - suggestion_rows));
+  suggestion_rows += more_suggestions;
+  left -= more_suggestions;
+  const bool use_long = static_cast<int>(long_keys.size()) - 1 <= left && long_keys.size() <= 3;
+  if (use_long) left -= static_cast<int>(long_keys.size()) - 1;
+  const bool replacement = left > 0;
+  left -= replacement ? 1 : 0;
+  const bool caption = left > 0;
+  left -= caption ? 1 : 0;
+  const int context_rows = must_context + std::min(std::max(0, left), 2);
+
+  std::vector<std::string> rows;
+  if (caption) rows.push_back(Fit(Shown(dialog.GetCaption()), columns));
+  if (where) rows.push_back(Fit(question.context->where, columns, true));
+  for (std::string& row : ContextRows(question, columns, context_rows, facts.escapes)) rows.push_back(std::move(row));
+  for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown)) rows.push_back(std::move(row));
+  if (replacement) {
+    rows.push_back(Fit("Replace with: " + Shown(dialog.GetReplacementText()) +
+                           (dialog.IsChangeEnabled() ? "" : "(empty: Change and Change All are off)"),
+                       columns));
+  }
+  for (const std::string& row : use_long ? long_keys : short_keys) rows.push_back(row);
+  return rows;
+}
+
+void Draw(const Question& question, const TerminalFacts& facts, std::ostream& out) {
+  std::string text = facts.escapes ? "\x1b[H\x1b[2J" : "\n";
+  for (const std::string& row : Screen(question, facts)) text += row + "\n";
+  const int columns = std::max(8, facts.columns);
+  if (question.typing_on) {
+    text += Fit("Replace with: " + question.typing, columns, true);
+  } else {
+    text += Fit("> " + question.message, columns);
+  }
+  out << platform::Utf8ToLocale(text) << std::flush;
+}
+
+// The outcome of one key (or line) for the question: 0 to go on, else the button's id.
+int Answer(Question& question, char key) {
+  Dlg& dialog = question.dialog;
+  question.message.clear();
+  if (key >= '0' && key <= '9') {
+    const int index = question.page * kPageSize + (key == '0' ? 9 : key - '1');
+    if (!dialog.IsListEnabled() || index >= static_cast<int>(dialog.GetSuggestions().size())) {
+      question.message = std::string("there is no suggestion ") + key;
+      return 0;
+    }
+    dialog.SelectSuggestion(index);
+    return Dlg::kChange;
+  }
+  key = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
+  if (key == 'm') {
+    question.page = (question.page + 1) % Pages(dialog);
+    return 0;
+  }
+  if (key == 'l') {
+    if (!dialog.IsLookupLinkShown()) {
+      question.message = "pick a suggestion to look up first";
+    } else if (dialog.GetLookupTarget().empty()) {
+      question.message = "no online dictionary is chosen in the options";
+    } else {
+      platform::ShellOpen(dialog.GetLookupTarget());
+      question.message = "opened " + Shown(dialog.GetLookupTarget());
+    }
+    return 0;
+  }
+  const int id = [&] {
+    if (key == '\r' || key == '\n') return Dlg::kChange;
+    for (const Button& button : kButtons) {
+      if (button.key == key) return button.id;
+    }
+    return 0;
+  }();
+  if (id == 0) {
+    question.message = "press one of the keys shown";
+    return 0;
+  }
+  if ((id == Dlg::kChange || id == Dlg::kChangeAll) && !dialog.IsChangeEnabled()) {
+    question.message = "type a replacement (r) or pick a suggestion first";
+    return 0;
+  }
+  return id;
+}
 
 std::string TrimmedLine(std::string line) {
   // A line from a terminal of the other convention still ends in CR.
@@ -42,50 +327,11 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
-void ShowReplacement(const Dlg& dialog, std::ostream& out) {
-  out << "Replace with: " << Shown(dialog.GetReplacementText())
-      << (dialog.IsChangeEnabled() ? "" : "(empty: Change and Change All are off)") << "\n";
-}
-
-void ShowDialog(const Dlg& dialog, std::ostream& out) {
-  out << "\n== " << Shown(dialog.GetCaption()) << " ==\n";
-  out << "Not in Dictionary: " << Shown(dialog.GetWord()) << "\n";
-  out << "Suggestions:";
-  if (!dialog.IsListEnabled()) {
-    out << " " << Shown(dialog.GetListItems().front()) << "\n";
-  } else {
-    out << "\n";
-    const std::vector<std::string>& suggestions = dialog.GetSuggestions();
-    for (std::size_t i = 0; i < suggestions.size(); ++i) {
-      out << (static_cast<int>(i) == dialog.GetSelection() ? " *" : "  ") << (i + 1) << " "
-          << Shown(suggestions[i]) << "\n";
-    }
-  }
-  ShowReplacement(dialog, out);
-}
-
-void ShowKeys(const Dlg& dialog, std::ostream& out) {
-  bool first = true;
-  for (const Button& button : kButtons) {
-    out << (first ? "" : "  ") << "[" << button.key << "] " << button.label
-        << (button.id == Dlg::kChange ? " (Enter)" : "");
-    first = false;
-  }
-  out << "\n";
-  if (dialog.IsListEnabled()) {
-    out << "[1-" << dialog.GetSuggestions().size() << "] pick a suggestion  ";
-  }
-  out << "[r] type a replacement";
-  if (dialog.IsLookupLinkShown()) out << "  [l] Look up meaning";
-  out << "\n> " << std::flush;
-}
-
-}  // namespace
-
-int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out) {
-  ShowDialog(dialog, out);
+// One line at a time from a stream that is no terminal.
+int PresentByLines(Question& question, std::istream& in, std::ostream& out, const TerminalFacts& facts) {
+  Dlg& dialog = question.dialog;
   for (;;) {
-    ShowKeys(dialog, out);
+    Draw(question, facts, out);
     std::string line;
     if (!std::getline(in, line)) {
       out << "\n";
@@ -93,78 +339,156 @@ int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out) {
     }
     line = TrimmedLine(std::move(line));
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) line.clear();
-    else line.erase(0, first);
-
+    line.erase(0, first == std::string::npos ? line.size() : first);
     if (AllDigits(line)) {
+      // A number of the whole list: the line can name any suggestion, not only the page's.
       const std::size_t count = dialog.GetSuggestions().size();
-      // A number too long for an index is simply out of range.
       const std::size_t number = line.size() > 6 ? 0 : std::stoul(line);
-      if (number < 1 || number > count) {
-        out << "There is no suggestion " << line << ".\n";
+      if (!dialog.IsListEnabled() || number < 1 || number > count) {
+        question.message = "there is no suggestion " + line;
         continue;
       }
       dialog.SelectSuggestion(static_cast<int>(number - 1));
-      ShowReplacement(dialog, out);
-      continue;
+      return Dlg::kChange;
     }
-    const char key = line.empty() ? '\n'
-                                  : static_cast<char>(std::tolower(
-                                        static_cast<unsigned char>(line.front())));
-    if (key == 'r') {
+    if (!line.empty() && (line.front() == 'r' || line.front() == 'R')) {
       std::string text;
       const std::size_t start = line.find_first_not_of(" \t", 1);
       if (start != std::string::npos) {
         text = line.substr(start);
       } else {
-        out << "Replace with: " << std::flush;
+        out << platform::Utf8ToLocale("Replace with: ") << std::flush;
         if (!std::getline(in, text)) {
           out << "\n";
           return Dlg::kCancel;
         }
         text = TrimmedLine(std::move(text));
       }
-      dialog.SetReplacementText(platform::Utf8ToAnsi(text));
-      ShowReplacement(dialog, out);
+      dialog.SetReplacementText(platform::Utf8ToAnsi(platform::LocaleToUtf8(text)));
+      question.message.clear();
       continue;
     }
-    if (key == 'l') {
-      if (!dialog.IsLookupLinkShown()) {
-        out << "Pick a suggestion to look up first.\n";
-      } else if (dialog.GetLookupTarget().empty()) {
-        out << "No online dictionary is chosen in the options.\n";
-      } else {
-        platform::ShellOpen(dialog.GetLookupTarget());
-        out << "Opened " << Shown(dialog.GetLookupTarget()) << "\n";
-      }
-      continue;
-    }
-    const int id = [&] {
-      if (key == '\n') return Dlg::kChange;
-      for (const Button& button : kButtons) {
-        if (button.key == key) return button.id;
-      }
-      return 0;
-    }();
-    if (id == 0) {
-      out << "Please press one of the keys shown.\n";
-      continue;
-    }
-    if ((id == Dlg::kChange || id == Dlg::kChangeAll) && !dialog.IsChangeEnabled()) {
-      out << "Type a replacement (r) or pick a suggestion first.\n";
-      continue;
-    }
-    return id;
+    const int id = Answer(question, line.empty() ? '\n' : line.front());
+    if (id != 0) return id;
   }
 }
 
+// Single keys from the terminal.
+int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
+  platform::CTerminalKeys keys;
+  Dlg& dialog = question.dialog;
+  auto measure = [&facts] {
+    int columns = 0;
+    int rows = 0;
+    if (!platform::TerminalSize(columns, rows)) return false;
+    const bool changed = columns != facts.columns || rows != facts.rows;
+    facts.columns = columns;
+    facts.rows = rows;
+    return changed;
+  };
+  measure();
+  Draw(question, facts, out);
+  for (;;) {
+    const int key = keys.Read(200);
+    if (key == platform::CTerminalKeys::kTimeout) {
+      if (measure()) Draw(question, facts, out);
+      continue;
+    }
+    measure();
+    if (key == platform::CTerminalKeys::kEnd) {
+      out << "\n" << std::flush;
+      return Dlg::kCancel;
+    }
+    const char c = static_cast<char>(key);
+    if (question.typing_on) {
+      if (c == '\r' || c == '\n') {
+        dialog.SetReplacementText(platform::Utf8ToAnsi(platform::LocaleToUtf8(question.typing)));
+        question.typing_on = false;
+      } else if (c == 0x1b || c == 0x03) {
+        question.typing_on = false;  // back to the question, the replacement as it was
+      } else if (c == 0x7f || c == 0x08) {
+        while (!question.typing.empty() && (static_cast<unsigned char>(question.typing.back()) & 0xC0) == 0x80) {
+          question.typing.pop_back();
+        }
+        if (!question.typing.empty()) question.typing.pop_back();
+      } else if (c == 0x04) {
+        if (question.typing.empty()) question.typing_on = false;
+      } else if (static_cast<unsigned char>(c) >= 0x20) {
+        question.typing += c;
+      }
+      Draw(question, facts, out);
+      continue;
+    }
+    if (c == 0x03 || c == 0x04) {
+      out << "\n" << std::flush;
+      return Dlg::kCancel;
+    }
+    if (c == 0x1b) {
+      // Escape alone is Cancel; the keys that send a sequence (arrows, function keys) are
+      // passed over with their sequence.
+      const int next = keys.Read(50);
+      if (next == platform::CTerminalKeys::kTimeout || next == platform::CTerminalKeys::kEnd) {
+        out << "\n" << std::flush;
+        return Dlg::kCancel;
+      }
+      for (int more = next; more != platform::CTerminalKeys::kTimeout && more != platform::CTerminalKeys::kEnd;) {
+        if (more != '[' && more != 'O' && ((more >= 'A' && more <= 'Z') || (more >= 'a' && more <= 'z') || more == '~')) break;
+        more = keys.Read(50);
+      }
+      question.message = "press one of the keys shown";
+      Draw(question, facts, out);
+      continue;
+    }
+    if (c == 'r' || c == 'R') {
+      question.typing_on = true;
+      question.typing.clear();
+      Draw(question, facts, out);
+      continue;
+    }
+    const int id = Answer(question, c);
+    if (id != 0) {
+      out << (facts.escapes ? "\r\n" : "\n") << std::flush;
+      return id;
+    }
+    Draw(question, facts, out);
+  }
+}
+
+bool Dumb() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+}  // namespace
+
+TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out) {
+  TerminalFacts facts;
+  const bool standard = &in == &std::cin && &out == &std::cout;
+  facts.keys = standard && platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal();
+  facts.escapes = facts.keys && !Dumb();
+  if (facts.keys) platform::TerminalSize(facts.columns, facts.rows);
+  return facts;
+}
+
+int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
+                     const WordContext* context) {
+  Question question{dialog, context, 0, {}, {}, false};
+  return facts.keys ? PresentByKeys(question, out, facts) : PresentByLines(question, in, out, facts);
+}
+
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
-  answerer.SetPresenter("validator",
-                        [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
-                          auto* validator = dynamic_cast<Dlg*>(&dialog);
-                          if (validator == nullptr) return -1;
-                          return PresentValidator(*validator, answerer.in(), answerer.out());
-                        });
+  answerer.SetPresenter("validator", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
+    auto* validator = dynamic_cast<Dlg*>(&dialog);
+    if (validator == nullptr) return -1;
+    auto* source = dynamic_cast<IWordContextSource*>(&answerer);
+    const std::optional<WordContext> where = source != nullptr ? source->WordContextOf(*validator) : std::nullopt;
+    const TerminalFacts facts = DetectTerminalFacts(answerer.in(), answerer.out());
+    return PresentValidator(*validator, answerer.in(), answerer.out(), facts, where ? &*where : nullptr);
+  });
+  answerer.SetPresenter("options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
+    auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
+    return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
+  });
 }
 
 }  // namespace scrivla::ui::terminal

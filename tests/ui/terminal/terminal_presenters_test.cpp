@@ -62,7 +62,9 @@ TEST_F(TerminalValidatorTest, KeysEndTheDialogWithTheirButtons) {
       {"o\n", true, Dlg::kOptions, ""},
       {"n\n", true, Dlg::kCancel, ""},
       {"\n", true, Dlg::kChange, "the"},                 // Enter is Change
-      {"2\nh\n", true, Dlg::kChangeAll, "tea"},          // a number picks a suggestion
+      {"2\n", true, Dlg::kChange, "tea"},                // a number changes to it at once
+      {"r tea\nh\n", true, Dlg::kChangeAll, "tea"},      // Change All to a typed text
+      {"m\n1\n", true, Dlg::kChange, "the"},             // one page only: "more" comes round
       {"r thee\nc\n", true, Dlg::kChange, "thee"},       // a typed replacement
       {"r\nten\nc\n", true, Dlg::kChange, "ten"},        // typed on its own line
       {"r\n\nc\nh\n\ni\n", true, Dlg::kIgnore, ""},      // emptied: Change refused
@@ -84,11 +86,9 @@ TEST_F(TerminalValidatorTest, KeysEndTheDialogWithTheirButtons) {
 TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacement) {
   Run("i\n", "teh", {"the", "tea"});
   const std::string shown = out_.str();
-  EXPECT_THAT(shown, HasSubstr("== Scrivla - English (US) =="));
-  EXPECT_THAT(shown, HasSubstr("Not in Dictionary: teh\n"));
-  EXPECT_THAT(shown, HasSubstr(" *1 the\n  2 tea\n"));
-  EXPECT_THAT(shown, HasSubstr("Replace with: the\n"));
+  EXPECT_THAT(shown, HasSubstr("\nScrivla - English (US)\n[teh]\n*1 the   2 tea\nReplace with: the\n"));
   EXPECT_THAT(shown, HasSubstr("[l] Look up meaning"));
+  EXPECT_THAT(shown, ::testing::Not(HasSubstr("\x1b"))) << "no escape codes into a stream";
 
   out_.str("");
   Run("i\n", "qzxv", {});
@@ -96,15 +96,134 @@ TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacemen
   EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("[l]")));
 }
 
+TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("sugg" + std::to_string(i));
+  const WordContext context{"page.html: textarea#notes: line 2", "A long line before the word, then ", ", after it."};
+  const struct {
+    int columns, rows;
+    std::vector<std::string> shown;
+    std::vector<std::string> not_shown;
+  } rows[] = {
+      {80, 24, {"Scrivla - English (US)", "page.html: textarea#notes: line 2", "then [teh], after it.", "0 sugg9", "[m] more"},
+       {"sugg10"}},
+      {20, 5, {"[teh]", "igchaonr 1-9 m l"}, {"Scrivla -", "sugg10"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.columns);
+    std::istringstream in("m\ni\n");
+    std::ostringstream out;
+    dialog_.SetWord("teh");
+    dialog_.SetSuggestions(many);
+    TerminalFacts facts;
+    facts.columns = row.columns;
+    facts.rows = row.rows;
+    auto answerer = std::make_shared<platform::TerminalAnswerer>(in, out);
+    answerer->SetPresenter("validator", [&](platform::ModalDialog& shown, platform::WindowHandle) {
+      return PresentValidator(dynamic_cast<Dlg&>(shown), in, out, facts, &context);
+    });
+    platform::ScopedModalAnswerer scoped(answerer);
+    EXPECT_EQ(dialog_.DoModal(platform::kNoWindow), Dlg::kIgnore);
+    const std::string all = out.str();
+    const std::string first = all.substr(0, all.find("> ") + 2);
+    std::istringstream screen(first);
+    int count = 0;
+    for (std::string line; std::getline(screen, line); ++count) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(row.columns)) << line;
+    }
+    EXPECT_LE(count, row.rows + 1) << first;  // and the blank line before it
+    for (const std::string& text : row.shown) EXPECT_THAT(first, HasSubstr(text));
+    for (const std::string& text : row.not_shown) EXPECT_THAT(first, ::testing::Not(HasSubstr(text)));
+    if (row.columns == 80) {
+      EXPECT_THAT(all.substr(first.size()), HasSubstr("1 sugg10")) << "the next page";
+    }
+  }
+}
+
 TEST_F(TerminalValidatorTest, TextCrossesAsUtf8AndStaysInTheCodePage) {
   Run("r na\xC3\xAFve\nc\n", "caf\xE9x", {});
-  EXPECT_THAT(out_.str(), HasSubstr("Not in Dictionary: caf\xC3\xA9x\n"));
+  EXPECT_THAT(out_.str(), HasSubstr("[caf\xC3\xA9x]\n"));
   EXPECT_EQ(dialog_.GetReplacement(), "na\xEFve");
 }
 
 TEST_F(TerminalValidatorTest, LookUpOpensTheSelectedSuggestion) {
-  EXPECT_EQ(Run("2\nl\ni\n", "teh", {"the", "tea"}), Dlg::kIgnore);
-  EXPECT_THAT(platform::ShellOpenRequests(), ElementsAre("https://dict.example/?q=tea"));
+  EXPECT_EQ(Run("l\ni\n", "teh", {"the", "tea"}), Dlg::kIgnore);
+  EXPECT_THAT(platform::ShellOpenRequests(), ElementsAre("https://dict.example/?q=the"));
+}
+
+}  // namespace
+}  // namespace scrivla::ui::terminal
+
+namespace scrivla::ui::terminal {
+namespace {
+
+// The options sheet in text form over a fake settings record.
+class TerminalOptionsTest : public ::testing::Test {
+ protected:
+  TerminalOptionsTest() {
+    options_.languages = {{"English (US)", {"en_US"}}, {"Deutsch", {"de_DE"}}};
+    options_.Language = "English (US)";
+    options_.online_dics = {{"Dict", "https://dict.example/?q="}, {"Other", "https://other.example/?w="}};
+    options_.SetOnlineDic("Dict");
+    options_.CustomDics = {{"CUSTOM", "/d/CUSTOM.DIC"}, {"work", "/d/work.dic"}};
+    options_.selectedCustom = {"CUSTOM"};
+    options_.IgnoreUpperCase = 0;
+    options_.CaseSensitive = 1;
+    options_.SuggestMode = 2;
+  }
+  int Run(const std::string& input) {
+    std::istringstream in(input);
+    auto answerer = std::make_shared<platform::TerminalAnswerer>(in, out_);
+    RegisterTerminalPresenters(*answerer);
+    platform::ScopedModalAnswerer scoped(answerer);
+    CSpellOptionsDlg sheet(options_);
+    return sheet.DoModal(platform::kNoWindow);
+  }
+
+  testing::TestEnvironment env_;
+  testing::FakeSpellOptions options_;
+  std::ostringstream out_;
+};
+
+TEST_F(TerminalOptionsTest, ShowsEveryPartOfTheSheetInText) {
+  EXPECT_EQ(Run("q\n"), platform::IDCANCEL);
+  const std::string shown = out_.str();
+  for (const char* part : {"== Scrivla - Options ==", "  1 [ ] Ignore words in UPPERCASE",
+                           "  7 [x] Spell check is case sensitive", "  8 Suggestion Mode: Normal speed and accuracy",
+                           "  l Language: English (US)", "  1 [*] CUSTOM (default)  /d/CUSTOM.DIC",
+                           "  2 [ ] work  /d/work.dic", "  u Online dictionary: Dict", "[s] OK  [q] Cancel"}) {
+    EXPECT_THAT(shown, HasSubstr(part));
+  }
+}
+
+TEST_F(TerminalOptionsTest, OkAppliesTheChangesAndCancelNone) {
+  const std::string changes = "1\n7\n8\nl\n1\nd 2\nD 2\nu\n0\nzz\n";
+  EXPECT_EQ(Run(changes + "q\n"), platform::IDCANCEL);
+  EXPECT_EQ(options_.IgnoreUpperCase, 0);
+  EXPECT_EQ(options_.CaseSensitive, 1);
+  EXPECT_EQ(options_.SuggestMode, 2);
+  EXPECT_EQ(options_.Language, "English (US)");
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
+  EXPECT_EQ(options_.GetOnlineDic(), "Dict");
+  EXPECT_THAT(out_.str(), HasSubstr("Please type one of the keys shown."));
+
+  EXPECT_EQ(Run(changes), platform::IDCANCEL) << "the end of the input is Cancel";
+  EXPECT_EQ(options_.IgnoreUpperCase, 0);
+
+  EXPECT_EQ(Run(changes + "s\n"), platform::IDOK);
+  EXPECT_EQ(options_.IgnoreUpperCase, 1);
+  EXPECT_EQ(options_.CaseSensitive, 0);
+  EXPECT_EQ(options_.SuggestMode, 3);
+  EXPECT_EQ(options_.Language, "Deutsch") << "the languages are offered sorted";
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("work", "CUSTOM"));
+  EXPECT_EQ(options_.GetOnlineDic(), "");
+}
+
+TEST_F(TerminalOptionsTest, TheDefaultDictionaryStaysOn) {
+  EXPECT_EQ(Run("d 1\nd 9\ns\n"), platform::IDOK);
+  EXPECT_THAT(out_.str(), HasSubstr("The default dictionary stays on"));
+  EXPECT_THAT(out_.str(), HasSubstr("There is no dictionary 9."));
+  EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// The terminal front end of the built command in a real pseudo-terminal: `scrivla check` runs in
+// a tmux pane of a server of the test's own, keys are typed into it, and the tests read what
+// the pane shows (tmux capture-pane) until the screen they wait for is there.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/checked_page_writer.h"
+#include "platform/paths.h"
+#include "settings/spell_options_registry.h"
+#include "tests/extension/component_fixture.h"
+
+namespace scrivla::app {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using scrivla::testing::TestEnvironment;
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+class TerminalFrontEndTest : public extension::testing::ComponentTest {
+ protected:
+  void SetUp() override {
+    ComponentTest::SetUp();
+    socket_ = "scrivla-test-" + std::to_string(getpid());
+    page_ = env_.WriteFile("work/page.html",
+                           "<html><body><textarea name=\"m\">Good words.\nteh second wrold</textarea></body></html>\n");
+  }
+  void TearDown() override {
+    Output(Tmux("kill-server") + " 2>/dev/null");
+    ComponentTest::TearDown();
+  }
+
+  std::string Tmux(const std::string& arguments) const { return "tmux -u -L " + socket_ + " -f /dev/null " + arguments; }
+
+  // Starts `scrivla check page.html` in a pane of `columns` x `rows` with the environment
+  // `variables` ("TERM=dumb ..."); its exit code goes to a file.
+  void Start(int columns, int rows, const std::string& variables = "TERM=xterm LANG=C.UTF-8",
+             const std::string& subcommand = "check page.html") {
+    const std::string folder = env_.root() + "/work";
+    const std::string command = "cd " + Quoted(folder) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL= " + variables + " " +
+                                Quoted(TestEnvironment::BinFolder() + "/scrivla") +
+                                " " + subcommand + "; echo $? > exit.txt; sleep 600";
+    Output(Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                Quoted(command)));
+  }
+  void Keys(const std::string& keys) const { Output(Tmux("send-keys -t t " + keys)); }
+  std::string Screen(bool attributes = false) const {
+    return Output(Tmux(std::string("capture-pane -p ") + (attributes ? "-e " : "") + "-t t"));
+  }
+  // Waits for the pane to show what `wanted` accepts; the last screen either way.
+  std::string WaitFor(const std::function<bool(const std::string&)>& wanted, bool attributes = false) const {
+    std::string screen;
+    for (int i = 0; i < 400; ++i) {
+      screen = Screen(attributes);
+      if (wanted(screen)) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the screen never showed what was waited for:\n" << screen;
+    return screen;
+  }
+  std::string WaitFor(const std::string& text, bool attributes = false) const {
+    return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, attributes);
+  }
+  int ExitCode() const {
+    const std::string path = env_.root() + "/work/exit.txt";
+    WaitFor([&](const std::string&) { return platform::PathFileExists(path) && !TestEnvironment::ReadFile(path).empty(); });
+    return std::stoi(TestEnvironment::ReadFile(path));
+  }
+  std::string Checked() const {
+    const std::string path = CCheckedPageWriter::CheckedPath(page_);
+    return platform::PathFileExists(path) ? TestEnvironment::ReadFile(path) : std::string();
+  }
+
+  std::string socket_;
+  std::string page_;
+};
+
+TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedrawnInPlace) {
+  Start(80, 24);
+  std::string screen = WaitFor("page.html: textarea[name=m]: line 2");
+  EXPECT_THAT(screen, HasSubstr("Scrivla - English (US)"));
+  EXPECT_THAT(screen, HasSubstr("teh second wrold"));
+  EXPECT_THAT(screen, HasSubstr("*1 the"));
+  EXPECT_THAT(screen, HasSubstr("[c] Change (Enter)"));
+  EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh")) << "the word in reverse video";
+
+  Keys("z");
+  screen = WaitFor("press one of the keys shown");
+  EXPECT_THAT(screen, HasSubstr("teh second wrold")) << "a key that means nothing leaves the question";
+
+  Keys("1");
+  screen = WaitFor("the second wrold");
+  EXPECT_THAT(screen, HasSubstr("*1 world"));
+  EXPECT_THAT(screen, Not(HasSubstr("teh"))) << "the screen was drawn anew, not scrolled";
+  EXPECT_THAT(screen, Not(HasSubstr("press one of the keys")));
+
+  Keys("i");
+  WaitFor("The Spelling check is complete.");
+  Keys("Enter");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_THAT(Checked(), HasSubstr("Good words.\nthe second wrold"));
+}
+
+TEST_F(TerminalFrontEndTest, TwentyByFiveHoldsTheWordAndTheKeysAndAResizeRedraws) {
+  Start(20, 5);
+  std::string screen = WaitFor("igchaonr 1-9 m l");
+  EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh"));
+  EXPECT_THAT(screen, HasSubstr("1 the"));
+  int count = 0;
+  for (char c : screen) count += c == '\n' ? 1 : 0;
+  EXPECT_LE(count, 5);
+
+  Output(Tmux("resize-window -t t -x 80 -y 24"));
+  screen = WaitFor("Scrivla - English (US)");
+  EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
+  EXPECT_THAT(screen, HasSubstr("[i] Ignore"));
+  Keys("C-c");
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalFrontEndTest, CtrlCAndCtrlDCancelAndKeepTheCorrectionsMade) {
+  for (const char* key : {"C-c", "C-d"}) {
+    SCOPED_TRACE(key);
+    Start(80, 24);
+    WaitFor("teh second wrold");
+    Keys("1");
+    WaitFor("the second wrold");
+    Keys(key);
+    EXPECT_EQ(ExitCode(), 1);
+    EXPECT_THAT(WaitFor("did not run to its end"), HasSubstr("Wrote "));
+    EXPECT_THAT(Checked(), HasSubstr("the second wrold"));
+    Output(Tmux("kill-server") + " 2>/dev/null");
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+    std::remove(CCheckedPageWriter::CheckedPath(page_).c_str());
+  }
+}
+
+TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacterSet) {
+  Start(80, 24, "TERM=dumb LANG=C.UTF-8");
+  std::string screen = WaitFor("[teh] second wrold");
+  EXPECT_THAT(Screen(true), Not(HasSubstr("\x1b[7m")));
+  Keys("n");
+  EXPECT_EQ(ExitCode(), 1);
+  Output(Tmux("kill-server") + " 2>/dev/null");
+
+  env_.WriteFile("work/page.html", "<html><body><textarea name=\"m\">Grüße teh</textarea></body></html>\n");
+  std::remove((env_.root() + "/work/exit.txt").c_str());
+  Start(80, 24, "TERM=xterm LANG=C");
+  screen = WaitFor("line 1");
+  EXPECT_THAT(screen, Not(HasSubstr("ü")));
+  EXPECT_THAT(screen, HasSubstr("Gr"));
+  Keys("C-c");
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCancel) {
+  auto upper_case = [] {
+    settings::CSpellOptionsRegistry options;
+    options.Load();
+    return options.IgnoreUpperCase;
+  };
+  const std::int32_t before = upper_case();
+  for (const char* end : {"q", "s"}) {
+    SCOPED_TRACE(end);
+    Start(80, 24, "TERM=xterm LANG=C.UTF-8", "options");
+    WaitFor("== Scrivla - Options ==");
+    WaitFor("1 [" + std::string(before != 0 ? "x" : " ") + "] Ignore words in UPPERCASE");
+    Keys("1 Enter");
+    WaitFor("1 [" + std::string(before != 0 ? " " : "x") + "] Ignore words in UPPERCASE");
+    Keys(std::string(end) + " Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(upper_case(), *end == 's' ? 1 - before : before);
+    Output(Tmux("kill-server") + " 2>/dev/null");
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
+TEST_F(TerminalFrontEndTest, OptionsDuringAQuestionComeBackToIt) {
+  Start(80, 24);
+  WaitFor("teh second wrold");
+  Keys("o");
+  WaitFor("== Scrivla - Options ==");
+  Keys("q Enter");
+  const std::string screen = WaitFor("page.html: textarea[name=m]: line 2");
+  EXPECT_THAT(screen, HasSubstr("teh second wrold"));
+  EXPECT_THAT(screen, Not(HasSubstr("Options ==")));
+  Keys("n");
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+}  // namespace
+}  // namespace scrivla::app

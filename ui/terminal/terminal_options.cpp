@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "platform/text.h"
+#include "ui/terminal/terminal_presenters.h"
+
+namespace scrivla::ui::terminal {
+namespace {
+
+using settings::CheckingOption;
+
+struct Flag {
+  CheckingOption option;
+  const char* label;  // as the General page says it
+};
+constexpr Flag kFlags[] = {
+    {CheckingOption::IgnoreUpperCase, "Ignore words in UPPERCASE"},
+    {CheckingOption::IgnoreMixedCase, "Ignore words in MixedCase"},
+    {CheckingOption::IgnoreWordsWithNumbers, "Ignore words with Numbers"},
+    {CheckingOption::IgnoreUnderscore, "Ignore words with Underscore"},
+    {CheckingOption::IgnoreURLs, "Ignore internet & email addresses"},
+    {CheckingOption::IgnoreMarkups, "Ignore Markup tags and escape sequences"},
+    {CheckingOption::CaseSensitive, "Spell check is case sensitive"},
+};
+constexpr const char* kModes[] = {"Ultra fast but least accurate", "Fast but less accurate",
+                                  "Normal speed and accuracy", "Slow but accurate"};
+
+// What the sheet changes, until OK.
+struct Values {
+  std::int32_t flags[std::size(kFlags)] = {};
+  std::int32_t mode = 2;
+  std::string language;
+  std::vector<std::string> active;  // the default first
+  std::string online;
+};
+
+std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+
+std::string Trimmed(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+// A number from 1 to `count` (0 too with `zero`), or -1.
+int Number(const std::string& text, int count, bool zero = false) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int number = std::stoi(text);
+  return (number >= 1 && number <= count) || (zero && number == 0) ? number : -1;
+}
+
+void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vector<std::string>& dictionaries,
+          const std::string& message, std::ostream& out) {
+  settings::CSpellOptions& record = dialog.GetSettings();
+  std::string text = "\n== " + Utf8(dialog.GetCaption()) + " ==\nGeneral\n";
+  for (std::size_t i = 0; i < std::size(kFlags); ++i) {
+    text += "  " + std::to_string(i + 1) + " [" + (values.flags[i] != 0 ? "x" : " ") + "] " + kFlags[i].label + "\n";
+  }
+  text += "  8 Suggestion Mode: " +
+          std::string(values.mode >= 0 && values.mode <= 3 ? kModes[values.mode] : "(none)") + "\n";
+  text += "Language and Dictionaries\n  l Language: " + Utf8(values.language.empty() ? "(none)" : values.language) + "\n";
+  text += "  Custom dictionaries ([*] active; d N turns one on or off, D N makes it the default):\n";
+  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
+    const auto active = std::find(values.active.begin(), values.active.end(), dictionaries[i]);
+    const bool is_default = !values.active.empty() && values.active.front() == dictionaries[i];
+    const auto path = record.CustomDics.find(dictionaries[i]);
+    text += "  " + std::to_string(i + 1) + " [" + (active != values.active.end() ? "*" : " ") + "] " +
+            Utf8(dictionaries[i]) + (is_default ? " (default)" : "") +
+            (path != record.CustomDics.end() ? "  " + Utf8(path->second) : std::string()) + "\n";
+  }
+  text += "Look up Meaning\n  u Online dictionary: " + Utf8(values.online.empty() ? "(none)" : values.online) + "\n";
+  text += "[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary  [s] OK  [q] Cancel\n";
+  if (!message.empty()) text += message + "\n";
+  text += "> ";
+  out << platform::Utf8ToLocale(text) << std::flush;
+}
+
+// A choice among `names` by number, asked on the next line; nullopt when none was made.
+std::optional<std::string> Choose(const std::vector<std::string>& names, bool none, std::istream& in, std::ostream& out) {
+  std::string text;
+  if (none) text += "  0 (none)\n";
+  for (std::size_t i = 0; i < names.size(); ++i) text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
+  text += "Number: ";
+  out << platform::Utf8ToLocale(text) << std::flush;
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const int number = Number(Trimmed(line), static_cast<int>(names.size()), none);
+  if (number < 0) return std::nullopt;
+  return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
+}
+
+}  // namespace
+
+int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out) {
+  settings::CSpellOptions& record = dialog.GetSettings();
+  Values values;
+  for (std::size_t i = 0; i < std::size(kFlags); ++i) values.flags[i] = record.OptionField(kFlags[i].option);
+  values.mode = record.SuggestMode;
+  values.language = record.Language;
+  for (const std::string& name : record.selectedCustom) {
+    if (record.CustomDics.count(name) != 0 && std::find(values.active.begin(), values.active.end(), name) == values.active.end()) {
+      values.active.push_back(name);
+    }
+  }
+  values.online = record.GetOnlineDic();
+  std::vector<std::string> dictionaries;
+  for (const auto& [name, path] : record.CustomDics) dictionaries.push_back(name);
+
+  std::string message;
+  for (;;) {
+    Show(dialog, values, dictionaries, message, out);
+    message.clear();
+    std::string line;
+    if (!std::getline(in, line)) {
+      out << "\n";
+      return platform::IDCANCEL;
+    }
+    line = Trimmed(platform::LocaleToUtf8(line));
+    if (const int flag = Number(line, 8); flag > 0) {
+      if (flag == 8) {
+        values.mode = values.mode >= 0 && values.mode < 3 ? values.mode + 1 : 0;
+      } else {
+        std::int32_t& value = values.flags[flag - 1];
+        value = value != 0 ? 0 : 1;
+      }
+      continue;
+    }
+    const char key = line.empty() ? '\0' : line.front();
+    const std::string rest = Trimmed(line.size() > 1 ? line.substr(1) : std::string());
+    if ((key == 'd' || key == 'D') && !rest.empty()) {
+      const int number = Number(rest, static_cast<int>(dictionaries.size()));
+      if (number < 0) {
+        message = "There is no dictionary " + rest + ".";
+        continue;
+      }
+      const std::string& name = dictionaries[static_cast<std::size_t>(number - 1)];
+      const auto found = std::find(values.active.begin(), values.active.end(), name);
+      if (key == 'D') {
+        if (found != values.active.end()) values.active.erase(found);
+        values.active.insert(values.active.begin(), name);
+      } else if (found == values.active.begin()) {
+        message = "The default dictionary stays on: make another the default first (D N).";
+      } else if (found != values.active.end()) {
+        values.active.erase(found);
+      } else {
+        values.active.push_back(name);
+      }
+      continue;
+    }
+    switch (key) {
+      case 'l':
+      case 'L': {
+        std::vector<std::string> languages = record.GetLanguages();
+        std::sort(languages.begin(), languages.end());
+        if (auto chosen = Choose(languages, false, in, out)) values.language = *chosen;
+        continue;
+      }
+      case 'u':
+      case 'U':
+        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out)) values.online = *chosen;
+        continue;
+      case 's':
+      case 'S':
+        if (values.active.empty()) {
+          message = "Please select at least one custom dictionary!";
+          continue;
+        }
+        for (std::size_t i = 0; i < std::size(kFlags); ++i) record.OptionField(kFlags[i].option) = values.flags[i];
+        record.SuggestMode = values.mode;
+        record.selectedCustom = values.active;
+        record.SetOnlineDic(values.online);
+        if (values.language != record.Language) record.SetLanguage(values.language);
+        out << "\n";
+        return platform::IDOK;
+      case 'q':
+      case 'Q':
+      case 'n':
+      case 'N':
+        out << "\n";
+        return platform::IDCANCEL;
+      default:
+        message = "Please type one of the keys shown.";
+    }
+  }
+}
+
+}  // namespace scrivla::ui::terminal

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -543,6 +544,23 @@ std::string FileFailureText(std::string_view path, Status status) {
     return "Its symbolic links lead round in a circle and never reach a file.";
   }
   return FormatSystemMessage(status);
+}
+
+void EndProcessWhenInputCloses() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    std::thread([] {
+      for (;;) {
+        struct pollfd watched {};
+        watched.fd = STDIN_FILENO;
+        watched.events = 0;  // only hang-ups and errors, which poll reports always
+        int ready = ::poll(&watched, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return;
+        if ((watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ::_exit(0);
+      }
+    }).detach();
+  });
 }
 
 namespace {

@@ -132,4 +132,10 @@ class SCRIVLA_PLATFORM_API FileLock {
   Status status_ = ERROR_SUCCESS;
 };
 
+// Ends the process (exit status 0, at once, without running destructors) as soon as the other
+// end of its standard input hangs up, whatever the process is doing then: for a program that
+// serves the peer on its standard input and has no reason to live without it. Watches from a
+// thread of its own; a standard input that cannot hang up (a file, /dev/null) never ends it.
+SCRIVLA_PLATFORM_API void EndProcessWhenInputCloses();
+
 }  // namespace scrivla::platform

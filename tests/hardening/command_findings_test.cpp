@@ -3,6 +3,8 @@
 // in a private registry and per-user folder (TestEnvironment's variables, which the children
 // inherit).
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_environment.h"
@@ -31,9 +38,14 @@ struct Outcome {
 // A started scrivla process, its output going to files of its own.
 class Child {
  public:
+  // With `pipes`, the child's standard input and output are pipes: `to_child` and
+  // `from_child` get this side's ends.
   Child(const TestEnvironment& env, const std::vector<std::string>& arguments,
-        const std::string& name)
+        const std::string& name, bool pipes = false)
       : out_(env.root() + "/" + name + ".out"), err_(env.root() + "/" + name + ".err") {
+    int in_pipe[2] = {-1, -1};
+    int out_pipe[2] = {-1, -1};
+    if (pipes && (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)) return;
     std::vector<std::string> all{SCRIVLA_COMMAND};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -41,12 +53,42 @@ class Child {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pipes) {
+      posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (pipes) {
+      close(in_pipe[0]);
+      close(out_pipe[1]);
+      to_child = in_pipe[1];
+      from_child = out_pipe[0];
+    }
   }
+
+  // Waits at most `seconds` for the child to end; kills it when it has not. True when it
+  // ended by itself.
+  bool EndsWithin(int seconds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < give_up) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    return false;
+  }
+
+  int to_child = -1;
+  int from_child = -1;
 
   Outcome Wait() {
     Outcome outcome;
@@ -61,6 +103,8 @@ class Child {
   }
 
   ~Child() {
+    if (to_child >= 0) close(to_child);
+    if (from_child >= 0) close(from_child);
     if (pid_ > 0) Wait();
   }
 
@@ -173,6 +217,69 @@ TEST_F(CommandFindingsTest, TwoInPlaceChecksOfOnePageNeverLoseACorrectionSilentl
   }
   RecordProperty("both_written", both);
   RecordProperty("one_refused", refused);
+}
+
+// One native-messaging frame: the length in the machine's byte order, then the text.
+bool SendFrame(int fd, const std::string& text) {
+  std::string frame(4, '\0');
+  const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+  std::memcpy(frame.data(), &length, 4);
+  frame += text;
+  return write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+}
+
+// Reads exactly `size` bytes, waiting at most a few seconds for them.
+bool ReadExactly(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    struct pollfd ready {fd, POLLIN, 0};
+    if (poll(&ready, 1, 5000) <= 0) return false;
+    const ssize_t got = read(fd, data, size);
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::optional<std::string> ReceiveFrame(int fd) {
+  std::uint32_t length = 0;
+  if (!ReadExactly(fd, reinterpret_cast<char*>(&length), 4) || length > (1u << 24)) return std::nullopt;
+  std::string text(length, '\0');
+  if (!ReadExactly(fd, text.data(), length)) return std::nullopt;
+  return text;
+}
+
+// Found by the outside attack: the native host walked for ever over a snapshot in which frame 0
+// holds an iframe showing frame 0, and stayed alive (100% CPU, growing) after its standard
+// input closed. Through the real message stream of the built program: the check is asked for,
+// the host's first snapshot request is answered with that page, and the browser goes away.
+TEST_F(CommandFindingsTest, TheNativeHostCutsAFrameCycleAndEndsWhenItsInputCloses) {
+  Child host(env_, {"chrome-extension://pomfifdiknipofganejjdlbiggodgdpd/"}, "host", true);
+  ASSERT_GE(host.to_child, 0);
+  ASSERT_TRUE(SendFrame(host.to_child,
+                        R"({"kind":"request","id":1,"op":"invoke","args":{"tab":1,"frame":0,)"
+                        R"("method":"CheckAllLinkedDocuments","args":[{"window":0}]}})"));
+  std::optional<std::string> request;
+  std::string seen;
+  while ((request = ReceiveFrame(host.from_child))) {
+    seen += *request + "\n";
+    if (request->find(R"("op":"snapshot")") != std::string::npos) break;
+  }
+  ASSERT_TRUE(request.has_value()) << "no snapshot asked for; the host said:\n" << seen;
+  const std::size_t id_at = request->find(R"("id":)");
+  ASSERT_NE(id_at, std::string::npos);
+  const long id = std::stol(request->substr(id_at + 5));
+  ASSERT_TRUE(SendFrame(
+      host.to_child,
+      R"({"kind":"response","id":)" + std::to_string(id) +
+          R"(,"ok":true,"result":{"url":"https://example.org/","designMode":"off","body":1,)"
+          R"("selection":{"type":"None","element":null,"start":0,"end":0},"elements":[)"
+          R"({"id":1,"parent":null,"tag":"BODY","kind":"body","attrs":{},"display":"block","visibility":"visible"},)"
+          R"({"id":2,"parent":1,"tag":"IFRAME","kind":"iframe","attrs":{},"display":"inline","visibility":"visible","frame":0}],)"
+          R"("next":null}})"));
+  close(host.to_child);
+  host.to_child = -1;
+  EXPECT_TRUE(host.EndsWithin(10)) << "the host was still running 10 s after its input closed";
 }
 
 }  // namespace

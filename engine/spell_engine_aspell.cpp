@@ -351,9 +351,20 @@ void CSpellEngineASpell::AddWord(std::string word) {
         // the read sees the whole file.
         text.Seek(-2, platform::SeekOrigin::End);
         std::string last;
-        if (text.Read(2, last) && last != "\r\n") text.Write("\r\n");
-        text.WriteLine(word);
+        std::string line;
+        if (text.Read(2, last) && last != "\r\n") line = "\r\n";
+        line += word;
+        line += "\r\n";
+        // In one piece: a line cut short (a full disk) would become a word of its own.
+        platform::Status status = platform::ERROR_SUCCESS;
+        const bool appended = text.AppendWhole(line, &status);
         text.Close();
+        if (!appended) {
+          platform::MessageBox(platform::kNoWindow,
+                               "The file <" + entry->second + "> cannot be written!\n" +
+                                   platform::FormatSystemMessage(status),
+                               kCaption, platform::MB_OK | platform::MB_ICONERROR);
+        }
       }
     }
   }

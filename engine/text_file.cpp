@@ -90,6 +90,21 @@ void CTextFile::WriteLine(std::string_view line) {
   handle_.Write(bytes);
 }
 
+bool CTextFile::AppendWhole(std::string_view bytes, platform::Status* status) {
+  platform::Status failed = platform::ERROR_INVALID_HANDLE;
+  std::int64_t end = 0;
+  if (handle_.IsOpen()) failed = handle_.Seek(0, platform::SeekOrigin::End, &end);
+  if (failed == platform::ERROR_SUCCESS) {
+    buffer_.clear();
+    consumed_ = 0;
+    handle_.Write(bytes, &failed);
+    // What part of the bytes got in goes again: the file ends where it ended.
+    if (failed != platform::ERROR_SUCCESS) handle_.SetLength(end);
+  }
+  if (status != nullptr) *status = failed;
+  return failed == platform::ERROR_SUCCESS;
+}
+
 std::int32_t CTextFile::Seek(std::int64_t distance, platform::SeekOrigin origin) {
   if (!handle_.IsOpen()) return HResultFromStatus(platform::ERROR_INVALID_HANDLE);
   const platform::Status status = handle_.Seek(distance, origin);

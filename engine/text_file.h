@@ -34,6 +34,9 @@ class CTextFile {
   void Write(std::string_view bytes);
   // The line followed by CR LF.
   void WriteLine(std::string_view line);
+  // Appends the bytes at the end of the file, whole or not at all: when a write fails (a full
+  // disk) the file is cut back to the length it had, and the status says why.
+  bool AppendWhole(std::string_view bytes, platform::Status* status = nullptr);
   // Moves the file pointer (and drops what was buffered from the old position). 0 on success,
   // else the system error as an HRESULT (0x8007xxxx); a move before the start fails and leaves
   // the pointer where it was.

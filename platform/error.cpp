@@ -35,6 +35,7 @@ std::string FormatSystemMessage(Status code) {
     case ERROR_CANTWRITE: return "The configuration registry key could not be written.";
     case ERROR_REGISTRY_CORRUPT: return "The structure of one of the files containing registry data is corrupt, or the system's memory image of the file is corrupt, or the file could not be recovered because the alternate copy or log was absent or corrupt.";
     case ERROR_KEY_DELETED: return "Illegal operation attempted on a registry key that has been marked for deletion.";
+    case ERROR_CANT_RESOLVE_FILENAME: return "The name of the file cannot be resolved by the system.";
     default: return "Unknown error (" + std::to_string(code) + ").";
   }
 }
@@ -58,6 +59,7 @@ Status StatusFromErrno(int error_number) {
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_DATA;
   }
 }

@@ -39,6 +39,7 @@ inline constexpr Status ERROR_CANTREAD = 1012;
 inline constexpr Status ERROR_CANTWRITE = 1013;
 inline constexpr Status ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr Status ERROR_KEY_DELETED = 1018;
+inline constexpr Status ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 // The system's readable text for a status code (the FormatMessage "from system" text), in
 // English, ending without a line break. Unknown codes give a generic text that names the number.

@@ -1,12 +1,15 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -152,14 +155,16 @@ File File::Open(std::string_view path, FileAccess access, FileShare share,
   // read lock that announces it needs a readable descriptor.
   int mode = writes ? O_RDWR : O_RDONLY;
   bool can_announce = true;
-  int flags = mode | O_CLOEXEC | O_NOCTTY;
+  // Non-blocking only for the open itself: a FIFO would otherwise wait for a writer there.
+  int flags = mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
   int fd = -1;
   bool created = false;
   auto open_plain = [&](int extra) {
-    int opened = ::open(native.c_str(), flags | extra, 0666);
+    // Every file the system creates holds the user's own data: readable by the user alone.
+    int opened = ::open(native.c_str(), flags | extra, 0600);
     if (opened < 0 && errno == EACCES && access == FileAccess::Write) {
-      opened = ::open(native.c_str(), (flags & ~O_RDWR) | O_WRONLY | extra, 0666);
+      opened = ::open(native.c_str(), (flags & ~O_RDWR) | O_WRONLY | extra, 0600);
       if (opened >= 0) can_announce = false;
     }
     return opened;
@@ -193,8 +198,14 @@ File File::Open(std::string_view path, FileAccess access, FileShare share,
     SetStatus(status, StatusFromErrno(errno));
     return File();
   }
-  if (S_ISDIR(info.st_mode) || (writes && !created && NoWritePermission(info))) {
+  // Regular files only: a device would be read forever and a FIFO would wait for a writer.
+  if (!S_ISREG(info.st_mode) || (writes && !created && NoWritePermission(info))) {
     SetStatus(status, ERROR_ACCESS_DENIED);
+    return File();
+  }
+  int file_flags = fcntl(fd, F_GETFL);
+  if (file_flags < 0 || fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK) != 0) {
+    SetStatus(status, StatusFromErrno(errno));
     return File();
   }
   if (!TakeShareLocks(fd, access, share, can_announce)) {
@@ -252,6 +263,15 @@ Status File::Seek(std::int64_t distance, SeekOrigin origin, std::int64_t* new_po
   off_t moved = ::lseek(fd_, static_cast<off_t>(target), SEEK_SET);
   if (moved < 0) return StatusFromErrno(errno);
   if (new_position != nullptr) *new_position = moved;
+  return ERROR_SUCCESS;
+}
+
+Status File::SetLength(std::int64_t length) {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  if (length < 0) return ERROR_NEGATIVE_SEEK;
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return StatusFromErrno(errno);
+  }
   return ERROR_SUCCESS;
 }
 
@@ -327,29 +347,96 @@ bool ReadWholeFile(std::string_view path, std::string& contents, Status* status)
   return true;
 }
 
-bool WriteFileAtomically(std::string_view path, std::string_view contents, Status* status) {
-  std::string target = NativePath(path);
-  if (target.empty()) {
+namespace {
+
+// The temporary files of WriteFileAtomically: "." + the file's name + "." + six letters or
+// digits (mkostemp's).
+constexpr std::size_t kTemporaryTail = 6;
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != 1 + name.size() + 1 + kTemporaryTail || entry.front() != '.' ||
+      entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') {
+    return false;
+  }
+  for (char c : entry.substr(entry.size() - kTemporaryTail)) {
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// How long a temporary file may sit without its writer's lock before it counts as left by a
+// save that died: the writer takes the lock right after it made the file, so only the moment
+// between the two is covered by this.
+constexpr time_t kStaleAfterSeconds = 10;
+
+// Removes what saves of `name` that died (killed, power lost) left in `folder`: temporary files
+// of our own pattern, owned by this user, old, and not locked by a writer that is still at work
+// (a live writer holds an exclusive flock on its temporary file until it renamed it).
+void RemoveStaleTemporaries(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = ::time(nullptr);
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
+    std::string path = folder + "/" + entry->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        now - info.st_mtime >= kStaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// The file a write of `target` replaces. A symbolic link is replaced itself, not the file it
+// names, unless links are to be followed and the link belongs to this user: then the chain is
+// followed as long as each link in it does.
+std::string ReplacedName(const std::string& target, AtomicLinks links) {
+  if (links != AtomicLinks::FollowOwnLinks) return target;
+  std::string current = target;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    if (info.st_uid != ::geteuid()) return current;
+    std::string pointed(PATH_MAX, '\0');
+    ssize_t length = ::readlink(current.c_str(), pointed.data(), pointed.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= pointed.size()) return current;
+    pointed.resize(static_cast<std::size_t>(length));
+    if (pointed.front() != '/') {
+      std::string folder = current;
+      if (PathRemoveFileSpec(folder) && !folder.empty()) pointed = folder + "/" + pointed;
+    }
+    current = pointed;
+  }
+  return target;  // a loop: replace the name given
+}
+
+}  // namespace
+
+bool WriteFileAtomically(std::string_view path, std::string_view contents, Status* status,
+                         AtomicLinks links) {
+  std::string given = NativePath(path);
+  if (given.empty()) {
     SetStatus(status, ERROR_PATH_NOT_FOUND);
     return false;
   }
-  // Through a symbolic link the file it names is replaced, and the link stays.
-  struct stat link_info {};
-  if (::lstat(target.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
+  const std::string target = ReplacedName(given, links);
   mode_t mode = 0600;
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || NoWritePermission(info) ||
-        ::access(target.c_str(), W_OK) != 0) {
+  if (::lstat(target.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      // Replaced as a name: nothing of the file it names (its bits, its contents) is kept.
+    } else if (!S_ISREG(info.st_mode) || NoWritePermission(info) ||
+               ::access(target.c_str(), W_OK) != 0) {
       SetStatus(status, ERROR_ACCESS_DENIED);
       return false;
+    } else {
+      mode = info.st_mode & 07777;
     }
-    mode = info.st_mode & 07777;
   } else if (errno != ENOENT) {
     SetStatus(status, OpenStatus(errno, target));
     return false;
@@ -357,12 +444,16 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
 
   std::string folder = target;
   if (!PathRemoveFileSpec(folder) || folder.empty()) folder = ".";
-  std::string temporary = folder + "/." + PathFileName(target) + ".XXXXXX";
+  const std::string name = PathFileName(target);
+  RemoveStaleTemporaries(folder, name);
+  std::string temporary = folder + "/." + name + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     SetStatus(status, errno == ENOENT ? ERROR_PATH_NOT_FOUND : StatusFromErrno(errno));
     return false;
   }
+  // Held until the rename: tells a later save that this temporary file is still being written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   auto fail = [&](int error_number) {
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -378,18 +469,9 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
     return false;
   }
   if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    SetStatus(status, StatusFromErrno(error_number));
-    return false;
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    SetStatus(status, StatusFromErrno(error_number));
-    return false;
-  }
+  // rename(2) replaces the name `target` itself, a symbolic link included.
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  ::close(fd);  // the data was synced before the rename
   // The rename itself is durable once the folder is.
   int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd >= 0) {
@@ -398,6 +480,87 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
   }
   SetStatus(status, ERROR_SUCCESS);
   return true;
+}
+
+bool ReplaceFileIfUnchanged(std::string_view path, std::string_view expected,
+                            std::string_view contents, bool& changed, Status* status) {
+  changed = false;
+  const std::string native = NativePath(path);
+  if (native.empty()) {
+    SetStatus(status, ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  for (;;) {
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      SetStatus(status, OpenStatus(errno, native));
+      return false;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        SetStatus(status, StatusFromErrno(errno));
+        CloseKeepingErrno(fd);
+        return false;
+      }
+    }
+    // The lock is on the file the name showed when it was opened; a writer that held it may
+    // have renamed a new file over the name meanwhile, whose lock is another one.
+    struct stat locked {};
+    struct stat now {};
+    if (::fstat(fd, &locked) != 0 || ::stat(native.c_str(), &now) != 0 ||
+        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    std::string disk;
+    Status read = ERROR_SUCCESS;
+    bool ok = ReadWholeFile(native, disk, &read);
+    if (!ok) {
+      ::close(fd);
+      SetStatus(status, read);
+      return false;
+    }
+    if (disk != expected) {
+      ::close(fd);
+      changed = true;
+      SetStatus(status, ERROR_SUCCESS);
+      return false;
+    }
+    ok = WriteFileAtomically(native, contents, status, AtomicLinks::ReplaceTheName);
+    ::close(fd);  // unlocks, after the rename
+    return ok;
+  }
+}
+
+std::string FileFailureText(std::string_view path, Status status) {
+  const std::string native = NativePath(path);
+  struct stat info {};
+  if (!native.empty() && ::stat(native.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return "It is a folder, not a file.";
+    if (S_ISFIFO(info.st_mode)) return "It is a named pipe (FIFO), not a file.";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "It is a device, not a file.";
+    if (S_ISSOCK(info.st_mode)) return "It is a socket, not a file.";
+  } else if (!native.empty() && errno == ELOOP) {
+    return "Its symbolic links lead round in a circle and never reach a file.";
+  }
+  return FormatSystemMessage(status);
+}
+
+void EndProcessWhenInputCloses() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    std::thread([] {
+      for (;;) {
+        struct pollfd watched {};
+        watched.fd = STDIN_FILENO;
+        watched.events = 0;  // only hang-ups and errors, which poll reports always
+        int ready = ::poll(&watched, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return;
+        if ((watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ::_exit(0);
+      }
+    }).detach();
+  });
 }
 
 namespace {
@@ -427,14 +590,17 @@ FileLock::FileLock(std::string_view path) : key_(NativePath(path) + ".lock") {
       return;
     }
   }
-  int fd = ::open(key_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  int fd = ::open(key_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+  int refused = errno;
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
     // An existing lock file in a folder we may not write still serves: flock needs no
     // write access.
-    fd = ::open(key_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(key_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    // No lock file to fall back on: what stopped the lock is that it could not be made.
+    if (fd < 0 && errno != ENOENT) refused = errno;
   }
   if (fd < 0) {
-    status_ = OpenStatus(errno, key_);
+    status_ = OpenStatus(refused, key_);
     return;
   }
   while (::flock(fd, LOCK_EX) != 0) {

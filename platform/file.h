@@ -55,6 +55,8 @@ class SCRIVLA_PLATFORM_API File {
   // SetFilePointer: a move before the start of the file fails with ERROR_NEGATIVE_SEEK and
   // leaves the pointer where it was.
   Status Seek(std::int64_t distance, SeekOrigin origin, std::int64_t* new_position = nullptr);
+  // SetEndOfFile at `length`: cuts the file there, or extends it with zero bytes.
+  Status SetLength(std::int64_t length);
   // Makes the written bytes durable (fsync).
   bool Flush();
   void Close();
@@ -73,11 +75,40 @@ SCRIVLA_PLATFORM_API bool DeleteFile(std::string_view path, Status* status = nul
 SCRIVLA_PLATFORM_API bool ReadWholeFile(std::string_view path, std::string& contents,
                                         Status* status = nullptr);
 
-// Replaces a file atomically: writes a temporary file in the same folder, fsyncs it, renames it
-// over `path`, and fsyncs the folder. A crash at any point leaves either the old file whole or
-// the new one. The new file keeps the old one's permission bits (0600 for a new file).
+// What an atomic replace does with a symbolic link at the path it writes.
+enum class AtomicLinks {
+  // The name is replaced: the link goes, and the file it named is never touched. For every
+  // file whose folder others may write (pages, their checked copies, exported hives).
+  ReplaceTheName,
+  // A link that belongs to this user is followed, link by link, and the file at its end is
+  // replaced (the links stay); a link of anybody else is replaced as a name. For the per-user
+  // files (user.reg, user.ini, custom dictionaries), which users link on purpose.
+  FollowOwnLinks,
+};
+
+// Replaces a file atomically: writes a temporary file "." + name + ".XXXXXX" in the same
+// folder, fsyncs it, renames it over `path`, and fsyncs the folder. A crash at any point leaves
+// either the old file whole or the new one. The new file keeps the old one's permission bits
+// (0600 for a new file, or one that replaces a link). Temporary files of this name that saves
+// which died left behind (older than a few seconds, no writer's lock on them) are removed
+// first. Anything but a regular file or a link at `path` is refused with ERROR_ACCESS_DENIED.
 SCRIVLA_PLATFORM_API bool WriteFileAtomically(std::string_view path, std::string_view contents,
-                                              Status* status = nullptr);
+                                              Status* status = nullptr,
+                                              AtomicLinks links = AtomicLinks::ReplaceTheName);
+
+// Replaces `path` atomically (the name, as ReplaceTheName) only when it still holds exactly
+// `expected`, under an exclusive flock on the file itself from the re-read to the rename: of
+// two processes replacing one file, the second sees the first one's file and writes nothing.
+// False with `changed` set when the file held something else; false with the status when it
+// could not be read or written.
+SCRIVLA_PLATFORM_API bool ReplaceFileIfUnchanged(std::string_view path, std::string_view expected,
+                                                 std::string_view contents, bool& changed,
+                                                 Status* status = nullptr);
+
+// Why `path` could not be opened as a file, in words for the user: what it is when it is no
+// regular file (a folder, a named pipe, a device, a socket, a loop of symbolic links),
+// otherwise the system's text for `status`.
+SCRIVLA_PLATFORM_API std::string FileFailureText(std::string_view path, Status status);
 
 // An exclusive advisory lock on `path` + ".lock", held for the object's lifetime: the
 // read-modify-write cycles of the registry hives and profile files run under it, so two
@@ -100,5 +131,11 @@ class SCRIVLA_PLATFORM_API FileLock {
   int fd_ = -1;
   Status status_ = ERROR_SUCCESS;
 };
+
+// Ends the process (exit status 0, at once, without running destructors) as soon as the other
+// end of its standard input hangs up, whatever the process is doing then: for a program that
+// serves the peer on its standard input and has no reason to live without it. Watches from a
+// thread of its own; a standard input that cannot hang up (a file, /dev/null) never ends it.
+SCRIVLA_PLATFORM_API void EndProcessWhenInputCloses();
 
 }  // namespace scrivla::platform

@@ -119,7 +119,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     changed = document.SetValue(section_name, key_name, value);
   }
   if (!changed) return true;
-  return WriteFileAtomically(path, document.Text());
+  return WriteFileAtomically(path, document.Text(), nullptr, AtomicLinks::FollowOwnLinks);
 }
 
 std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::uint32_t size,

@@ -137,7 +137,7 @@ Status RegHiveStore::Modify(RootKey root, const std::function<Status(RegHiveKey&
         written.contents = WriteRegText(*copy, root, "");
         if (written.contents != parsed.contents) {
           Status status = ERROR_SUCCESS;
-          if (WriteFileAtomically(path, written.contents, &status)) {
+          if (WriteFileAtomically(path, written.contents, &status, AtomicLinks::FollowOwnLinks)) {
             written.root = std::move(copy);
             cache.Remember(path, root, written);
           } else {

@@ -187,7 +187,8 @@ bool CSpellOptionsINI::WriteUserFileAtomically(
     writes(CIni(staging));
     std::string after;
     if (platform::ReadWholeFile(staging, after) && (!existed || after != before)) {
-      done = platform::WriteFileAtomically(path, after);
+      done = platform::WriteFileAtomically(path, after, nullptr,
+                                           platform::AtomicLinks::FollowOwnLinks);
     }
   }
   platform::DeleteFile(staging);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/com/com_variant.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/hresult.h"
+#include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -213,6 +215,9 @@ Json CBridgeHost::Invoke(const Json& args) {
 
 int RunNativeMessagingHost(std::string_view origin, std::istream& in, std::ostream& out) {
   if (!IsPinnedExtensionOrigin(origin)) return 1;
+  // The browser closing the connection ends the host, even in the middle of a check or under a
+  // dialog: nobody is left to answer or to see it.
+  if (&in == &std::cin) platform::EndProcessWhenInputCloses();
   auto transport = std::make_shared<CStreamBridgeTransport>(in, out);
   CBridgeHost host(std::make_shared<CBridgeConnection>(transport));
   host.Run();

@@ -141,6 +141,20 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
     if (next <= from) return false;  // a page that does not move on
     from = next;
   }
+  // Each frame is shown by one frame element at most, the first frame reached (the top) by
+  // none, and no deeper than 32 levels: frames of a snapshot that show each other (0 in 0,
+  // 0 -> 1 -> 0) or nest without end are empty frames, not an endless walk.
+  const int depth = shown_by_.try_emplace(frame.frame, FrameOwner{-1, 0, 0}).first->second.depth;
+  for (std::int64_t id : frame.order) {
+    std::optional<std::int64_t>& shown = frame.elements[id].frame;
+    if (!shown) continue;
+    auto owner = shown_by_.find(*shown);
+    if (owner == shown_by_.end() && depth < kMaxFrameDepth) {
+      shown_by_.emplace(*shown, FrameOwner{frame.frame, id, depth + 1});
+    } else if (owner == shown_by_.end() || owner->second.frame != frame.frame || owner->second.element != id) {
+      shown.reset();
+    }
+  }
   frame.loaded = true;
   frame.selection_fresh = true;
   return true;

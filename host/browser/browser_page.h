@@ -106,6 +106,14 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   std::int64_t tab_;
   platform::WindowHandle window_handle_;
   std::map<std::int64_t, BrowserFrame> frames_;
+  // Which frame element shows each frame reached so far, and how deep it lies.
+  struct FrameOwner {
+    std::int64_t frame;
+    std::int64_t element;
+    int depth;
+  };
+  static constexpr int kMaxFrameDepth = 32;
+  std::map<std::int64_t, FrameOwner> shown_by_;
   std::weak_ptr<document::IHostBrowser> top_;
   std::map<std::int64_t, std::weak_ptr<document::IHostWindow>> windows_;
   std::map<std::int64_t, std::weak_ptr<document::IHostDocument>> documents_;

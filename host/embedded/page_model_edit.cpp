@@ -600,16 +600,16 @@ SaveReport CPageModel::Save() {
     const auto last = written.find(path);
     const std::string& baseline = last != written.end() ? last->second : first->source.file_bytes();
     if (bytes == baseline) continue;
-    std::string disk;
+    // The re-read and the rename under one lock: another check of this file that wrote
+    // meanwhile is seen, and neither correction is lost without a word.
     platform::Status status = platform::ERROR_SUCCESS;
-    if (!platform::ReadWholeFile(path, disk, &status) || disk != baseline) {
-      report.errors.push_back(path + ": the file changed since it was loaded; the corrections "
-                                     "to it were not written");
-      continue;
-    }
-    if (!platform::WriteFileAtomically(path, bytes, &status)) {
-      report.errors.push_back(path + ": cannot write the corrections: " +
-                              platform::FormatSystemMessage(status));
+    bool changed = false;
+    if (!platform::ReplaceFileIfUnchanged(path, baseline, bytes, changed, &status)) {
+      report.errors.push_back(changed || status == platform::ERROR_FILE_NOT_FOUND
+                                  ? path + ": the file changed since it was loaded; the "
+                                           "corrections to it were not written"
+                                  : path + ": cannot write the corrections: " +
+                                        platform::FileFailureText(path, status));
       continue;
     }
     written[path] = bytes;

@@ -221,6 +221,56 @@ TEST_F(FaultTest, FullDiskKeepsTheOldFilesWhole) {
   EXPECT_EQ(RegistrySuggestMode(), 3);
 }
 
+// Found by the outside attack: with the disk full but for a few bytes in the dictionary's last
+// block, an add wrote part of its line ("qzxjbbby" of "qzxjbbbyword"), which became a word of
+// its own at the next add, and nobody was told. An add now writes its whole line or leaves the
+// file as it was and says so.
+TEST_F(FaultTest, TornAddOnFullDiskLeavesTheFileWhole) {
+  std::string why;
+  ScopedMount user_folder;
+  if (!ScopedMount::Tmpfs(env_.PerUserFolder(), 64 * 1024, user_folder, &why)) GTEST_SKIP() << why;
+  // 4090 bytes: the file's one block has room for 6 more, the disk for none.
+  std::string words;
+  while (words.size() < 4090 - 7) words += "alpha\r\n";
+  words += std::string(4090 - 2 - words.size(), 'b') + "\r\n";
+  ASSERT_EQ(words.size(), 4090u);
+  env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", words);
+  ASSERT_TRUE(FillDisk(env_.PerUserFolder(), "filler"));
+
+  const std::size_t boxes_before = answerer_->Boxes().size();
+  EXPECT_TRUE(AddWordAndCheck("qzxjbbbyword")) << "the word still counts for this check";
+  EXPECT_EQ(Read(dictionary_), words) << "no part of the line";
+  ASSERT_EQ(answerer_->Boxes().size(), boxes_before + 1) << "the failed add is told";
+  EXPECT_EQ(answerer_->Boxes().back().text, "The file <" + dictionary_ +
+                                                "> cannot be written!\nThere is not enough "
+                                                "space on the disk.");
+
+  std::filesystem::remove(env_.PerUserFolder() + "/filler");
+  EXPECT_TRUE(AddWordAndCheck("qzxjbbbyword"));
+  EXPECT_EQ(Read(dictionary_), words + "qzxjbbbyword\r\n");
+}
+
+// Found by the outside attack: with the registry folder read-only and no lock file there yet,
+// the failed save's system error box said "The system cannot find the file specified." (the
+// error of the lock's second try). It names what stopped the write.
+TEST_F(FaultTest, AReadOnlyHiveFolderSaysWhatStoppedTheWrite) {
+  env_.WriteFile("registry/user.reg", kHeader);
+  std::string why;
+  ScopedMount registry_folder;
+  if (!ScopedMount::ReadOnly(env_.RegistryFolder(), registry_folder, &why)) GTEST_SKIP() << why;
+  const std::size_t boxes_before = answerer_->Boxes().size();
+  SaveRegistrySettings(3);
+  ASSERT_GT(answerer_->Boxes().size(), boxes_before);
+  for (std::size_t i = boxes_before; i < answerer_->Boxes().size(); ++i) {
+    const std::string& text = answerer_->Boxes()[i].text;
+    EXPECT_EQ(text.find("cannot find"), std::string::npos) << text;
+  }
+  platform::RegKey probe;
+  EXPECT_EQ(platform::RegCreateKey(platform::RegKey::Root(platform::RootKey::CurrentUser),
+                                   "Software\\Probe", platform::KEY_ALL_ACCESS, probe),
+            platform::ERROR_WRITE_PROTECT);
+}
+
 // --- A process killed in the middle of a save --------------------------------------------
 
 // Kills a child that runs `work` at each of its file-system calls in turn, one run per call,

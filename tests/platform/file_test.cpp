@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,13 +237,47 @@ TEST(File, SeekingBeforeTheStartOfAShortFileLeavesThePointerAtZero) {
   }
 }
 
-TEST(File, AFullDiskIsReported) {
-  File full = File::Open("/dev/full", FileAccess::Write, FileShare::ReadWrite,
-                         FileDisposition::OpenExisting);
-  if (!full.IsOpen()) GTEST_SKIP() << "/dev/full is not available here";
-  Status status = ERROR_SUCCESS;
-  EXPECT_FALSE(full.Write("word\r\n", &status));
-  EXPECT_EQ(status, ERROR_DISK_FULL);
+// Found by the outside attack: a custom dictionary path naming a FIFO hung the check (the
+// open waited for a writer) and one naming a device was read without end. Only regular files
+// open, at once.
+TEST(File, OpensRegularFilesOnlyAndNeverWaits) {
+  TestEnvironment env;
+  std::string fifo = env.Path("pipe.dic");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/full"),
+                                  std::string("/dev/null"), env.root()}) {
+    for (Mode mode : {kLoad, kAddWord, kEditorSave}) {
+      SCOPED_TRACE(path);
+      Status status = ERROR_SUCCESS;
+      File file = OpenWith(path, mode, &status, FileDisposition::OpenExisting);
+      EXPECT_FALSE(file.IsOpen());
+      EXPECT_EQ(status, ERROR_ACCESS_DENIED);
+    }
+  }
+}
+
+// Found by the outside attack: CUSTOM.DIC was made 0644 beside a 0600 user.ini.
+TEST(File, AFileItCreatesIsTheUsersAlone) {
+  TestEnvironment env;
+  const mode_t old_mask = umask(022);
+  std::string path = env.root() + "/CUSTOM.DIC";
+  File file = OpenWith(path, kAddWord);
+  umask(old_mask);
+  ASSERT_TRUE(file.IsOpen());
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(File, SetLengthCutsTheFile) {
+  TestEnvironment env;
+  std::string path = env.WriteFile("words.dic", "apple\r\npear\r\n");
+  File file = OpenWith(path, kAddWord);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.SetLength(7), ERROR_SUCCESS);
+  EXPECT_EQ(file.SetLength(-1), ERROR_NEGATIVE_SEEK);
+  file.Close();
+  EXPECT_EQ(TestEnvironment::ReadFile(path), "apple\r\n");
 }
 
 TEST(File, AClosedHandleRefusesWork) {
@@ -346,17 +382,50 @@ TEST(WriteFileAtomically, AReaderKeepsTheOldContentsWhole) {
   EXPECT_EQ(TestEnvironment::ReadFile(path), "new");
 }
 
-TEST(WriteFileAtomically, WritesThroughALinkAndRefusesWhatItMayNotWrite) {
+// Found by the outside attack: a link where a file is written made the replace overwrite the
+// file the link named (a checked copy over "precious.txt", root's file through another user's
+// link in a shared folder). By default the name is replaced and the link's file kept.
+TEST(WriteFileAtomically, ReplacesALinkItselfAndNeverTheFileItNames) {
+  TestEnvironment env;
+  std::string precious = env.WriteFile("precious.txt", "precious");
+  std::string link = env.root() + "/page.checked.html";
+  ASSERT_EQ(symlink("precious.txt", link.c_str()), 0);
+  EXPECT_TRUE(WriteFileAtomically(link, "page"));
+  struct stat info {};
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(TestEnvironment::ReadFile(link), "page");
+  EXPECT_EQ(TestEnvironment::ReadFile(precious), "precious");
+}
+
+// The per-user files follow the user's own links (a user.ini kept elsewhere and linked into
+// the per-user folder stays a link), link by link; anybody else's link is replaced as a name.
+TEST(WriteFileAtomically, FollowsOnlyTheUsersOwnLinksWhenAsked) {
   TestEnvironment env;
   std::string target = env.WriteFile("real/user.reg", "old");
+  std::string middle = env.root() + "/middle.reg";
   std::string link = env.root() + "/user.reg";
-  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  EXPECT_TRUE(WriteFileAtomically(link, "new"));
+  ASSERT_EQ(symlink(target.c_str(), middle.c_str()), 0);
+  ASSERT_EQ(symlink("middle.reg", link.c_str()), 0);
+  EXPECT_TRUE(WriteFileAtomically(link, "new", nullptr, AtomicLinks::FollowOwnLinks));
   struct stat info {};
   ASSERT_EQ(lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
   EXPECT_EQ(TestEnvironment::ReadFile(target), "new");
 
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  ASSERT_EQ(lchown(middle.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(WriteFileAtomically(link, "newer", nullptr, AtomicLinks::FollowOwnLinks));
+  ASSERT_EQ(lstat(middle.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the foreign link was replaced as a name";
+  EXPECT_EQ(TestEnvironment::ReadFile(target), "new");
+  EXPECT_EQ(TestEnvironment::ReadFile(middle), "newer");
+}
+
+TEST(WriteFileAtomically, RefusesWhatItMayNotWrite) {
+  TestEnvironment env;
+  std::string target = env.WriteFile("real/user.reg", "new");
   Status status = ERROR_SUCCESS;
   EXPECT_FALSE(WriteFileAtomically(env.root() + "/no/such/user.reg", "x", &status));
   EXPECT_EQ(status, ERROR_PATH_NOT_FOUND);
@@ -365,6 +434,90 @@ TEST(WriteFileAtomically, WritesThroughALinkAndRefusesWhatItMayNotWrite) {
   EXPECT_FALSE(WriteFileAtomically(target, "newer", &status));
   EXPECT_EQ(status, ERROR_ACCESS_DENIED);
   EXPECT_EQ(TestEnvironment::ReadFile(target), "new");
+
+  std::string fifo = env.Path("pipe.reg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(WriteFileAtomically(fifo, "x", &status));
+  EXPECT_EQ(status, ERROR_ACCESS_DENIED);
+}
+
+// Found by the outside attack: saves killed halfway left ".user.reg.XXXXXX" files behind for
+// ever (43 MB after 100 kills). The next save of the file removes the stale ones of its own
+// name; a writer still at work (its lock on the file) and a file just made are left alone, as
+// is anything not of the pattern.
+TEST(WriteFileAtomically, RemovesTheTemporaryFilesOfDeadSaves) {
+  TestEnvironment env;
+  std::string folder = env.root() + "/hive";
+  std::string path = env.WriteFile("hive/user.reg", "old");
+  auto make = [&](const std::string& name, bool old) {
+    std::string made = env.WriteFile("hive/" + name, "left over");
+    if (old) {
+      struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+      EXPECT_EQ(utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
+    }
+    return made;
+  };
+  make(".user.reg.Ab3xYz", true);
+  make(".user.reg.000000", true);
+  make(".user.reg.young1", false);
+  std::string live = make(".user.reg.live00", true);
+  make(".user.reg.toolong1", true);
+  make(".other.reg.Ab3xYz", true);
+  int holder = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  close(holder);
+  std::vector<std::string> entries = FolderEntries(folder);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".other.reg.Ab3xYz", ".user.reg.live00",
+                                               ".user.reg.toolong1", ".user.reg.young1",
+                                               "user.reg"}));
+}
+
+// Of two processes replacing one file they both read as "v1", the second sees the first's file
+// and writes nothing.
+TEST(ReplaceFileIfUnchanged, WritesOnlyOverWhatItExpects) {
+  TestEnvironment env;
+  std::string path = env.WriteFile("p.html", "v1");
+  bool changed = true;
+  Status status = 1;
+  EXPECT_TRUE(ReplaceFileIfUnchanged(path, "v1", "v2", changed, &status));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(status, ERROR_SUCCESS);
+  EXPECT_FALSE(ReplaceFileIfUnchanged(path, "v1", "v3", changed, &status));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(TestEnvironment::ReadFile(path), "v2");
+  EXPECT_FALSE(ReplaceFileIfUnchanged(env.root() + "/gone.html", "v1", "v3", changed, &status));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+}
+
+// Found by the outside attack: a folder, a FIFO or /dev/null given as a page said "Access is
+// denied.", a loop of links "The data is invalid.".
+TEST(FileFailureText, SaysWhatThePathIs) {
+  TestEnvironment env;
+  std::string fifo = env.Path("pipe.html");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string loop = env.root() + "/loop.html";
+  ASSERT_EQ(symlink("loop.html", loop.c_str()), 0);
+  struct Case {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {env.root(), "It is a folder, not a file."},
+      {fifo, "It is a named pipe (FIFO), not a file."},
+      {"/dev/null", "It is a device, not a file."},
+      {loop, "Its symbolic links lead round in a circle and never reach a file."},
+      {env.root() + "/missing.html", "The system cannot find the file specified."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string contents;
+    Status status = ERROR_SUCCESS;
+    EXPECT_FALSE(ReadWholeFile(c.path, contents, &status));
+    EXPECT_EQ(FileFailureText(c.path, status), c.text);
+  }
 }
 
 // True when somebody holds the lock file of `path` (tested without waiting).
@@ -395,6 +548,24 @@ TEST(FileLock, HoldsTheLockFileForItsLifetime) {
   FileLock nowhere(env.root() + "/no/such/user.reg");
   EXPECT_FALSE(nowhere.Held());
   EXPECT_EQ(nowhere.status(), ERROR_PATH_NOT_FOUND);
+}
+
+// Found by the outside attack: in a folder nobody may write, the lock's error was that of its
+// second try (opening an existing lock file, which was not there): "The system cannot find the
+// file specified." What stopped it is that the lock file could not be made.
+TEST(FileLock, SaysWhyTheLockFileCouldNotBeMade) {
+  TestEnvironment env;
+  std::string folder = env.root() + "/locked";
+  std::string path = env.WriteFile("locked/user.reg", "x");
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  if (geteuid() == 0) {
+    chmod(folder.c_str(), 0755);
+    GTEST_SKIP() << "root may write every folder; the read-only medium is a fault test";
+  }
+  FileLock lock(path);
+  chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(lock.Held());
+  EXPECT_EQ(lock.status(), ERROR_ACCESS_DENIED);
 }
 
 TEST(FileLock, AnotherThreadWaitsForTheHolder) {

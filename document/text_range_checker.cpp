@@ -128,7 +128,8 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
 
   for (int line_length = session_.ProcessNextLine(); line_length >= 0;
        line_start += line_length, line_length = session_.ProcessNextLine()) {
-    if (line_start > 0 && text[static_cast<std::size_t>(line_start) - 1] == '\r' &&
+    if (line_start > 0 && static_cast<std::size_t>(line_start) < text.size() &&
+        text[static_cast<std::size_t>(line_start) - 1] == '\r' &&
         text[static_cast<std::size_t>(line_start)] == '\n') {
       ++line_breaks;
     }

@@ -63,8 +63,9 @@ void CheckChunk(const char* host, document::IHostTextRange& over,
     if (got == want || ++failures > 10) return;
     ADD_FAILURE() << what << " at U+" << std::hex << static_cast<unsigned>(c);
   };
+  std::shared_ptr<document::IHostTextRange> r = over.duplicate();
   auto search = [&](std::size_t at, char32_t needle, long flags) {
-    std::shared_ptr<document::IHostTextRange> r = over.duplicate();
+    r->move(kUnitCharacter, -(1L << 40));  // to the start of the text, then to `at`
     r->move(kUnitCharacter, static_cast<long>(at));
     return r->findText(Utf16(needle), 1, flags);
   };

@@ -103,7 +103,7 @@ TEST_F(LanguagesCommandTest, LangChecksInThatLanguageForOneRunOnly) {
     SCOPED_TRACE(row.lang);
     const Outcome outcome = Run({"check", "--report", "--lang", row.lang, row.page});
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-    EXPECT_THAT(outcome.out, HasSubstr(std::to_string(row.words.size()) + " unknown word"));
+    EXPECT_THAT(outcome.err, HasSubstr(std::to_string(row.words.size()) + " unknown word"));
     for (const std::string& word : row.words) EXPECT_THAT(outcome.out, HasSubstr(": " + word + ": "));
   }
   // Nothing of it was saved: the next run checks in the installation's language again.

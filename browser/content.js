@@ -508,6 +508,7 @@
     // go to the element that was corrected.
     if (el && !document.hasFocus()) window.focus();
     if (el && activeElement() !== el && typeof el.focus === "function") {
+      selectionChanged();
       el.focus({ preventScroll: true });
     }
   }
@@ -516,6 +517,7 @@
     var el = elementById(id);
     if (isField(el)) {
       focusQuietly(el);
+      selectionChanged();
       if (selectable(el)) el.setSelectionRange(r.startUnits, r.endUnits);
       else el.select();
       return;
@@ -524,6 +526,7 @@
     var range = domRange(story, r.startUnits, r.endUnits);
     focusQuietly(editingHost(range.startContainer));
     var sel = document.getSelection();
+    selectionChanged();
     sel.removeAllRanges();
     sel.addRange(range);
   }
@@ -728,6 +731,16 @@
   // the answer waits until the text has changed (at most EDIT_WAIT_MS).
   var EDIT_WAIT_MS = 2000;
 
+  // Runs `fn` in a task of its own, soon: a timer may wait for the next frame (or longer in a
+  // page the browser throttles), a message on a channel does not.
+  var taskChannel = new MessageChannel();
+  var tasks = [];
+  taskChannel.port1.onmessage = function () { tasks.shift()(); };
+  function nextTask(fn) {
+    tasks.push(fn);
+    taskChannel.port2.postMessage(null);
+  }
+
   // The input that execCommand fires is heard by the page as the input of a correction
   // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
   // the same event, with that type, goes out in its place.
@@ -785,7 +798,8 @@
   // over); an editor may render its change after a microtask or a task.
   function changed(id, before) {
     return new Promise(function (resolve) {
-      var end = Date.now() + EDIT_WAIT_MS;
+      var start = Date.now();
+      var end = start + EDIT_WAIT_MS;
       var seenChange = false;
       (function look() {
         var now = currentText(id);
@@ -797,7 +811,9 @@
         } else if (Date.now() >= end) {
           return resolve(now);
         }
-        setTimeout(look, seenChange ? 0 : 4);
+        // Most editors render within a task or two: look at once at first, then now and then.
+        if (seenChange || Date.now() < start + 50) nextTask(look);
+        else setTimeout(look, 4);
       })();
     });
   }
@@ -810,7 +826,7 @@
     if (isField(el)) {
       if (el.localName === "input") text = text.replace(/\n/g, "");
       if (el.readOnly || el.disabled) throw new Error("read-only");
-      return replaceInField(el, id, r, text, args, again);
+      return replaceInField(el, id, r, text);
     }
     if (el !== bodyElement()) throw new Error("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
@@ -824,6 +840,7 @@
     var same = sel.rangeCount === 1 && sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
                sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) === 0;
     if (!same) {
+      selectionChanged();
       sel.removeAllRanges();
       sel.addRange(range);
     }
@@ -858,16 +875,22 @@
   // would be made where its model still has the caret. `same` when the selection did not change
   // (no event comes).
   var SELECTION_WAIT_MS = 100;
+  var selectionHeard = true;  // no change of ours to a selection waits for its event
+  document.addEventListener("selectionchange", function () { selectionHeard = true; }, true);
+
+  // Every change this script makes to a selection goes through here.
+  function selectionChanged() { selectionHeard = false; }
+
   function selectionSeen(same) {
     return new Promise(function (resolve) {
-      if (same) return setTimeout(resolve, 0);
+      if (same && selectionHeard) return resolve();
       var done = false;
       function go() {
         if (done) return;
         done = true;
         document.removeEventListener("selectionchange", go, true);
         // After this dispatch: the page's own listeners of the same event run first.
-        setTimeout(resolve, 0);
+        nextTask(resolve);
       }
       document.addEventListener("selectionchange", go, true);
       setTimeout(go, SELECTION_WAIT_MS);
@@ -887,7 +910,7 @@
     return finish(r, rebuilt.text, Math.min(caret, rebuilt.text.length));
   }
 
-  function replaceInField(el, id, r, text, args, again) {
+  function replaceInField(el, id, r, text) {
     focusQuietly(el);
     if (!selectable(el)) {
       // Inputs without a selection (email, number): the whole value is replaced, still as
@@ -904,14 +927,9 @@
       el.setSelectionRange(r.endUnits, r.endUnits);
       return fieldDone(el, id, r, r.endUnits);
     }
-    var same = el.selectionStart === r.startUnits && el.selectionEnd === r.endUnits;
-    el.setSelectionRange(r.startUnits, r.endUnits);
-    return selectionSeen(same).then(function () {
-      // The page changed the text meanwhile: once more from the start, through that change.
-      if (fieldText(el) !== r.now && !again) return ops.replace(args, true);
-      if (fieldText(el) !== r.now) throw new Error("the page keeps changing the text");
-      return editField(el, id, r, text);
-    });
+    // A field carries its own selection, which its page reads when it needs it: the edit
+    // follows at once.
+    return editField(el, id, r, text);
   }
 
   function editField(el, id, r, text) {

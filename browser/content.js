@@ -818,7 +818,35 @@
     });
   }
 
-  ops.replace = function (args, again) {
+  // A posted request: the host's copy takes the edit as asked for, so the copy known to be the
+  // host's becomes that (whatever the page made of the edit, and whether it took it at all);
+  // what the page holds then is a change since, like any other, through which the host's next
+  // positions are mapped.
+  ops.replace = function (args) {
+    var id = args.element;
+    var hostText = known.has(id) ? known.get(id) : currentText(id);
+    var predicted = null;
+    if (hostText !== null) {
+      predicted = hostText.slice(0, toUnits(hostText, args.start)) + sanitize(normalizeBreaks(args.text)) +
+                  hostText.slice(toUnits(hostText, Math.max(args.start, args.end)));
+    }
+    function settle() { if (predicted !== null) known.set(id, predicted); }
+    var result;
+    try {
+      result = makeReplacement(args, false);
+    } catch (e) {
+      settle();
+      throw e;
+    }
+    if (result && typeof result.then === "function") {
+      return result.then(function (value) { settle(); return value; },
+                         function (e) { settle(); throw e; });
+    }
+    settle();
+    return result;
+  };
+
+  function makeReplacement(args, again) {
     var id = args.element;
     var r = anchor(rebase(id, args.start, args.end), args.word);
     var el = elementById(id);
@@ -836,9 +864,8 @@
     }
     focusQuietly(host);
     var sel = document.getSelection();
-    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody(id, r, r.startUnits + text.length, host);
-    var same = sel.rangeCount === 1 && sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
-               sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) === 0;
+    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();
+    var same = selects(host, range);
     if (!same) {
       selectionChanged();
       sel.removeAllRanges();
@@ -847,27 +874,40 @@
     return selectionSeen(same).then(function () {
       // The page changed the text meanwhile: once more from the start, through that change.
       var story = bodyStory(false);
-      if (story.text !== r.now && !again) return ops.replace(args, true);
+      if (story.text !== r.now && !again) return makeReplacement(args, true);
       if (story.text !== r.now) throw new Error("the page keeps changing the text");
       return editBody(id, r, host, domRange(story, r.startUnits, r.endUnits), text);
     });
-  };
+  }
+
+  // The selection of `host`'s tree is `range` (a selection inside a shadow root is seen from
+  // the document as one at its host: it is asked of the root).
+  function selects(host, range) {
+    var sel = selectionFor(host);
+    if (!sel || sel.rangeCount !== 1) return false;
+    var now = sel.getRangeAt(0);
+    try {
+      return now.compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
+             now.compareBoundaryPoints(Range.END_TO_END, range) === 0;
+    } catch (e) {
+      return false;  // points in another tree
+    }
+  }
 
   function editBody(id, r, host, range, text) {
     var sel = document.getSelection();
-    if (sel.rangeCount !== 1 || sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) !== 0 ||
-        sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) !== 0) {
+    if (!selects(host, range)) {
       sel.removeAllRanges();
       sel.addRange(range);
     }
     if (announce(host, text, false, range)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw new Error("gone");
-        return finishBody(id, r, r.startUnits + text.length, host);
+        return finishBody();
       });
     }
     if (!browserEdit(host, text, false) && text !== "") throw new Error("the page refused the edit");
-    return finishBody(id, r, r.startUnits + text.length, host);
+    return finishBody();
   }
 
   // Resolves once the page has heard of the new selection: an editor takes the selection into
@@ -897,17 +937,11 @@
     });
   }
 
-  // The answer of an edit in a body: the change as deltas, and where the caret is (the
-  // selection's end when the page put it in the story, else after the new text).
-  function finishBody(id, r, fallbackUnits, host) {
-    var rebuilt = bodyStory(true);
-    var sel = selectionFor(host);
-    var caret = fallbackUnits;
-    if (sel && sel.rangeCount && containsShown(rebuilt.body, sel.focusNode)) {
-      caret = storyUnit(rebuilt, sel.focusNode, sel.focusOffset);
-    }
-    known.set(id, rebuilt.text);
-    return finish(r, rebuilt.text, Math.min(caret, rebuilt.text.length));
+  // The end of an edit in a body: the story is read again (the edit is not a change of the
+  // page for the observer).
+  function finishBody() {
+    bodyStory(true);
+    return {};
   }
 
   function replaceInField(el, id, r, text) {
@@ -921,11 +955,11 @@
         el.value = whole;
         el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
       }
-      return fieldDone(el, id, r, r.startUnits + text.length);
+      return fieldDone();
     }
     if (r.now.slice(r.startUnits, r.endUnits) === text) {
       el.setSelectionRange(r.endUnits, r.endUnits);
-      return fieldDone(el, id, r, r.endUnits);
+      return fieldDone();
     }
     // A field carries its own selection, which its page reads when it needs it: the edit
     // follows at once.
@@ -938,28 +972,17 @@
     if (announce(el, text, true, null)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw new Error("gone");
-        return fieldDone(el, id, r, r.startUnits + text.length);
+        return fieldDone();
       });
     }
     if (!browserEdit(el, text, true)) {
       el.setRangeText(text, r.startUnits, r.endUnits, "end");
       el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: text }));
     }
-    return fieldDone(el, id, r, el.selectionEnd);
+    return fieldDone();
   }
 
-  function fieldDone(el, id, r, caretUnits) {
-    var after = fieldText(el);
-    known.set(id, after);
-    return finish(r, after, Math.min(caretUnits, after.length));
-  }
-
-  function finish(r, after, caretUnits) {
-    var deltas = [];
-    if (r.change) deltas.push(r.change);
-    deltas.push(diff(r.now, after));
-    return { deltas: deltas, caret: toPoints(after, caretUnits) };
-  }
+  function fieldDone() { return {}; }
 
   ops.fire = function (args) {
     var el = elementById(args.element);
@@ -1055,28 +1078,41 @@
             function (text) { window.alert(text); }, ownDocument);
   }
 
-  // Posted requests, in order, in one task. Nothing is painted inside a task, so a selection
-  // or a scroll that a later one in the batch replaces would never be seen: it is skipped.
+  // Posted requests, in order. They came together because the user answered at once, so a
+  // selection or a scroll that a later one of the batch replaces would hardly be seen: it is
+  // skipped (an edit selects what it replaces itself). An edit may wait for the page (its
+  // selection heard, its editor's rendering): what comes after it waits too. Resolves to {ok}
+  // or {ok: false, error}.
   function runBatch(list) {
-    var lastSelection = -1;
-    var lastScroll = -1;
+    var keep = [];
     for (var i = 0; i < list.length; ++i) {
-      if (list[i].op === "select" || list[i].op === "empty") lastSelection = i;
-      if (list[i].op === "scroll") lastScroll = i;
+      var op = list[i].op;
+      if (op !== "select" && op !== "empty" && op !== "scroll" && op !== "replace") continue;
+      var later = false;
+      for (var j = i + 1; j < list.length && !later; ++j) {
+        later = op === "scroll" ? list[j].op === "scroll"
+              : (op === "select" || op === "empty") && (list[j].op === "select" || list[j].op === "empty");
+      }
+      if (!later) keep.push(list[i]);
     }
     var errors = [];
-    for (var k = 0; k < list.length; ++k) {
-      var op = list[k].op;
-      if ((op === "select" || op === "empty") && k !== lastSelection) continue;
-      if (op === "scroll" && k !== lastScroll) continue;
-      if (op !== "select" && op !== "empty" && op !== "scroll") continue;
-      try {
-        ops[op](list[k].args);
-      } catch (e) {
-        errors.push(op + ": " + (e && e.message || e));
-      }
-    }
-    return errors.length ? { ok: false, error: errors.join("; ").slice(0, 500) } : { ok: true };
+    var chain = Promise.resolve();
+    keep.forEach(function (item) {
+      chain = chain.then(function () { return ops[item.op](item.args); })
+        .catch(function (e) { errors.push(item.op + ": " + (e && e.message || e)); });
+    });
+    return chain.then(function () {
+      return errors.length ? { ok: false, error: errors.join("; ").slice(0, 500) } : { ok: true };
+    });
+  }
+
+  // Every request of the worker runs after the ones before it have ended (an edit that waits
+  // for the page holds back what follows, a "sync" too).
+  var queue = Promise.resolve();
+  function enqueue(run) {
+    var done = queue.then(run);
+    queue = done.then(function () {}, function () {});
+    return done;
   }
 
   // ---- messages from the worker -------------------------------------------------------------------
@@ -1092,26 +1128,16 @@
       return false;
     }
     if (message && message.scrivla === "batch" && Array.isArray(message.ops)) {
-      reply(runBatch(message.ops));
-      return false;
+      enqueue(function () { return runBatch(message.ops); }).then(reply);
+      return true;
     }
     if (!message || message.scrivla !== "op" || !Object.prototype.hasOwnProperty.call(ops, message.op)) {
       return false;
     }
-    var result;
-    try {
-      result = ops[message.op](message.args);
-    } catch (e) {
-      reply({ ok: false, error: String(e && e.message || e).slice(0, 500) });
-      return false;
-    }
-    if (result && typeof result.then === "function") {
-      result.then(function (r) { reply({ ok: true, result: r }); },
-                  function (e) { reply({ ok: false, error: String(e && e.message || e).slice(0, 500) }); });
-      return true;
-    }
-    reply({ ok: true, result: result || {} });
-    return false;
+    enqueue(function () { return ops[message.op](message.args); }).then(
+      function (r) { reply({ ok: true, result: r || {} }); },
+      function (e) { reply({ ok: false, error: String(e && e.message || e).slice(0, 500) }); });
+    return true;
   });
 
   // ---- announce this frame --------------------------------------------------------------------------

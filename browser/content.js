@@ -728,7 +728,7 @@
   //      (execCommand "insertText": one step of the page's undo history, the caret after the
   //      new text), and the page hears it as the "input" of a spelling correction.
   // An editor that made the change itself may render it later (after a microtask or a task):
-  // the answer waits until the text has changed (at most EDIT_WAIT_MS).
+  // the edit ends, and the next request runs, when the text has changed (at most EDIT_WAIT_MS).
   var EDIT_WAIT_MS = 2000;
 
   // Runs `fn` in a task of its own, soon: a timer may wait for the next frame (or longer in a
@@ -744,7 +744,7 @@
   // The input that execCommand fires is heard by the page as the input of a correction
   // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
   // the same event, with that type, goes out in its place.
-  var retyping = null;  // {target, data, dataTransfer} while our own edit runs
+  var retyping = null;  // {seen} while our own edit runs
   window.addEventListener("input", function (event) {
     if (!retyping || !event.isTrusted) return;
     event.stopImmediatePropagation();

@@ -508,6 +508,7 @@
     // go to the element that was corrected.
     if (el && !document.hasFocus()) window.focus();
     if (el && activeElement() !== el && typeof el.focus === "function") {
+      selectionChanged();
       el.focus({ preventScroll: true });
     }
   }
@@ -516,6 +517,7 @@
     var el = elementById(id);
     if (isField(el)) {
       focusQuietly(el);
+      selectionChanged();
       if (selectable(el)) el.setSelectionRange(r.startUnits, r.endUnits);
       else el.select();
       return;
@@ -524,6 +526,7 @@
     var range = domRange(story, r.startUnits, r.endUnits);
     focusQuietly(editingHost(range.startContainer));
     var sel = document.getSelection();
+    selectionChanged();
     sel.removeAllRanges();
     sel.addRange(range);
   }
@@ -725,13 +728,23 @@
   //      (execCommand "insertText": one step of the page's undo history, the caret after the
   //      new text), and the page hears it as the "input" of a spelling correction.
   // An editor that made the change itself may render it later (after a microtask or a task):
-  // the answer waits until the text has changed (at most EDIT_WAIT_MS).
+  // the edit ends, and the next request runs, when the text has changed (at most EDIT_WAIT_MS).
   var EDIT_WAIT_MS = 2000;
+
+  // Runs `fn` in a task of its own, soon: a timer may wait for the next frame (or longer in a
+  // page the browser throttles), a message on a channel does not.
+  var taskChannel = new MessageChannel();
+  var tasks = [];
+  taskChannel.port1.onmessage = function () { tasks.shift()(); };
+  function nextTask(fn) {
+    tasks.push(fn);
+    taskChannel.port2.postMessage(null);
+  }
 
   // The input that execCommand fires is heard by the page as the input of a correction
   // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
   // the same event, with that type, goes out in its place.
-  var retyping = null;  // {target, data, dataTransfer} while our own edit runs
+  var retyping = null;  // {seen} while our own edit runs
   window.addEventListener("input", function (event) {
     if (!retyping || !event.isTrusted) return;
     event.stopImmediatePropagation();
@@ -785,7 +798,8 @@
   // over); an editor may render its change after a microtask or a task.
   function changed(id, before) {
     return new Promise(function (resolve) {
-      var end = Date.now() + EDIT_WAIT_MS;
+      var start = Date.now();
+      var end = start + EDIT_WAIT_MS;
       var seenChange = false;
       (function look() {
         var now = currentText(id);
@@ -797,12 +811,42 @@
         } else if (Date.now() >= end) {
           return resolve(now);
         }
-        setTimeout(look, seenChange ? 0 : 4);
+        // Most editors render within a task or two: look at once at first, then now and then.
+        if (seenChange || Date.now() < start + 50) nextTask(look);
+        else setTimeout(look, 4);
       })();
     });
   }
 
-  ops.replace = function (args, again) {
+  // A posted request: the host's copy takes the edit as asked for, so the copy known to be the
+  // host's becomes that (whatever the page made of the edit, and whether it took it at all);
+  // what the page holds then is a change since, like any other, through which the host's next
+  // positions are mapped.
+  ops.replace = function (args) {
+    var id = args.element;
+    var hostText = known.has(id) ? known.get(id) : currentText(id);
+    var predicted = null;
+    if (hostText !== null) {
+      predicted = hostText.slice(0, toUnits(hostText, args.start)) + sanitize(normalizeBreaks(args.text)) +
+                  hostText.slice(toUnits(hostText, Math.max(args.start, args.end)));
+    }
+    function settle() { if (predicted !== null) known.set(id, predicted); }
+    var result;
+    try {
+      result = makeReplacement(args, false);
+    } catch (e) {
+      settle();
+      throw e;
+    }
+    if (result && typeof result.then === "function") {
+      return result.then(function (value) { settle(); return value; },
+                         function (e) { settle(); throw e; });
+    }
+    settle();
+    return result;
+  };
+
+  function makeReplacement(args, again) {
     var id = args.element;
     var r = anchor(rebase(id, args.start, args.end), args.word);
     var el = elementById(id);
@@ -810,7 +854,7 @@
     if (isField(el)) {
       if (el.localName === "input") text = text.replace(/\n/g, "");
       if (el.readOnly || el.disabled) throw new Error("read-only");
-      return replaceInField(el, id, r, text, args, again);
+      return replaceInField(el, id, r, text);
     }
     if (el !== bodyElement()) throw new Error("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
@@ -820,37 +864,50 @@
     }
     focusQuietly(host);
     var sel = document.getSelection();
-    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody(id, r, r.startUnits + text.length, host);
-    var same = sel.rangeCount === 1 && sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
-               sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) === 0;
+    if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();
+    var same = selects(host, range);
     if (!same) {
+      selectionChanged();
       sel.removeAllRanges();
       sel.addRange(range);
     }
     return selectionSeen(same).then(function () {
       // The page changed the text meanwhile: once more from the start, through that change.
       var story = bodyStory(false);
-      if (story.text !== r.now && !again) return ops.replace(args, true);
+      if (story.text !== r.now && !again) return makeReplacement(args, true);
       if (story.text !== r.now) throw new Error("the page keeps changing the text");
       return editBody(id, r, host, domRange(story, r.startUnits, r.endUnits), text);
     });
-  };
+  }
+
+  // The selection of `host`'s tree is `range` (a selection inside a shadow root is seen from
+  // the document as one at its host: it is asked of the root).
+  function selects(host, range) {
+    var sel = selectionFor(host);
+    if (!sel || sel.rangeCount !== 1) return false;
+    var now = sel.getRangeAt(0);
+    try {
+      return now.compareBoundaryPoints(Range.START_TO_START, range) === 0 &&
+             now.compareBoundaryPoints(Range.END_TO_END, range) === 0;
+    } catch (e) {
+      return false;  // points in another tree
+    }
+  }
 
   function editBody(id, r, host, range, text) {
     var sel = document.getSelection();
-    if (sel.rangeCount !== 1 || sel.getRangeAt(0).compareBoundaryPoints(Range.START_TO_START, range) !== 0 ||
-        sel.getRangeAt(0).compareBoundaryPoints(Range.END_TO_END, range) !== 0) {
+    if (!selects(host, range)) {
       sel.removeAllRanges();
       sel.addRange(range);
     }
     if (announce(host, text, false, range)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw new Error("gone");
-        return finishBody(id, r, r.startUnits + text.length, host);
+        return finishBody();
       });
     }
     if (!browserEdit(host, text, false) && text !== "") throw new Error("the page refused the edit");
-    return finishBody(id, r, r.startUnits + text.length, host);
+    return finishBody();
   }
 
   // Resolves once the page has heard of the new selection: an editor takes the selection into
@@ -858,36 +915,36 @@
   // would be made where its model still has the caret. `same` when the selection did not change
   // (no event comes).
   var SELECTION_WAIT_MS = 100;
+  var selectionHeard = true;  // no change of ours to a selection waits for its event
+  document.addEventListener("selectionchange", function () { selectionHeard = true; }, true);
+
+  // Every change this script makes to a selection goes through here.
+  function selectionChanged() { selectionHeard = false; }
+
   function selectionSeen(same) {
     return new Promise(function (resolve) {
-      if (same) return setTimeout(resolve, 0);
+      if (same && selectionHeard) return resolve();
       var done = false;
       function go() {
         if (done) return;
         done = true;
         document.removeEventListener("selectionchange", go, true);
         // After this dispatch: the page's own listeners of the same event run first.
-        setTimeout(resolve, 0);
+        nextTask(resolve);
       }
       document.addEventListener("selectionchange", go, true);
       setTimeout(go, SELECTION_WAIT_MS);
     });
   }
 
-  // The answer of an edit in a body: the change as deltas, and where the caret is (the
-  // selection's end when the page put it in the story, else after the new text).
-  function finishBody(id, r, fallbackUnits, host) {
-    var rebuilt = bodyStory(true);
-    var sel = selectionFor(host);
-    var caret = fallbackUnits;
-    if (sel && sel.rangeCount && containsShown(rebuilt.body, sel.focusNode)) {
-      caret = storyUnit(rebuilt, sel.focusNode, sel.focusOffset);
-    }
-    known.set(id, rebuilt.text);
-    return finish(r, rebuilt.text, Math.min(caret, rebuilt.text.length));
+  // The end of an edit in a body: the story is read again (the edit is not a change of the
+  // page for the observer).
+  function finishBody() {
+    bodyStory(true);
+    return {};
   }
 
-  function replaceInField(el, id, r, text, args, again) {
+  function replaceInField(el, id, r, text) {
     focusQuietly(el);
     if (!selectable(el)) {
       // Inputs without a selection (email, number): the whole value is replaced, still as
@@ -898,20 +955,15 @@
         el.value = whole;
         el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
       }
-      return fieldDone(el, id, r, r.startUnits + text.length);
+      return fieldDone();
     }
     if (r.now.slice(r.startUnits, r.endUnits) === text) {
       el.setSelectionRange(r.endUnits, r.endUnits);
-      return fieldDone(el, id, r, r.endUnits);
+      return fieldDone();
     }
-    var same = el.selectionStart === r.startUnits && el.selectionEnd === r.endUnits;
-    el.setSelectionRange(r.startUnits, r.endUnits);
-    return selectionSeen(same).then(function () {
-      // The page changed the text meanwhile: once more from the start, through that change.
-      if (fieldText(el) !== r.now && !again) return ops.replace(args, true);
-      if (fieldText(el) !== r.now) throw new Error("the page keeps changing the text");
-      return editField(el, id, r, text);
-    });
+    // A field carries its own selection, which its page reads when it needs it: the edit
+    // follows at once.
+    return editField(el, id, r, text);
   }
 
   function editField(el, id, r, text) {
@@ -920,28 +972,17 @@
     if (announce(el, text, true, null)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw new Error("gone");
-        return fieldDone(el, id, r, r.startUnits + text.length);
+        return fieldDone();
       });
     }
     if (!browserEdit(el, text, true)) {
       el.setRangeText(text, r.startUnits, r.endUnits, "end");
       el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: text }));
     }
-    return fieldDone(el, id, r, el.selectionEnd);
+    return fieldDone();
   }
 
-  function fieldDone(el, id, r, caretUnits) {
-    var after = fieldText(el);
-    known.set(id, after);
-    return finish(r, after, Math.min(caretUnits, after.length));
-  }
-
-  function finish(r, after, caretUnits) {
-    var deltas = [];
-    if (r.change) deltas.push(r.change);
-    deltas.push(diff(r.now, after));
-    return { deltas: deltas, caret: toPoints(after, caretUnits) };
-  }
+  function fieldDone() { return {}; }
 
   ops.fire = function (args) {
     var el = elementById(args.element);
@@ -1037,28 +1078,41 @@
             function (text) { window.alert(text); }, ownDocument);
   }
 
-  // Posted requests, in order, in one task. Nothing is painted inside a task, so a selection
-  // or a scroll that a later one in the batch replaces would never be seen: it is skipped.
+  // Posted requests, in order. They came together because the user answered at once, so a
+  // selection or a scroll that a later one of the batch replaces would hardly be seen: it is
+  // skipped (an edit selects what it replaces itself). An edit may wait for the page (its
+  // selection heard, its editor's rendering): what comes after it waits too. Resolves to {ok}
+  // or {ok: false, error}.
   function runBatch(list) {
-    var lastSelection = -1;
-    var lastScroll = -1;
+    var keep = [];
     for (var i = 0; i < list.length; ++i) {
-      if (list[i].op === "select" || list[i].op === "empty") lastSelection = i;
-      if (list[i].op === "scroll") lastScroll = i;
+      var op = list[i].op;
+      if (op !== "select" && op !== "empty" && op !== "scroll" && op !== "replace") continue;
+      var later = false;
+      for (var j = i + 1; j < list.length && !later; ++j) {
+        later = op === "scroll" ? list[j].op === "scroll"
+              : (op === "select" || op === "empty") && (list[j].op === "select" || list[j].op === "empty");
+      }
+      if (!later) keep.push(list[i]);
     }
     var errors = [];
-    for (var k = 0; k < list.length; ++k) {
-      var op = list[k].op;
-      if ((op === "select" || op === "empty") && k !== lastSelection) continue;
-      if (op === "scroll" && k !== lastScroll) continue;
-      if (op !== "select" && op !== "empty" && op !== "scroll") continue;
-      try {
-        ops[op](list[k].args);
-      } catch (e) {
-        errors.push(op + ": " + (e && e.message || e));
-      }
-    }
-    return errors.length ? { ok: false, error: errors.join("; ").slice(0, 500) } : { ok: true };
+    var chain = Promise.resolve();
+    keep.forEach(function (item) {
+      chain = chain.then(function () { return ops[item.op](item.args); })
+        .catch(function (e) { errors.push(item.op + ": " + (e && e.message || e)); });
+    });
+    return chain.then(function () {
+      return errors.length ? { ok: false, error: errors.join("; ").slice(0, 500) } : { ok: true };
+    });
+  }
+
+  // Every request of the worker runs after the ones before it have ended (an edit that waits
+  // for the page holds back what follows, a "sync" too).
+  var queue = Promise.resolve();
+  function enqueue(run) {
+    var done = queue.then(run);
+    queue = done.then(function () {}, function () {});
+    return done;
   }
 
   // ---- messages from the worker -------------------------------------------------------------------
@@ -1074,26 +1128,16 @@
       return false;
     }
     if (message && message.scrivla === "batch" && Array.isArray(message.ops)) {
-      reply(runBatch(message.ops));
-      return false;
+      enqueue(function () { return runBatch(message.ops); }).then(reply);
+      return true;
     }
     if (!message || message.scrivla !== "op" || !Object.prototype.hasOwnProperty.call(ops, message.op)) {
       return false;
     }
-    var result;
-    try {
-      result = ops[message.op](message.args);
-    } catch (e) {
-      reply({ ok: false, error: String(e && e.message || e).slice(0, 500) });
-      return false;
-    }
-    if (result && typeof result.then === "function") {
-      result.then(function (r) { reply({ ok: true, result: r }); },
-                  function (e) { reply({ ok: false, error: String(e && e.message || e).slice(0, 500) }); });
-      return true;
-    }
-    reply({ ok: true, result: result || {} });
-    return false;
+    enqueue(function () { return ops[message.op](message.args); }).then(
+      function (r) { reply({ ok: true, result: r || {} }); },
+      function (e) { reply({ ok: false, error: String(e && e.message || e).slice(0, 500) }); });
+    return true;
   });
 
   // ---- announce this frame --------------------------------------------------------------------------

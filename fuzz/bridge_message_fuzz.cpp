@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {{"op", "story"}, {"args", {{"element", 1}, {"from", 0}}}},
         {{"op", "attribute"}, {"args", {{"element", 1}, {"name", "id"}}}},
         {{"op", "selection"}, {"args", h::Json::object()}},
-        {{"op", "replace"}, {"args", {{"element", 1}, {"start", 0}, {"end", 1}, {"text", "x"}, {"word", "y"}}}},
         {{"op", "sync"}, {"args", h::Json::object()}},
     };
     const h::Json& call = kCalls[(data[0] >> 1) % std::size(kCalls)];

@@ -1,10 +1,13 @@
 // The cost of checking a live page, against the same check on the embedded host in the same
 // run. Two pages of 500 fields (text inputs and text areas, eight words each): one without
-// misspellings, one with 3% of its words misspelled, every one answered Ignore.
-//   LivePage/clean       counters: round trips per field, round trips per document
-//   EmbeddedPage/typos   the baseline
-//   LivePage/typos       counter: ratio to the embedded check of the same page
-// Only the call's own work is timed (the button press and the page's call are not).
+// misspellings, one with 3% of its words misspelled.
+//   LivePage/clean       counters: round trips per field, round trips per check
+//   Interleaved/ignore   every misspelling answered Ignore
+//   Interleaved/change   every misspelling answered Change with the right word: a real edit each
+// An Interleaved iteration checks the page with typos on the embedded host and then live, so a
+// machine that slows down slows both; counters: the live check's time as a ratio to the
+// embedded one's, and its round trips per field. Only the calls' own work is timed (the button
+// press, the page's call and putting the page back are not); the time shown is the live check's.
 
 #include <benchmark/benchmark.h>
 
@@ -28,25 +31,31 @@ namespace {
 using namespace scrivla;
 
 constexpr int kFields = 500;
-constexpr int kDocuments = 1;
 
-// Answers every validator with Ignore and every message box with OK: the user of the benchmark.
-class IgnoringUser : public platform::ModalAnswerer {
+const char* const kWords[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs"};
+const char* const kWrong[] = {"teh", "qiuck", "borwn", "fxo", "jmups", "oevr", "lazzy", "dgos"};
+
+// The user of the benchmark: every message box OK, every word shown Ignore, or Change to the
+// right word when `correct` is set.
+class BenchUser : public platform::ModalAnswerer {
  public:
   int ShowMessageBox(const platform::MessageBoxRequest&) override { return platform::IDOK; }
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) override {
-    if (dialog.Kind() == "validator") {
-      ++shown;
-      return ui::CSpellValidatorDlg::kIgnore;
+    if (dialog.Kind() != "validator") return platform::IDCANCEL;
+    ++shown;
+    if (!correct) return ui::CSpellValidatorDlg::kIgnore;
+    auto& validator = dynamic_cast<ui::CSpellValidatorDlg&>(dialog);
+    const std::string word = validator.GetWord();
+    for (std::size_t i = 0; i < std::size(kWrong); ++i) {
+      if (word == kWrong[i]) validator.SetReplacementText(kWords[i]);
     }
-    return platform::IDCANCEL;
+    return ui::CSpellValidatorDlg::kChange;
   }
+  bool correct = false;
   int shown = 0;
 };
 
 std::string Page(bool typos) {
-  const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs"};
-  const char* wrong[] = {"teh", "qiuck", "borwn", "fxo", "jmups", "oevr", "lazzy", "dgos"};
   std::string html = "<!doctype html><html><body>\n";
   int n = 0;
   for (int field = 0; field < kFields; ++field) {
@@ -54,7 +63,7 @@ std::string Page(bool typos) {
     for (int w = 0; w < 8; ++w, ++n) {
       // 3 words in every 100 are misspelled.
       const bool bad = typos && (n % 100 == 7 || n % 100 == 41 || n % 100 == 77);
-      text += (w ? " " : "") + std::string(bad ? wrong[w] : words[w]);
+      text += (w ? " " : "") + std::string(bad ? kWrong[w] : kWords[w]);
     }
     html += field % 2 ? "<textarea>" + text + "</textarea>\n" : "<input value=\"" + text + "\">\n";
   }
@@ -77,9 +86,8 @@ struct World {
   }
   testing::TestEnvironment env;
   bool registered = false;
-  std::shared_ptr<IgnoringUser> user = std::make_shared<IgnoringUser>();
+  std::shared_ptr<BenchUser> user = std::make_shared<BenchUser>();
   testing::CBridgeHarness harness;
-  double embedded_seconds = 0;  // per check of the page with typos
 };
 
 World& TheWorld() {
@@ -100,19 +108,24 @@ double CheckLive(World& world, const std::string& url, std::uint64_t* trips) {
   return seconds;
 }
 
-void LivePage(benchmark::State& state, const char* page) {
-  World& world = TheWorld();
+bool Usable(World& world, benchmark::State& state) {
   if (!world.harness.ok() || !world.registered) {
     state.SkipWithError(world.harness.ok() ? "the component is not registered" : world.harness.reason().c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+void LivePage(benchmark::State& state, const char* page) {
+  World& world = TheWorld();
+  if (!Usable(world, state)) return;
+  world.user->correct = false;
   const std::string url = std::string("http://a.test/") + page + ".html";
   auto tab = world.harness.Load(url);
   if (!tab) {
     state.SkipWithError("the page did not load");
     return;
   }
-  double total = 0;
   std::uint64_t trips = 0;
   for (auto _ : state) {
     std::uint64_t these = 0;
@@ -122,62 +135,95 @@ void LivePage(benchmark::State& state, const char* page) {
       break;
     }
     state.SetIterationTime(seconds);
-    total += seconds;
     trips += these;
   }
   const double checks = static_cast<double>(state.iterations());
   state.counters["round_trips_per_field"] = static_cast<double>(trips) / checks / kFields;
   state.counters["round_trips_per_check"] = static_cast<double>(trips) / checks;
-  if (std::string(page) == "typos" && world.embedded_seconds > 0) {
-    state.counters["ratio_to_embedded"] = total / checks / world.embedded_seconds;
-  }
   world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
-void EmbeddedPage(benchmark::State& state) {
+// One whole-page check of `html` on the embedded host; the seconds the call took (the page is
+// parsed inside it, as the live check reads its snapshot inside its own).
+double CheckEmbedded(World& world, const std::string& html) {
+  host::EmbeddedPageOptions options;
+  options.open_windows_with_shell = false;
+  auto page = host::CEmbeddedPage::LoadHtml(html, world.env.root(), options);
+  com::CLSID clsid{};
+  com::CLSIDFromProgID("Scrivla.ScrivlaExtension", &clsid);
+  com::CComPtr<com::IDispatch> object;
+  com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IDispatch, object.put_void());
+  std::u16string name = u"CheckAllLinkedDocuments";
+  com::LPOLESTR names[] = {name.data()};
+  com::DISPID dispid = com::DISPID_UNKNOWN;
+  object->GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_USER_DEFAULT, &dispid);
+  com::CComPtr<com::IDispatch> window = host::WrapHostObject(page->TopWindow());
+  com::CComVariant argument(window.get());
+  com::VARIANT arguments[] = {argument.get()};
+  com::DISPPARAMS params;
+  params.rgvarg = arguments;
+  params.cArgs = 1;
+  com::CComVariant result;
+  const auto start = std::chrono::steady_clock::now();
+  object->Invoke(dispid, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD, &params,
+                 result.put(), nullptr, nullptr);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Interleaved(benchmark::State& state, bool correct) {
   World& world = TheWorld();
-  if (!world.registered) {
-    state.SkipWithError("the component is not registered");
+  if (!Usable(world, state)) return;
+  world.user->correct = correct;
+  const std::string url = "http://a.test/typos.html";
+  const std::string html = Page(true);
+  auto tab = world.harness.Load(url);
+  if (!tab) {
+    state.SkipWithError("the page did not load");
     return;
   }
-  const std::string html = Page(true);
-  double total = 0;
+  double live = 0;
+  double embedded = 0;
+  std::uint64_t trips = 0;
+  int corrected = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    host::EmbeddedPageOptions options;
-    options.open_windows_with_shell = false;
-    auto page = host::CEmbeddedPage::LoadHtml(html, world.env.root(), options);
-    com::CLSID clsid{};
-    com::CLSIDFromProgID("Scrivla.ScrivlaExtension", &clsid);
-    com::CComPtr<com::IDispatch> object;
-    com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IDispatch, object.put_void());
-    std::u16string name = u"CheckAllLinkedDocuments";
-    com::LPOLESTR names[] = {name.data()};
-    com::DISPID dispid = com::DISPID_UNKNOWN;
-    object->GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_USER_DEFAULT, &dispid);
-    com::CComPtr<com::IDispatch> window = host::WrapHostObject(page->TopWindow());
-    com::CComVariant argument(window.get());
-    com::VARIANT arguments[] = {argument.get()};
-    com::DISPPARAMS params;
-    params.rgvarg = arguments;
-    params.cArgs = 1;
-    com::CComVariant result;
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    // The page is parsed inside the call's time on the live side too (its snapshot): count the
-    // load here as well.
-    object->Invoke(dispid, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD, &params,
-                   result.put(), nullptr, nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
+    if (correct) {
+      // The page as it was: the last check corrected it.
+      world.harness.browser().Evaluate(tab->session, "window.checkedOnce = true");
+      world.harness.browser().Command("Page.reload", testing::Json::object(), tab->session);
+      if (!world.harness.browser().WaitUntil(tab->session, "!window.checkedOnce &&"
+                                             " document.readyState === 'complete'")) {
+        state.SkipWithError("the page did not load again");
+        break;
+      }
+    }
+    const double on_embedded = CheckEmbedded(world, html);
+    std::uint64_t these = 0;
+    const double on_live = CheckLive(world, url, &these);
+    if (on_live < 0) {
+      state.SkipWithError("the check did not run");
+      break;
+    }
+    state.SetIterationTime(on_live);
+    live += on_live;
+    embedded += on_embedded;
+    trips += these;
+    if (correct) {
+      auto left = world.harness.browser().Evaluate(
+          tab->session, "Array.prototype.filter.call(document.querySelectorAll('input,textarea'),"
+                        " function (f) { return /teh|qiuck|borwn|fxo|jmups|oevr|lazzy|dgos/.test(f.value); }).length");
+      if (left && left->is_number() && left->get<int>() == 0) ++corrected;
+    }
   }
-  world.embedded_seconds = total / static_cast<double>(state.iterations());
+  const double checks = static_cast<double>(state.iterations());
+  state.counters["ratio_to_embedded"] = embedded > 0 ? live / embedded : 0;
+  state.counters["round_trips_per_field"] = static_cast<double>(trips) / checks / kFields;
+  if (correct) state.counters["checks_all_corrected"] = corrected;
+  world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
 BENCHMARK_CAPTURE(LivePage, clean, "clean")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(EmbeddedPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(LivePage, typos, "typos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Interleaved, ignore, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Interleaved, change, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -187,23 +187,36 @@ std::optional<std::u16string> CBrowserTextRange::get_text() {
 
 bool CBrowserTextRange::put_text(std::u16string_view text) {
   std::u32string points = CodePointsOfText(text);
-  if (story_->kind() == CBrowserStory::Kind::Input) {
-    std::erase(points, U'\n');  // an input's value takes no line breaks
+  if (story_->kind() != CBrowserStory::Kind::Body) {
+    if (story_->kind() == CBrowserStory::Kind::Input) {
+      std::erase(points, U'\n');  // an input's value takes no line breaks
+    }
+    // A field that the page made read-only or disabled refuses the edit.
+    const BrowserElement* element = page_->Element(story_->frame(), story_->element());
+    if (element == nullptr) return false;
+    for (const auto& [name, value] : element->attributes) {
+      if (name == u"readonly" || name == u"disabled") return false;
+    }
+    for (const std::u16string& name : element->long_attributes) {
+      if (name == u"readonly" || name == u"disabled") return false;
+    }
   }
+  const std::size_t end = std::min(end_, story_->size());
+  const std::size_t start = std::min(start_, end);
   Json args = Place();
+  args["start"] = start;
+  args["end"] = end;
   args["text"] = Utf8OfCodePoints(points);
   // The text being replaced, as the host has it: the page finds it again should its own
   // changes since have moved it in a way the change it reports cannot tell.
-  const std::size_t end = std::min(end_, story_->size());
-  args["word"] = Utf8OfCodePoints(
-      std::u32string_view(story_->text()).substr(std::min(start_, end), end - std::min(start_, end)));
-  CBridgeReply reply = page_->Call(story_->frame(), "replace", std::move(args));
-  if (!reply.ok) return false;
-  for (const Json& delta : reply.result["deltas"]) {
-    story_->Apply(delta["at"].get<std::size_t>(), delta["removed"].get<std::size_t>(),
-                  CodePointsOfUtf8(delta["text"].get<std::string>()));
-  }
-  start_ = end_ = std::min(reply.result["caret"].get<std::size_t>(), story_->size());
+  args["word"] = Utf8OfCodePoints(std::u32string_view(story_->text()).substr(start, end - start));
+  // Posted: the host's copy takes the edit as it asked for it, and the page keeps the copy it
+  // knows the host has. Whatever the page made of the edit (an editor that wrote something
+  // else, a region that refused it) is a change of the page since, which the content script
+  // maps the host's next positions through.
+  if (!page_->Post(story_->frame(), "replace", std::move(args))) return false;
+  story_->Apply(start, end - start, points);
+  start_ = end_ = std::min(start + points.size(), story_->size());
   return true;
 }
 

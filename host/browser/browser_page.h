@@ -63,8 +63,8 @@ struct BrowserFrame {
 //
 // Cost: a frame's document is read in one snapshot (every element with its attributes, inline
 // style and field values, paged when large), a body's text in one request; reading texts,
-// moving and searching ranges cost nothing more. Selecting and scrolling are posted (the page
-// carries them out in order, before anything asked later); an edit, an event and a fresh look
+// moving and searching ranges cost nothing more. Selecting, scrolling and editing are posted
+// (the page carries them out in order, before anything asked later); an event and a fresh look
 // at the selection are one round trip each.
 class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
  public:

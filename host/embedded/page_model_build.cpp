@@ -59,6 +59,32 @@ bool IsOutOfFlowTag(std::string_view tag) {
   return std::find(std::begin(kOut), std::end(kOut), tag) != std::end(kOut);
 }
 
+// A declarative shadow root that the page shows: a <template shadowrootmode="open"> that is
+// the first template with that attribute among its host element's children. Its content is
+// walked where it stands, so its fields and text come in document order before the host's own
+// children (which a slot at the end of the root shows after it). A closed root, like any other
+// template, shows nothing that a page script or the user's check could reach.
+bool IsOpenShadowRoot(const GumboNode* node) {
+  if (node->type != GUMBO_NODE_TEMPLATE || node->parent == nullptr ||
+      node->parent->type != GUMBO_NODE_ELEMENT) {
+    return false;
+  }
+  const GumboAttribute* mode = gumbo_get_attribute(&node->v.element.attributes, "shadowrootmode");
+  if (mode == nullptr || !AsciiEqualNoCase(mode->value, "open")) return false;
+  const GumboVector& siblings = node->parent->v.element.children;
+  for (unsigned i = 0; i < siblings.length; ++i) {
+    const auto* sibling = static_cast<const GumboNode*>(siblings.data[i]);
+    if (sibling == node) return true;
+    if (sibling->type == GUMBO_NODE_TEMPLATE) {
+      const GumboAttribute* other = gumbo_get_attribute(&sibling->v.element.attributes, "shadowrootmode");
+      if (other != nullptr && (AsciiEqualNoCase(other->value, "open") || AsciiEqualNoCase(other->value, "closed"))) {
+        return false;
+      }
+    }
+  }
+  return false;
+}
+
 bool IsPreTag(std::string_view tag) {
   return tag == "pre" || tag == "listing" || tag == "xmp" || tag == "plaintext";
 }
@@ -123,7 +149,8 @@ class CBodyTextBuilder {
     while (!stack.empty()) {
       Step& top = stack.back();
       const GumboVector& children = top.node->v.element.children;
-      if (top.node->type == GUMBO_NODE_TEMPLATE || top.next >= children.length) {
+      if ((top.node->type == GUMBO_NODE_TEMPLATE && !IsOpenShadowRoot(top.node)) ||
+          top.next >= children.length) {
         Exit(*top.element);
         stack.pop_back();
         continue;
@@ -147,7 +174,7 @@ class CBodyTextBuilder {
   // Returns false when the element's content is not walked.
   bool Enter(ElementData& element) {
     const Flow flow = FlowOf(element);
-    if (flow == Flow::None || IsOutOfFlowTag(element.lower_tag)) {
+    if (flow == Flow::None || (IsOutOfFlowTag(element.lower_tag) && !IsOpenShadowRoot(element.node))) {
       MarkEmpty(element);
       return false;
     }
@@ -447,7 +474,8 @@ void CPageModel::Build(DocumentData& d) {
   while (!stack.empty()) {
     Step& top = stack.back();
     const GumboVector& children = top.node->v.element.children;
-    if (top.node->type == GUMBO_NODE_TEMPLATE || top.next >= children.length) {
+    if ((top.node->type == GUMBO_NODE_TEMPLATE && !IsOpenShadowRoot(top.node)) ||
+        top.next >= children.length) {
       stack.pop_back();
       continue;
     }

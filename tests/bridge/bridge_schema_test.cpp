@@ -35,7 +35,8 @@ TEST(BridgeSchema, LoadsAndStatesItsLimits) {
   EXPECT_EQ(Schema().RouteOf("snapshot"), BridgeRoute::Frame);
   EXPECT_EQ(Schema().RouteOf("open"), BridgeRoute::Tab);
   EXPECT_TRUE(Schema().IsPosted("select"));
-  EXPECT_FALSE(Schema().IsPosted("replace"));
+  EXPECT_TRUE(Schema().IsPosted("replace"));
+  EXPECT_FALSE(Schema().IsPosted("sync"));
   EXPECT_FALSE(Schema().HasOperation(BridgeSide::Host, "invoke"));
   EXPECT_TRUE(Schema().HasOperation(BridgeSide::Browser, "invoke"));
 }
@@ -91,8 +92,6 @@ TEST(BridgeSchema, AcceptsResponsesInTheirGoodForm) {
       {BridgeSide::Host, "story",
        {{"text", "one\ntwo"}, {"bounds", Json::array({Json::array({1, 0, 7})})}, {"next", nullptr}}},
       {BridgeSide::Host, "attribute", {{"value", nullptr}}},
-      {BridgeSide::Host, "replace",
-       {{"deltas", Json::array({{{"at", 0}, {"removed", 3}, {"text", "the"}}})}, {"caret", 3}}},
       {BridgeSide::Host, "sync", Json::object()},
       {BridgeSide::Host, "open", {{"tab", nullptr}}},
       {BridgeSide::Browser, "invoke", {{"hresult", 0}, {"value", 1}}},

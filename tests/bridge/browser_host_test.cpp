@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -92,6 +94,15 @@ class BrowserHost : public ::testing::Test {
     auto value = harness_->browser().Evaluate(session, expression);
     EXPECT_TRUE(value.has_value()) << expression << ": " << harness_->browser().last_error();
     return value.value_or(Json());
+  }
+
+  // Corrections are posted: the page carries them out in order, soon. `expression`'s value
+  // once it is `expected` (or after a while, whatever it is then).
+  static Json EvalOnce(const std::string& session, const std::string& expression, const Json& expected) {
+    harness_->browser().WaitUntil(session, "JSON.stringify(" + expression + ") === " +
+                                               Json(expected.dump()).dump(),
+                                  std::chrono::seconds(5));
+    return Eval(session, expression);
   }
 
   static CBridgeHarness* harness_;
@@ -186,13 +197,15 @@ TEST_F(BrowserHost, TextRangesCountLineBreaksAsOneAndEditsAreRealEdits) {
   EXPECT_TRUE(whole->inRange(*range).value_or(false));
   EXPECT_TRUE(range->put_text(u"line"));
   EXPECT_EQ(range->get_text().value_or(u"?"), u"") << "empty after the new text";
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('ta').value"), "Helo wrld\nsecond line");
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ta').value", "Helo wrld\nsecond line"),
+            "Helo wrld\nsecond line");
   // The first word, found by search, changed to a longer one: the range after it moved on.
   auto first = whole->duplicate();
   ASSERT_TRUE(first->findText(u"Helo", 0, document::kFindWholeWord | document::kFindMatchCase));
   EXPECT_TRUE(first->put_text(u"Hello"));
   EXPECT_EQ(whole->get_text().value_or(u""), u"Hello wrld\r\nsecond line");
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('ta').value"), "Hello wrld\nsecond line");
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ta').value", "Hello wrld\nsecond line"),
+            "Hello wrld\nsecond line");
   // Each correction is one step of the page's undo.
   EXPECT_EQ(Eval(loaded->session, "document.getElementById('ta').focus(), document.execCommand('undo'),"
                                   " document.getElementById('ta').value"),
@@ -210,7 +223,7 @@ TEST_F(BrowserHost, AnInputsCorrectionReachesThePagesOwnCopy) {
   ASSERT_TRUE(range->select());
   EXPECT_EQ(doc->get_selection()->get_type().value_or(u""), u"Text");
   EXPECT_TRUE(range->put_text(u"quick\r\n"));  // an input takes no line breaks
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('own').value"), "quick fox");
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('own').value", "quick fox"), "quick fox");
   EXPECT_EQ(Eval(loaded->session, "window.ownCopy"), "quick fox");
   EXPECT_EQ(Eval(loaded->session, "window.inputTypes.join()"), "insertReplacementText");  // heard as a spelling correction
   // The caret sits right after the correction.
@@ -232,7 +245,8 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   ASSERT_TRUE(range->findText(u"pleas", 17, document::kFindWholeWord | document::kFindMatchCase));
   EXPECT_EQ(range->parentElement()->get_tagName().value_or(u""), u"B");
   EXPECT_TRUE(range->put_text(u"please"));
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('ed').textContent"), "Edit me please now");
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ed').textContent", "Edit me please now"),
+            "Edit me please now");
 
   auto frames = doc->EnumObjects(document::kEnumEmbeddings);
   auto design = (*frames)[0]->QueryBrowser()->get_Document();
@@ -241,7 +255,8 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   EXPECT_EQ(design_range->get_text().value_or(u""), u"Desgn mode txt");
   ASSERT_TRUE(design_range->findText(u"Desgn", 0, document::kFindMatchCase));
   EXPECT_TRUE(design_range->put_text(u"Design"));
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('design').contentDocument.body.innerText.trim()"),
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('design').contentDocument.body.innerText.trim()",
+                     "Design mode txt"),
             "Design mode txt");
 
   auto cross = (*frames)[1]->QueryBrowser()->get_Document();
@@ -250,7 +265,7 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   EXPECT_TRUE(x->put_text(u"cross"));
   auto frame_session = harness_->browser().AttachTo("iframe", "http://b.test/cross.html");
   ASSERT_TRUE(frame_session.has_value());
-  EXPECT_EQ(Eval(*frame_session, "document.getElementById('x').value"), "cross site");
+  EXPECT_EQ(EvalOnce(*frame_session, "document.getElementById('x').value", "cross site"), "cross site");
   Finish(*loaded);
 }
 
@@ -274,7 +289,8 @@ TEST_F(BrowserHost, ASelectionInAFieldIsSeenAndAChangeByThePageIsFollowed) {
   // on the word.
   Eval(tab->session, "var t = document.getElementById('ta'); t.value = 'Oh. ' + t.value; true");
   EXPECT_TRUE(range->put_text(u"world"));
-  EXPECT_EQ(Eval(tab->session, "document.getElementById('ta').value"), "Oh. Helo world\nsecond lnie");
+  EXPECT_EQ(EvalOnce(tab->session, "document.getElementById('ta').value", "Oh. Helo world\nsecond lnie"),
+            "Oh. Helo world\nsecond lnie");
   EXPECT_TRUE(selection->empty());
   EXPECT_EQ(selection->get_type().value_or(u""), u"None");
   harness_->connection()->Reply(invoke->id, "invoke", {{"hresult", 0}, {"value", nullptr}});

@@ -512,6 +512,44 @@ TEST(EmbeddedPageTest, WriteBackChangesOnlyTheCorrectedText) {
   EXPECT_TRUE(page->ChangedFiles().empty());
 }
 
+TEST(EmbeddedPageTest, DeclarativeOpenShadowRootsAreWalkedWhereTheyStand) {
+  TestEnvironment env;
+  const std::string original =
+      "<!DOCTYPE html><html><body><p>before</p>"
+      "<x-box id=host><template shadowrootmode=\"open\">"
+      "<input id=i value=\"two wrods\"><div id=d contenteditable=true>three thigns</div><slot></slot>"
+      "</template><textarea id=t>four frogz</textarea></x-box>"
+      "<x-box><template shadowrootmode=closed><input id=closed value=\"hidn\"></template></x-box>"
+      "<template><input id=inert value=\"inrt\"></template>"
+      "<x-box><template shadowrootmode=open><p>first root</p></template>"
+      "<template shadowrootmode=open><input id=second value=\"secnd\"></template></x-box>"
+      "</body></html>";
+  auto page = LoadPage(env, "shadow.html", original);
+  auto doc = page->TopDocument();
+  // The open root's fields and text are there; closed roots, inert templates and a second root
+  // of the same host are not.
+  EXPECT_EQ(BodyText(*doc), "before\r\nthree thigns\r\nfirst root");
+  EXPECT_EQ(FindById(*doc, "closed"), nullptr);
+  EXPECT_EQ(FindById(*doc, "inert"), nullptr);
+  EXPECT_EQ(FindById(*doc, "second"), nullptr);
+  ASSERT_NE(FindById(*doc, "t"), nullptr);
+  ASSERT_TRUE(Correct(*doc, "i", "wrods", "words"));
+  ASSERT_TRUE(Correct(*doc, "d", "thigns", "things"));
+  ASSERT_TRUE(Correct(*doc, "t", "frogz", "frogs"));
+  // The root's elements come before the host's own children, as a slot at its end shows them.
+  auto host = FindById(*doc, "host");
+  ASSERT_NE(host, nullptr);
+  auto root = host->get_children()->item(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(S(root->get_tagName()), "TEMPLATE");
+  EXPECT_EQ(S(host->get_children()->item(1)->get_tagName()), "TEXTAREA");
+  ASSERT_TRUE(page->Save().ok());
+  std::string expected = Replaced(original, "two wrods", "two words");
+  expected = Replaced(expected, "three thigns", "three things");
+  expected = Replaced(expected, "four frogz", "four frogs");
+  EXPECT_EQ(ReadFile(env.Path("shadow.html")), expected);
+}
+
 TEST(EmbeddedPageTest, NothingIsWrittenWithoutAChange) {
   TestEnvironment env;
   CopyPages(env, {"two_iframes.html", "two_iframes_fields.html", "frames/two_iframes_design.html"});

@@ -173,6 +173,11 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
         out << "Wrote " << change.file << ": " << host::BrowserName(flavour) << " starts " << program
             << " for the Scrivla extension\n";
       }
+      if (!options->system && !host::BrowserInstalled(flavour)) {
+        out << "  (" << host::BrowserName(flavour) << " does not seem to be installed: no "
+            << (flavour == host::BrowserFlavour::Chromium ? "chromium" : "google-chrome")
+            << " on PATH; the manifest is ready for when it is)\n";
+      }
     }
     if (!options->system) out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder());
   });

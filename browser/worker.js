@@ -3,7 +3,10 @@
 //
 //   host request  --(validated)-->  chrome.tabs.sendMessage(tab, op, {frameId})  --> content
 //   content reply --(validated)-->  host
-//   toolbar button, context menu  -->  the script page runs in the frame  -->  "invoke"  --> host
+//   toolbar button, shortcut, context menu  -->  the script page runs in the frame  -->  "invoke"  --> host
+//
+// A tab opened before the extension gets the content scripts on its first check; a program
+// that cannot be reached is shown in the extension's own page (setup.html), not the page's.
 //
 // The connection is opened when needed and closed after a minute without traffic (the host
 // program ends with it). Every message from the host is checked against the schema before it
@@ -70,6 +73,7 @@ function connect() {
       resolve({ ok: false, error: why });
     });
     request("hello", { extension: chrome.runtime.getManifest().version }).then(function (r) {
+      if (r.ok) hostReachable();
       resolve(r.ok ? { ok: true } : { ok: false, error: r.error });
     });
   });
@@ -273,12 +277,77 @@ function invoke(sender, message) {
   });
 }
 
+// ---- tabs opened before the extension ------------------------------------------------------------
+// The manifest's content scripts reach only documents loaded after the extension was: a tab
+// that was open before gets them on the first check, in each of its frames (cross-site ones
+// included) where they are not there yet. content.js does nothing when it finds itself there.
+var CONTENT_FILES = ["protocol.js", "pages.js", "content.js"];
+
+function ensureContentScripts(tabId) {
+  return chrome.scripting.executeScript({
+    target: { tabId: tabId, allFrames: true },
+    func: function () { return window.__scrivlaContentScript === true; }
+  }).then(function (results) {
+    var missing = results.filter(function (r) { return r.result !== true; })
+      .map(function (r) { return r.frameId; });
+    if (!missing.length) return;
+    return chrome.scripting.executeScript({
+      target: { tabId: tabId, frameIds: missing }, files: CONTENT_FILES
+    });
+  }).catch(function (e) {
+    // A page closed to extensions (the browser's own pages, the web store): the check below
+    // finds no content script and says nothing more.
+    console.warn("Scrivla: cannot reach the frames of tab " + tabId + ": " + e.message);
+  });
+}
+
+// ---- the program cannot be reached ----------------------------------------------------------------
+// Told in the extension's own page (setup.html, beside the tab) and with a badge on its button,
+// never through the page: the reason the browser gave and the command that fixes it.
+var setupTab = null;
+var problemShown = false;
+var buttonTitle = chrome.runtime.getManifest().action.default_title;
+
+function showHostProblem(tabId, reason) {
+  problemShown = true;
+  chrome.action.setBadgeBackgroundColor({ color: "#c5221f" });
+  chrome.action.setBadgeText({ text: "!" });
+  chrome.action.setTitle({ title: "Scrivla: the scrivla program cannot be reached (" + reason + ")" });
+  var url = chrome.runtime.getURL("setup.html") + "#" + encodeURIComponent(reason || "");
+  var reuse = setupTab === null ? Promise.reject(new Error("none"))
+    : chrome.tabs.update(setupTab, { url: url, active: true });
+  return reuse.catch(function () {
+    return chrome.tabs.get(tabId).then(function (tab) {
+      return chrome.tabs.create({ url: url, index: tab.index + 1, openerTabId: tabId, windowId: tab.windowId });
+    }, function () { return chrome.tabs.create({ url: url }); });
+  }).then(function (tab) {
+    if (tab && typeof tab.id === "number") setupTab = tab.id;
+  }, function (e) { console.warn("Scrivla: " + e.message); });
+}
+
+function hostReachable() {
+  if (!problemShown) return;
+  problemShown = false;
+  chrome.action.setBadgeText({ text: "" });
+  chrome.action.setTitle({ title: buttonTitle });
+}
+
+// The first time: how to pin the button and the shortcut.
+function welcome(details) {
+  if (details && details.reason === "install") {
+    chrome.tabs.create({ url: chrome.runtime.getURL("welcome.html") }).catch(function () {});
+  }
+}
+
 // ---- the script pages ------------------------------------------------------------------------------
 // Runs one of the module's script pages in a frame, as the toolbar button or a menu entry does.
 function runPage(tabId, frameId, page, location) {
   var needsHost = page !== "SPELLCHECK.HTM";
   var state = connect();
   return state.then(function (host) {
+    // Every page creates the object first: without the program there is nothing to run, and
+    // the extension says so itself rather than through the page's alert.
+    if (!host.ok) return showHostProblem(tabId, host.error).then(function () { return false; });
     return chrome.tabs.sendMessage(tabId, {
       scrivla: "run", page: page, location: location || "", frame: frameId, host: host
     }, { frameId: frameId });
@@ -288,8 +357,25 @@ function runPage(tabId, frameId, page, location) {
   });
 }
 
-chrome.action.onClicked.addListener(function (tab) {
-  runPage(tab.id, 0, "SPELLCHECK.HTM", "");
+// The check of a whole tab: the toolbar button and the keyboard shortcut ("check" in the
+// manifest's commands, changeable at chrome://extensions/shortcuts).
+function checkTab(tab) {
+  if (!tab || typeof tab.id !== "number") return Promise.resolve();
+  return ensureContentScripts(tab.id).then(function () {
+    return runPage(tab.id, 0, "SPELLCHECK.HTM", "");
+  });
+}
+
+chrome.action.onClicked.addListener(checkTab);
+chrome.commands.onCommand.addListener(function (command, tab) {
+  if (command !== "check") return;
+  if (tab) {
+    checkTab(tab);
+    return;
+  }
+  chrome.tabs.query({ active: true, lastFocusedWindow: true }).then(function (tabs) {
+    if (tabs.length) checkTab(tabs[0]);
+  });
 });
 
 // ---- the context menu ----------------------------------------------------------------------------
@@ -315,7 +401,10 @@ function applyMenus(result) {
   var key = JSON.stringify(result);
   if (key === menuKey) return Promise.resolve();
   menuKey = key;
-  if (result.button) chrome.action.setTitle({ title: result.button });
+  if (result.button) {
+    buttonTitle = result.button;
+    chrome.action.setTitle({ title: result.button });
+  }
   return chrome.contextMenus.removeAll().then(function () {
     result.entries.forEach(function (entry, n) {
       chrome.contextMenus.create({
@@ -353,7 +442,10 @@ function menuClicked(info, tab) {
 }
 chrome.contextMenus.onClicked.addListener(menuClicked);
 
-chrome.runtime.onInstalled.addListener(function () { refreshMenus(); });
+chrome.runtime.onInstalled.addListener(function (details) {
+  welcome(details);
+  refreshMenus();
+});
 chrome.runtime.onStartup.addListener(function () { refreshMenus(); });
 chrome.windows.onFocusChanged.addListener(function (id) {
   if (id !== chrome.windows.WINDOW_ID_NONE) refreshMenus();

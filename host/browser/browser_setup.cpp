@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "host/browser/bridge_schema.h"
 #include "host/browser/native_messaging.h"
@@ -41,6 +42,25 @@ std::string UserConfigFolder() {
 
 std::string BrowserName(BrowserFlavour flavour) {
   return flavour == BrowserFlavour::Chromium ? "Chromium" : "Chrome";
+}
+
+bool BrowserInstalled(BrowserFlavour flavour) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::vector<std::string> names =
+      flavour == BrowserFlavour::Chromium ? std::vector<std::string>{"chromium", "chromium-browser"}
+                                          : std::vector<std::string>{"google-chrome", "google-chrome-stable"};
+  std::string_view rest(path);
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    for (const std::string& name : names) {
+      std::error_code ignored;
+      if (!folder.empty() && std::filesystem::is_regular_file(folder + "/" + name, ignored)) return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 std::string NativeHostFolder(BrowserFlavour flavour) {

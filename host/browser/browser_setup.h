@@ -15,6 +15,10 @@ enum class BrowserFlavour { Chromium, Chrome };
 // "Chromium" or "Chrome".
 std::string BrowserName(BrowserFlavour flavour);
 
+// Whether the browser's program is on PATH (chromium or chromium-browser; google-chrome or
+// google-chrome-stable).
+bool BrowserInstalled(BrowserFlavour flavour);
+
 // The user's folder of host manifests: $XDG_CONFIG_HOME (else $HOME/.config) +
 // "/chromium/NativeMessagingHosts" or "/google-chrome/NativeMessagingHosts"; "" when neither
 // variable is set.

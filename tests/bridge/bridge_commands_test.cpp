@@ -92,6 +92,21 @@ TEST(BridgeCommands, InstallSaysWhatItWroteReplacedOrLeftAndRemoveWhatWasThere) 
   EXPECT_TRUE(Contains(nothing.out, "Nothing to remove for Chromium: there is no " + manifest)) << nothing.out;
 }
 
+TEST(BridgeCommands, InstallSaysWhenTheBrowserIsMissing) {
+  TestEnvironment env;
+  const std::string folder = env.Path("empty-path");
+  std::filesystem::create_directories(folder);
+  env.SetVariable("PATH", folder);
+  Outcome missing = RunCommand({"browser", "install", "--chrome"});
+  EXPECT_EQ(missing.code, 0) << missing.err;
+  EXPECT_TRUE(Contains(missing.out, "(Chrome does not seem to be installed: no google-chrome on PATH"))
+      << missing.out;
+  env.WriteFile("empty-path/google-chrome", "#!/bin/sh\n");
+  std::filesystem::remove(host::NativeHostFolder(host::BrowserFlavour::Chrome) + "/org.scrivla.bridge.json");
+  Outcome present = RunCommand({"browser", "install", "--chrome"});
+  EXPECT_FALSE(Contains(present.out, "does not seem to be installed")) << present.out;
+}
+
 TEST(BridgeCommands, MachineWideInstallsRefuseWhatCannotWork) {
   scrivla::testing::TestEnvironment env;
   struct Row {

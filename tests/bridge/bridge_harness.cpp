@@ -14,7 +14,7 @@
 
 namespace scrivla::testing {
 
-CBridgeHarness::CBridgeHarness() {
+CBridgeHarness::CBridgeHarness(bool extension_loaded) {
   if (CChromiumDriver::BrowserProgram().empty()) {
     reason_ = "Chromium is not installed (scripts/bootstrap.sh installs it)";
     return;
@@ -34,7 +34,7 @@ CBridgeHarness::CBridgeHarness() {
   mkdir(profile.c_str(), 0700);
 
   CChromiumDriver::Options options;
-  options.extension_folder = SCRIVLA_TEST_EXTENSION_DIR;
+  options.extension_folder = extension_loaded ? SCRIVLA_TEST_EXTENSION_DIR : "";
   options.native_host = SCRIVLA_TEST_RELAY_PROGRAM;
   options.profile = profile;
   browser_ = std::make_unique<CChromiumDriver>(options);
@@ -42,7 +42,11 @@ CBridgeHarness::CBridgeHarness() {
     reason_ = "Chromium did not start: " + browser_->failure();
     return;
   }
-  if (!ConnectPipes()) return;
+  ok_ = extension_loaded ? Connect() : true;
+}
+
+bool CBridgeHarness::Connect() {
+  if (!ConnectPipes()) return false;
   auto transport = std::make_shared<host::CStreamBridgeTransport>(*to_host_, *from_host_);
   connection_ = std::make_shared<host::CBridgeConnection>(transport);
   // The worker closes an idle connection after a minute; a test may take longer on a busy
@@ -50,7 +54,19 @@ CBridgeHarness::CBridgeHarness() {
   if (auto worker = browser_->AttachTo("service_worker", "chrome-extension://")) {
     browser_->Evaluate(*worker, "IDLE_MS = 3600000; true");
   }
-  ok_ = true;
+  // A first install opens the extension's welcome page in front: it is there before any
+  // test's tab, so that it never comes to the front over one.
+  welcome_ = browser_->AttachTo("page", "chrome-extension://" + std::string(host::kExtensionId) +
+                                            "/welcome.html");
+  return true;
+}
+
+bool CBridgeHarness::LoadExtension() {
+  if (!browser_->Command("Extensions.loadUnpacked", {{"path", SCRIVLA_TEST_EXTENSION_DIR}})) {
+    reason_ = "the extension did not load: " + browser_->last_error();
+    return false;
+  }
+  return Connect();
 }
 
 bool CBridgeHarness::ConnectPipes() {
@@ -105,6 +121,16 @@ std::optional<CChromiumDriver::Tab> CBridgeHarness::Load(const std::string& url)
 bool CBridgeHarness::PressToolbarButton(const std::string& url) {
   auto tab = browser_->TabTarget(url);
   if (!tab) return false;
+  // The button acts on the tab in front, as it does for a person (the extension's welcome
+  // page may have come to the front since).
+  if (auto targets = browser_->Command("Target.getTargets")) {
+    for (const Json& target : (*targets)["targetInfos"]) {
+      if (target["type"] == "page" && target["url"].get<std::string>().rfind(url, 0) == 0) {
+        browser_->Command("Target.activateTarget", {{"targetId", target["targetId"]}});
+        break;
+      }
+    }
+  }
   return browser_
       ->Command("Extensions.triggerAction",
                 {{"id", std::string(host::kExtensionId)}, {"targetId", *tab}})

@@ -15,8 +15,12 @@ namespace scrivla::testing {
 // scripted user) and looks at the page through the DevTools protocol. One per test program.
 class CBridgeHarness {
  public:
-  // Starts everything; check ok() (a machine without Chromium gives a reason to skip).
-  CBridgeHarness();
+  // Starts everything; check ok() (a machine without Chromium gives a reason to skip). With
+  // `extension_loaded` false the browser starts without the extension, and LoadExtension()
+  // loads it later, as a person does in a browser whose tabs are open already.
+  explicit CBridgeHarness(bool extension_loaded = true);
+  // Loads the extension into the running browser and connects to it; false (with reason()).
+  bool LoadExtension();
   ~CBridgeHarness();
 
   bool ok() const { return ok_; }
@@ -25,6 +29,8 @@ class CBridgeHarness {
   const std::shared_ptr<host::CBridgeConnection>& connection() { return connection_; }
   // The origin the browser started the host with.
   std::string Origin() const;
+  // The session of the extension's welcome page, which its first install opened.
+  const std::optional<std::string>& welcome() const { return welcome_; }
 
   // Opens a tab on `url` and waits until it has loaded.
   std::optional<CChromiumDriver::Tab> Load(const std::string& url);
@@ -38,6 +44,7 @@ class CBridgeHarness {
 
  private:
   bool ConnectPipes();
+  bool Connect();
 
   bool ok_ = false;
   std::string reason_;
@@ -46,6 +53,7 @@ class CBridgeHarness {
   std::unique_ptr<std::ifstream> to_host_;
   std::unique_ptr<std::ofstream> from_host_;
   std::shared_ptr<host::CBridgeConnection> connection_;
+  std::optional<std::string> welcome_;
 };
 
 }  // namespace scrivla::testing

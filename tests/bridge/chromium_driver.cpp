@@ -79,9 +79,12 @@ CChromiumDriver::CChromiumDriver(const Options& options) {
                                    "--password-store=basic",
                                    "--user-data-dir=" + options.profile,
                                    "--remote-debugging-pipe",
-                                   "--enable-unsafe-extension-debugging",
-                                   "--load-extension=" + options.extension_folder,
-                                   "--disable-extensions-except=" + options.extension_folder};
+                                   "--enable-unsafe-extension-debugging"};
+  // Without a folder the browser starts with no extension (Extensions.loadUnpacked loads one).
+  if (!options.extension_folder.empty()) {
+    args.push_back("--load-extension=" + options.extension_folder);
+    args.push_back("--disable-extensions-except=" + options.extension_folder);
+  }
   if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
   if (getenv("SCRIVLA_TEST_BROWSER_LOG") != nullptr) args.push_back("--enable-logging=stderr");
   for (const std::string& extra : options.extra_arguments) args.push_back(extra);

@@ -99,6 +99,21 @@ for folder in etc/chromium/native-messaging-hosts etc/opt/chrome/native-messagin
 done
 check "the maintainer scripts left the caller's home alone" test -z "$(ls -A "$home")"
 
+# ---- installed again over itself: the scripts replace what they wrote --------------------------
+cp "$state/classes.reg" "$work/classes.first"
+cp "$state/machine.reg" "$work/machine.first"
+if ! in_root_dpkg -i "$deb" >"$work/again.log" 2>&1; then
+  cat "$work/again.log"
+  fail "a second dpkg -i failed"
+fi
+same_hives() {
+  cmp "$state/classes.reg" "$work/classes.first" && cmp "$state/machine.reg" "$work/machine.first"
+}
+check "a second install leaves the hives as the first wrote them" same_hives
+check "a second install leaves both manifests in place" \
+  test -f "$root/etc/chromium/native-messaging-hosts/org.scrivla.bridge.json" -a \
+       -f "$root/etc/opt/chrome/native-messaging-hosts/org.scrivla.bridge.json"
+
 # ---- used from the installed files alone -----------------------------------------------------
 mkdir -p "$work/page"
 cp "$root/usr/share/doc/scrivla/examples/page.html" "$root/usr/share/doc/scrivla/examples/page.answers" \

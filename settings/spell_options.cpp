@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "resources/mui_language.h"
@@ -218,9 +218,10 @@ void CSpellOptions::LoadUserSource(COptionsSource& source) {
 }
 
 void CSpellOptions::ApplyLanguageOverride() {
-  const char* wanted = std::getenv(std::string(kLanguageOverrideVariable).c_str());
-  if (wanted == nullptr || *wanted == '\0') return;
-  const std::string language = FindLanguage(platform::Utf8ToAnsi(wanted));
+  const std::optional<std::string> wanted =
+      platform::GetEnvironmentVariable(kLanguageOverrideVariable);
+  if (!wanted || wanted->empty()) return;
+  const std::string language = FindLanguage(platform::Utf8ToAnsi(*wanted));
   if (language.empty()) return;
   loaded_language_ = Language;
   override_language_ = language;

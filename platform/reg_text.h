@@ -32,8 +32,8 @@ namespace scrivla::platform {
 // first put through RegTextToAnsi: valid UTF-8, with a byte order mark or without one (as
 // editors here save it), is converted from UTF-8; anything else stays code page bytes. Hex
 // data are the stored bytes themselves: REG_EXPAND_SZ and REG_MULTI_SZ hold code page text
-// here, not UTF-16. A string the quoted form cannot say exactly (no final NUL, a NUL inside, a CR or LF)
-// is written as hex(1). Lines are written with CR LF and read with any line end.
+// here, not UTF-16. A string the quoted form cannot say exactly (no final NUL, a NUL inside, a
+// CR or LF) is written as hex(1). Lines are written with CR LF and read with any line end.
 
 struct RegTextError {
   int line = 0;

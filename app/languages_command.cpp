@@ -93,7 +93,9 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
   std::size_t file_width = 0;
   for (const auto& entry : catalogue) {
     name_width = std::max(name_width, Width(entry.name));
-    for (const auto& [file, path] : entry.dictionaries) file_width = std::max(file_width, Width(file));
+    for (const auto& [file, path] : entry.dictionaries) {
+      file_width = std::max(file_width, Width(file));
+    }
   }
   for (const auto& entry : catalogue) {
     const std::string mark = entry.name == store.Language ? "* " : "  ";

@@ -3,17 +3,19 @@
 
 #include <aspell.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 #include <utility>
 
 #include "engine/text_file.h"
+#include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/modal.h"
 #include "platform/paths.h"
@@ -144,8 +146,9 @@ const bool kListerInstalled =
 }  // namespace
 
 std::string CSpellEngineASpell::SystemDictionaryFolder() {
-  if (const char* folder = std::getenv("SCRIVLA_ASPELL_DICT_DIR"); folder != nullptr) {
-    return folder;
+  if (std::optional<std::string> folder =
+          platform::GetEnvironmentVariable("SCRIVLA_ASPELL_DICT_DIR")) {
+    return *folder;
   }
   BareConfig config;
   const char* folder = aspell_config_retrieve(config.get(), "dict-dir");
@@ -278,9 +281,9 @@ bool CSpellEngineASpell::Open() {
 }
 
 void CSpellEngineASpell::LoadPersonalWordList() {
-  const char* home = std::getenv("HOME");
+  const std::string home = platform::GetEnvironmentVariable("HOME").value_or(std::string());
   const std::string language = SpellerValue("lang");
-  if (home == nullptr || *home != '/' || language.empty()) return;
+  if (home.empty() || home.front() != '/' || language.empty()) return;
   std::string contents;
   if (!platform::ReadWholeFile(PersonalWordListPath(home, language), contents)) return;
   // The first line is the library's header: "personal_ws-1.1 <lang> <count> [<encoding>]".

@@ -23,6 +23,8 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name,
   SetEnvironmentVariable(name_, value);
 }
 
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { SetEnvironmentVariable(name_, previous_); }
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  SetEnvironmentVariable(name_, previous_);
+}
 
 }  // namespace scrivla::platform

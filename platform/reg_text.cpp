@@ -452,8 +452,11 @@ RegTextParse ParseRegText(std::string_view text, RootKey root) {
         RegTextError{1, "the text is UTF-16; save it in the ANSI code page (or UTF-8)"});
     return refused;
   }
-  const std::string ansi = RegTextToAnsi(text);
-  return Parser(ansi, root).Run();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    std::string converted = Utf8ToAnsi(text.substr(3));
+    return Parser(converted, root).Run();
+  }
+  return Parser(text, root).Run();
 }
 
 void ApplyRegTextChanges(RegHiveKey& root, const std::vector<RegTextChange>& changes) {

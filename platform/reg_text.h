@@ -26,13 +26,14 @@ namespace scrivla::platform {
 //   [-HKEY_CURRENT_USER\Software\Gone]            deletes the key tree
 //   ; a comment
 //
-// Texts are bytes of the ANSI code page, written as they are. What is read is converted to the
-// code page first: text that is valid UTF-8 (with a byte order mark or without, as editors
-// here save it) is read as UTF-8, anything else as code page bytes; a character the code page
-// cannot hold becomes "?". Text with a UTF-16 byte order mark is refused. Hex data are the
-// stored bytes themselves: REG_EXPAND_SZ and REG_MULTI_SZ hold code page text here, not
-// UTF-16. A string the quoted form cannot say exactly (no final NUL, a NUL inside, a CR or LF)
-// is written as hex(1). Lines are written with CR LF and read with any line end.
+// Texts are bytes of the ANSI code page, written as they are (a text that starts with a UTF-8
+// byte order mark is converted from UTF-8 first; UTF-16 text is refused). Hive files are read
+// so, byte for byte, so that what the writer wrote reads back the same. A text to import is
+// first put through RegTextToAnsi: valid UTF-8, with a byte order mark or without one (as
+// editors here save it), is converted from UTF-8; anything else stays code page bytes. Hex
+// data are the stored bytes themselves: REG_EXPAND_SZ and REG_MULTI_SZ hold code page text
+// here, not UTF-16. A string the quoted form cannot say exactly (no final NUL, a NUL inside, a
+// CR or LF) is written as hex(1). Lines are written with CR LF and read with any line end.
 
 struct RegTextError {
   int line = 0;
@@ -54,7 +55,8 @@ struct RegTextParse {
   std::vector<RegTextError> errors;    // every line that did not, in order
 };
 
-// The text in the code page, by the rule above (UTF-16 aside).
+// A text to import in the code page: converted from UTF-8 when it is valid UTF-8 (a character
+// the code page cannot hold becomes "?"), else as it is.
 std::string RegTextToAnsi(std::string_view text);
 
 // Parses ".reg" text meant for `root`: a key of another root is an error of its line. A line

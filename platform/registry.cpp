@@ -352,7 +352,7 @@ Status ExportHive(RootKey root, std::string_view key_path, std::string& text) {
 Status ImportHive(RootKey root, std::string_view text, std::string* error_message) {
   if (error_message != nullptr) error_message->clear();
   if (MachineGuarded(root)) return ERROR_ACCESS_DENIED;
-  RegTextParse parse = ParseRegText(text, root);
+  RegTextParse parse = ParseRegText(RegTextToAnsi(text), root);
   if (!parse.errors.empty()) {
     if (error_message != nullptr) {
       const RegTextError& first = parse.errors.front();

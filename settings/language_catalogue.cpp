@@ -135,7 +135,8 @@ DictionaryLister GetDictionaryLister() { return Lister(); }
 
 std::string DictionaryCode(std::string_view file) {
   for (std::string_view extension : {".multi", ".alias", ".rws"}) {
-    if (file.size() > extension.size() && file.substr(file.size() - extension.size()) == extension) {
+    if (file.size() > extension.size() &&
+        file.substr(file.size() - extension.size()) == extension) {
       return std::string(file.substr(0, file.size() - extension.size()));
     }
   }
@@ -181,7 +182,9 @@ std::vector<OfferedLanguage> OfferedLanguages(
       note_country(DictionaryCode(file));
     }
   }
-  for (const InstalledDictionary& dictionary : installed.dictionaries) note_country(dictionary.code);
+  for (const InstalledDictionary& dictionary : installed.dictionaries) {
+    note_country(dictionary.code);
+  }
 
   std::vector<OfferedLanguage> offered;
   std::set<std::string, std::less<>> seen_codes;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "resources/mui_language.h"
@@ -78,17 +78,17 @@ CSpellOptions::~CSpellOptions() { resources::ReleaseSettingsRecord(); }
 std::vector<std::string> CSpellOptions::GetDictionaries(std::string language) {
   if (language.empty()) language = Language;
   if (language.empty()) return {};
-  std::vector<std::string> dictionaries = ReadDictionaries(language);
-  if (!dictionaries.empty()) return dictionaries;
+  // An installed language's name is never one of the store's, which need not be asked.
   for (const OfferedLanguage& offered : Offered()) {
     if (offered.name == language) return offered.dictionaries;
   }
-  return {};
+  return ReadDictionaries(std::move(language));
 }
 
 std::vector<std::string> CSpellOptions::GetLanguages() {
   std::vector<std::string> names = ReadLanguages();
-  for (const OfferedLanguage& offered : Offered()) names.push_back(offered.name);
+  const std::vector<OfferedLanguage>& offered = Offered(&names);
+  for (const OfferedLanguage& language : offered) names.push_back(language.name);
   return names;
 }
 
@@ -104,14 +104,16 @@ const InstalledDictionaries& CSpellOptions::Installed() {
   return installed_;
 }
 
-const std::vector<OfferedLanguage>& CSpellOptions::Offered() {
+const std::vector<OfferedLanguage>& CSpellOptions::Offered(
+    const std::vector<std::string>* stored_names) {
   if (!offered_known_) {
     offered_known_ = true;
     // Without a lister nothing is installed beyond the store's own entries, and the store is
-    // not asked for anything more.
+    // not asked for anything more. The store's names are read once here (or taken from the
+    // caller that just read them), so that a store that cannot read them tells it once.
     if (GetDictionaryLister() != nullptr && !Installed().dictionaries.empty()) {
       std::vector<std::pair<std::string, std::vector<std::string>>> stored;
-      for (std::string& name : ReadLanguages()) {
+      for (std::string name : stored_names != nullptr ? *stored_names : ReadLanguages()) {
         std::vector<std::string> dictionaries = ReadDictionaries(name);
         stored.emplace_back(std::move(name), std::move(dictionaries));
       }
@@ -138,7 +140,10 @@ bool CSpellOptions::CatalogueEntry::Available() const {
 CSpellOptions::CatalogueEntry CSpellOptions::CatalogueEntryOf(const std::string& language) {
   CatalogueEntry entry;
   entry.name = language;
-  entry.stored = Contains(ReadLanguages(), language);
+  const std::vector<OfferedLanguage>& offered = Offered();
+  entry.stored = std::none_of(offered.begin(), offered.end(), [&language](const auto& other) {
+    return other.name == language;
+  });
   for (std::string& name : GetDictionaries(language)) {
     std::string path = LocateDictionary(name);
     entry.dictionaries.emplace_back(std::move(name), std::move(path));
@@ -218,9 +223,10 @@ void CSpellOptions::LoadUserSource(COptionsSource& source) {
 }
 
 void CSpellOptions::ApplyLanguageOverride() {
-  const char* wanted = std::getenv(std::string(kLanguageOverrideVariable).c_str());
-  if (wanted == nullptr || *wanted == '\0') return;
-  const std::string language = FindLanguage(platform::Utf8ToAnsi(wanted));
+  const std::optional<std::string> wanted =
+      platform::GetEnvironmentVariable(kLanguageOverrideVariable);
+  if (!wanted || wanted->empty()) return;
+  const std::string language = FindLanguage(platform::Utf8ToAnsi(*wanted));
   if (language.empty()) return;
   loaded_language_ = Language;
   override_language_ = language;

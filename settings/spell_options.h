@@ -206,8 +206,10 @@ class CSpellOptions {
 
  private:
   void ChooseLanguageFromLocale();
-  // The installed languages that no stored entry names.
-  const std::vector<OfferedLanguage>& Offered();
+  // The installed languages that no stored entry names, found at the first call; the store's
+  // own names are read for it unless the caller gives them.
+  const std::vector<OfferedLanguage>& Offered(
+      const std::vector<std::string>* stored_names = nullptr);
 
   std::string OnlineDic_;
   std::string install_folder_;

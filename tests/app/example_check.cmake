@@ -8,6 +8,10 @@ file(COPY ${EXAMPLES}/page.html ${EXAMPLES}/page.answers DESTINATION ${WORK})
 set(ENV{SCRIVLA_REGISTRY_DIR} ${WORK}/registry)
 set(ENV{SCRIVLA_USER_DATA_DIR} ${WORK}/appdata)
 set(ENV{SCRIVLA_OPEN_COMMAND} none)
+# A fresh user takes the language of the locale; the example page is English.
+set(ENV{LANG} C.UTF-8)
+unset(ENV{LC_ALL})
+unset(ENV{LC_MESSAGES})
 unset(ENV{QT_QPA_PLATFORM})
 unset(ENV{DISPLAY})
 

@@ -45,10 +45,10 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
   // Adds languages to the installation's, as an administrator would.
   void AddMachineLanguages(const std::string& values) {
     platform::AllowMachineWrites(true);
-    ASSERT_EQ(platform::ImportHive(platform::RootKey::LocalMachine,
-                                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n" +
-                                       values),
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n" + values;
+    ASSERT_EQ(platform::ImportHive(platform::RootKey::LocalMachine, text),
               platform::ERROR_SUCCESS);
     platform::AllowMachineWrites(false);
   }
@@ -66,11 +66,13 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
 
 TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhereTheyLie) {
   AddMachineLanguages("\"Klingon\"=\"tlh.multi\"\r\n");
-  const std::string machine_before = TestEnvironment::ReadFile(env_.RegistryFolder() + "/machine.reg");
+  const std::string machine_hive = env_.RegistryFolder() + "/machine.reg";
+  const std::string machine_before = TestEnvironment::ReadFile(machine_hive);
   Outcome bundled = Run({"languages"});
   EXPECT_EQ(bundled.code, CScrivlaCommand::kDone) << bundled.err;
   EXPECT_THAT(bundled.out, HasSubstr("* English (US)        en_US.multi  in the data folder\n"));
-  EXPECT_THAT(bundled.out, HasSubstr("  Klingon             tlh.multi    missing (this language cannot be checked)\n"));
+  EXPECT_THAT(bundled.out, HasSubstr("  Klingon             tlh.multi    missing "
+                                     "(this language cannot be checked)\n"));
   EXPECT_THAT(bundled.out, Not(HasSubstr("Fran")));
 
   UseTheMachinesDictionaries();
@@ -79,7 +81,7 @@ TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhere
   EXPECT_THAT(machine.out, HasSubstr("  Fran\xC3\xA7" "ais (France)     fr_FR.multi  in "));
   EXPECT_THAT(machine.out, HasSubstr("  Deutsch (Schweiz)     de_CH.multi  in "));
   // Listing the machine's dictionaries writes nothing into the installation's settings.
-  EXPECT_EQ(TestEnvironment::ReadFile(env_.RegistryFolder() + "/machine.reg"), machine_before);
+  EXPECT_EQ(TestEnvironment::ReadFile(machine_hive), machine_before);
 }
 
 TEST_F(LanguagesCommandTest, LangChecksInThatLanguageForOneRunOnly) {
@@ -104,7 +106,9 @@ TEST_F(LanguagesCommandTest, LangChecksInThatLanguageForOneRunOnly) {
     const Outcome outcome = Run({"check", "--report", "--lang", row.lang, row.page});
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
     EXPECT_THAT(outcome.err, HasSubstr(std::to_string(row.words.size()) + " unknown word"));
-    for (const std::string& word : row.words) EXPECT_THAT(outcome.out, HasSubstr(": " + word + ": "));
+    for (const std::string& word : row.words) {
+      EXPECT_THAT(outcome.out, HasSubstr(": " + word + ": "));
+    }
   }
   // Nothing of it was saved: the next run checks in the installation's language again.
   EXPECT_THAT(UserHive(), Not(HasSubstr("Fran")));

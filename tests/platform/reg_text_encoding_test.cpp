@@ -79,5 +79,32 @@ TEST(RegTextEncoding, AUtf8FileImportsItsAccentedNamesIntact) {
   }
 }
 
+TEST(RegTextEncoding, AHiveFileIsReadBackByteForByte) {
+  // Code page text that happens to be valid UTF-8 ("\xC3\xA7" is "Ã§" in Windows-1252) is what
+  // the hive holds, and comes back so when the hive file is read again: only imports convert.
+  scrivla::testing::TestEnvironment env;
+  const std::string data("\xC3\xA7\0", 3);
+  {
+    RegKey key;
+    ASSERT_EQ(RegCreateKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example",
+                           KEY_READ | KEY_SET_VALUE, key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValue(key, "Value", REG_SZ, data.data(), 3), ERROR_SUCCESS);
+  }
+  const std::string copy = env.Path("copy.reg");
+  env.WriteFile("copy.reg",
+                scrivla::testing::TestEnvironment::ReadFile(HivePath(RootKey::CurrentUser)));
+  env.SetVariable("SCRIVLA_HKCU", copy);
+  RegKey fresh;
+  ASSERT_EQ(
+      RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example", KEY_READ, fresh),
+      ERROR_SUCCESS);
+  char bytes[8];
+  std::uint32_t type = REG_NONE;
+  std::uint32_t size = sizeof bytes;
+  ASSERT_EQ(RegQueryValue(fresh, "Value", &type, bytes, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(bytes, size), data);
+}
+
 }  // namespace
 }  // namespace scrivla::platform

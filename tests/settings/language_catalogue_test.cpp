@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/modal.h"
 #include "platform/text.h"
 #include "resources/resource_source.h"
 #include "settings/spell_options.h"
+#include "settings/spell_options_registry.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
 
@@ -86,6 +88,19 @@ TEST_F(LanguageCatalogueTest, WithoutAListerOnlyTheStoresEntriesAreOffered) {
   EXPECT_THAT(options_.GetLanguages(), ElementsAre("English (US)", "English (UK)", "Deutsch"));
   EXPECT_THAT(options_.Installed().folders,
               ElementsAre(options_.GetInstallFolder() + "/data"));
+}
+
+TEST_F(LanguageCatalogueTest, AStoreWithoutLanguagesOffersTheInstalledOnesAndTellsItOnce) {
+  // No machine hive at all: the registry store cannot open its "Languages" key.
+  auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+  platform::ScopedModalAnswerer scoped(answerer);
+  CSpellOptionsRegistry store;
+  const std::vector<std::string> languages = store.GetLanguages();
+  ASSERT_FALSE(languages.empty());
+  EXPECT_EQ(languages.front(), "English (US)");
+  EXPECT_EQ(answerer->Boxes().size(), 1u) << "the store's failure is told once";
+  for (const std::string& language : languages) store.CatalogueEntryOf(language);
+  EXPECT_EQ(answerer->Boxes().size(), 1u);
 }
 
 TEST_F(LanguageCatalogueTest, TheCatalogueTellsWhereEachDictionaryLies) {

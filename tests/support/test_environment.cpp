@@ -35,6 +35,10 @@ TestEnvironment::TestEnvironment() {
   SetVariable("SCRIVLA_INSTALL_DIR", std::nullopt);
   SetVariable("SCRIVLA_ASPELL_DICT_DIR", root_ + "/aspell-system");
   SetVariable("SCRIVLA_LANGUAGE", std::nullopt);
+  // A first start takes the interface language from the locale: the same one everywhere.
+  SetVariable("LC_ALL", std::nullopt);
+  SetVariable("LC_MESSAGES", std::nullopt);
+  SetVariable("LANG", "C.UTF-8");
 }
 
 TestEnvironment::~TestEnvironment() {

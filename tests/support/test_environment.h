@@ -15,6 +15,7 @@ namespace scrivla::testing {
 //   SCRIVLA_ASPELL_DICT_DIR      <root>/aspell-system (empty: no dictionary on the machine
 //                                beside the data folder's; unset it for the machine's own)
 //   SCRIVLA_LANGUAGE             unset            (no language for the process only)
+//   LANG, LC_ALL, LC_MESSAGES    "C.UTF-8", unset, unset (a first start stays in English)
 // The install folder stays the build's bin folder (with its "data" dictionaries) unless
 // UseInstallFolder() moves it. The temporary folder is removed at the end.
 class TestEnvironment {

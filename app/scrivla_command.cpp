@@ -210,20 +210,19 @@ class CUser {
     if (!report) {
       const ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
       if (ui::qt::ChooseModalFrontEnd(false, facts) != ui::qt::ModalFrontEnd::kScripted) {
-        ui::qt::ModalFrontEndOptions options;
-        options.in = &in_;
-        options.out = &out_;
-        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
+        mode_ = Mode::kPerson;
         if (ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
           // The terminal shows where each word is and the line around it.
           auto terminal = std::make_shared<CTerminalUser>(in_, out_, documents, std::move(node));
           ui::terminal::RegisterTerminalPresenters(*terminal);
           platform::SetModalAnswerer(terminal);
-          mode_ = Mode::kPerson;
           return true;
         }
+        ui::qt::ModalFrontEndOptions options;
+        options.in = &in_;
+        options.out = &out_;
+        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
         ui::qt::InstallModalFrontEnd(options, facts);
-        mode_ = Mode::kPerson;
         return true;
       }
       nobody_ = true;

@@ -159,6 +159,12 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
                 std::shared_ptr<document::IHostElement> node)
       : TerminalAnswerer(in, out), locator_(std::move(documents), std::move(node)) {}
 
+  // Single keys at the terminal, so that Ctrl-C at a notice backs out instead of ending the
+  // command before the corrections are written.
+  int ShowMessageBox(const platform::MessageBoxRequest& request) override {
+    return ui::terminal::PresentMessageBox(request, in(), out(), ui::terminal::DetectTerminalFacts(in(), out()));
+  }
+
   std::optional<ui::terminal::WordContext> WordContextOf(const ui::CSpellValidatorDlg& dialog) override {
     const std::optional<CWordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
@@ -205,20 +211,19 @@ class CUser {
     if (!report) {
       const ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
       if (ui::qt::ChooseModalFrontEnd(false, facts) != ui::qt::ModalFrontEnd::kScripted) {
-        ui::qt::ModalFrontEndOptions options;
-        options.in = &in_;
-        options.out = &out_;
-        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
-        if (!documents.empty() && ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
+        mode_ = Mode::kPerson;
+        if (ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
           // The terminal shows where each word is and the line around it.
           auto terminal = std::make_shared<CTerminalUser>(in_, out_, documents, std::move(node));
           ui::terminal::RegisterTerminalPresenters(*terminal);
           platform::SetModalAnswerer(terminal);
-          mode_ = Mode::kPerson;
           return true;
         }
+        ui::qt::ModalFrontEndOptions options;
+        options.in = &in_;
+        options.out = &out_;
+        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
         ui::qt::InstallModalFrontEnd(options, facts);
-        mode_ = Mode::kPerson;
         return true;
       }
       nobody_ = true;

@@ -10,15 +10,18 @@ namespace scrivla::app {
 // classes root, one method called late-bound), over pages of the embedded host.
 //
 //   check PAGE       checks a page file (every document of it, or one element), writes the
-//                    corrected files next to the originals (or in place)
+//                    corrected files next to the originals (or in place); "-" reads the page
+//                    from standard input and writes it corrected to standard output
 //   options          shows the options sheet
 //   lookup WORD      looks a word up in an online dictionary
 //   register, unregister [LIBRARY]
 //   hive export ROOT [KEY], hive import ROOT FILE
 //
-// Who answers the component's questions: the answers of --answers FILE; nobody with --report;
-// otherwise the Qt dialogs when there is a display, the terminal at a tty, and with nobody to
-// ask the report of --report. docs/cli.md has every option and the answers file's form.
+// Who answers the component's questions: the answers of --answers FILE; nobody with --report
+// (or --format json); otherwise the Qt dialogs when there is a display, the terminal at a tty
+// (shown where each word is), and with nobody to ask the report of --report: its records on
+// standard output, its summary on standard error. docs/cli.md has every option, the answers
+// file's form and the report's; docs/report.schema.json the JSON record.
 class CScrivlaCommand {
  public:
   // Exit codes.

@@ -4,13 +4,13 @@
 // script host. Two pages of each shape are checked: one, and one with twice the text (a text
 // area of prose) or twice the fields (text areas of a few lines each). Each iteration runs the
 // four checks of a shape, in an order that alternates, so that the ratios compare runs of the
-// same process:
+// same process (each run timed by the processor time it takes):
 //   vs_answers  the report over the answered check, on the smaller page (goal: at most 1.10)
 //   double      the report of the larger page over that of the smaller one (goal: at most 2.2)
 //   answers_double  the same for the answered check, as the engine's own scaling
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,9 +55,10 @@ Run Command(std::vector<std::string> arguments) {
   std::ostringstream err;
   scrivla::app::CScrivlaCommand command(in, out, err);
   Run run;
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, so that the other work of a busy machine moves the ratios less.
+  const std::clock_t start = std::clock();
   run.code = command.Run(static_cast<int>(argv.size()), argv.data());
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   run.out = out.str();
   run.err = err.str();
   return run;
@@ -181,7 +182,7 @@ void BM_ReportOfFields(benchmark::State& state) { Measure(state, FieldsPage(1000
 
 }  // namespace
 
-BENCHMARK(BM_ReportOfText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_ReportOfFields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ReportOfText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ReportOfFields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 BENCHMARK_MAIN();

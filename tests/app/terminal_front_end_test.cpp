@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -45,12 +46,11 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
  protected:
   void SetUp() override {
     ComponentTest::SetUp();
-    socket_ = "scrivla-test-" + std::to_string(getpid());
     page_ = env_.WriteFile("work/page.html",
                            "<html><body><textarea name=\"m\">Good words.\nteh second wrold</textarea></body></html>\n");
   }
   void TearDown() override {
-    Output(Tmux("kill-server") + " 2>/dev/null");
+    if (!socket_.empty()) Output(Tmux("kill-server") + " 2>/dev/null");
     ComponentTest::TearDown();
   }
 
@@ -60,6 +60,9 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   // `variables` ("TERM=dumb ..."); its exit code goes to a file.
   void Start(int columns, int rows, const std::string& variables = "TERM=xterm LANG=C.UTF-8",
              const std::string& subcommand = "check page.html") {
+    // A server of its own for each start: one just told to end may still hold its socket.
+    if (!socket_.empty()) Output(Tmux("kill-server") + " 2>/dev/null");
+    socket_ = "scrivla-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts_);
     const std::string folder = env_.root() + "/work";
     const std::string command = "cd " + Quoted(folder) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL= " + variables + " " +
@@ -89,7 +92,8 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   int ExitCode() const {
     const std::string path = env_.root() + "/work/exit.txt";
     WaitFor([&](const std::string&) { return platform::PathFileExists(path) && !TestEnvironment::ReadFile(path).empty(); });
-    return std::stoi(TestEnvironment::ReadFile(path));
+    const std::string code = TestEnvironment::ReadFile(path);
+    return code.empty() ? -1 : std::atoi(code.c_str());
   }
   std::string Checked() const {
     const std::string path = CCheckedPageWriter::CheckedPath(page_);
@@ -97,6 +101,7 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   }
 
   std::string socket_;
+  int starts_ = 0;
   std::string page_;
 };
 
@@ -144,17 +149,24 @@ TEST_F(TerminalFrontEndTest, TwentyByFiveHoldsTheWordAndTheKeysAndAResizeRedraws
 }
 
 TEST_F(TerminalFrontEndTest, CtrlCAndCtrlDCancelAndKeepTheCorrectionsMade) {
-  for (const char* key : {"C-c", "C-d"}) {
-    SCOPED_TRACE(key);
+  const struct {
+    const char* key;
+    bool at_notice;  // at "The Spelling check is complete." rather than at a word
+  } rows[] = {{"C-c", false}, {"C-d", false}, {"C-c", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + (row.at_notice ? " at the notice" : " at a word"));
     Start(80, 24);
     WaitFor("teh second wrold");
     Keys("1");
     WaitFor("the second wrold");
-    Keys(key);
-    EXPECT_EQ(ExitCode(), 1);
-    EXPECT_THAT(WaitFor("did not run to its end"), HasSubstr("Wrote "));
+    if (row.at_notice) {
+      Keys("i");
+      WaitFor("The Spelling check is complete.");
+    }
+    Keys(row.key);
+    EXPECT_EQ(ExitCode(), row.at_notice ? 0 : 1);
+    EXPECT_THAT(WaitFor("Wrote "), HasSubstr(row.at_notice ? "Wrote " : "did not run to its end"));
     EXPECT_THAT(Checked(), HasSubstr("the second wrold"));
-    Output(Tmux("kill-server") + " 2>/dev/null");
     std::remove((env_.root() + "/work/exit.txt").c_str());
     std::remove(CCheckedPageWriter::CheckedPath(page_).c_str());
   }
@@ -166,7 +178,6 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
   EXPECT_THAT(Screen(true), Not(HasSubstr("\x1b[7m")));
   Keys("n");
   EXPECT_EQ(ExitCode(), 1);
-  Output(Tmux("kill-server") + " 2>/dev/null");
 
   env_.WriteFile("work/page.html", "<html><body><textarea name=\"m\">Grüße teh</textarea></body></html>\n");
   std::remove((env_.root() + "/work/exit.txt").c_str());
@@ -185,17 +196,16 @@ TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCance
     return options.IgnoreUpperCase;
   };
   const std::int32_t before = upper_case();
-  for (const char* end : {"q", "s"}) {
+  for (const char* end : {"q Enter", "C-c", "s Enter"}) {
     SCOPED_TRACE(end);
     Start(80, 24, "TERM=xterm LANG=C.UTF-8", "options");
     WaitFor("== Scrivla - Options ==");
     WaitFor("1 [" + std::string(before != 0 ? "x" : " ") + "] Ignore words in UPPERCASE");
     Keys("1 Enter");
     WaitFor("1 [" + std::string(before != 0 ? " " : "x") + "] Ignore words in UPPERCASE");
-    Keys(std::string(end) + " Enter");
+    Keys(end);
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(upper_case(), *end == 's' ? 1 - before : before);
-    Output(Tmux("kill-server") + " 2>/dev/null");
     std::remove((env_.root() + "/work/exit.txt").c_str());
   }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "ui/terminal/terminal_input.h"
 #include "ui/terminal/terminal_presenters.h"
 
 namespace scrivla::ui::terminal {
@@ -80,15 +81,16 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vecto
 }
 
 // A choice among `names` by number, asked on the next line; nullopt when none was made.
-std::optional<std::string> Choose(const std::vector<std::string>& names, bool none, std::istream& in, std::ostream& out) {
+std::optional<std::string> Choose(const std::vector<std::string>& names, bool none, std::istream& in, std::ostream& out,
+                                  bool keys) {
   std::string text;
   if (none) text += "  0 (none)\n";
   for (std::size_t i = 0; i < names.size(); ++i) text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
   text += "Number: ";
   out << platform::Utf8ToLocale(text) << std::flush;
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  const int number = Number(Trimmed(line), static_cast<int>(names.size()), none);
+  const std::optional<std::string> line = ReadAnswerLine(in, out, keys);
+  if (!line) return std::nullopt;
+  const int number = Number(Trimmed(*line), static_cast<int>(names.size()), none);
   if (number < 0) return std::nullopt;
   return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
 }
@@ -110,16 +112,17 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
   std::vector<std::string> dictionaries;
   for (const auto& [name, path] : record.CustomDics) dictionaries.push_back(name);
 
+  const bool keys = DetectTerminalFacts(in, out).keys;
   std::string message;
   for (;;) {
     Show(dialog, values, dictionaries, message, out);
     message.clear();
-    std::string line;
-    if (!std::getline(in, line)) {
+    const std::optional<std::string> typed = ReadAnswerLine(in, out, keys);
+    if (!typed) {
       out << "\n";
       return platform::IDCANCEL;
     }
-    line = Trimmed(platform::LocaleToUtf8(line));
+    const std::string line = Trimmed(platform::LocaleToUtf8(*typed));
     if (const int flag = Number(line, 8); flag > 0) {
       if (flag == 8) {
         values.mode = values.mode >= 0 && values.mode < 3 ? values.mode + 1 : 0;
@@ -156,12 +159,12 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
       case 'L': {
         std::vector<std::string> languages = record.GetLanguages();
         std::sort(languages.begin(), languages.end());
-        if (auto chosen = Choose(languages, false, in, out)) values.language = *chosen;
+        if (auto chosen = Choose(languages, false, in, out, keys)) values.language = *chosen;
         continue;
       }
       case 'u':
       case 'U':
-        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out)) values.online = *chosen;
+        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out, keys)) values.online = *chosen;
         continue;
       case 's':
       case 'S':

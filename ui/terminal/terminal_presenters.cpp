@@ -470,6 +470,77 @@ TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out) {
   return facts;
 }
 
+int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in, std::ostream& out,
+                      const TerminalFacts& facts) {
+  struct Name {
+    int id;
+    char key;
+    const char* label;
+  };
+  constexpr Name kNames[] = {{platform::IDOK, 'o', "OK"},         {platform::IDCANCEL, 'c', "Cancel"},
+                             {platform::IDYES, 'y', "Yes"},       {platform::IDNO, 'n', "No"},
+                             {platform::IDRETRY, 'r', "Retry"},   {platform::IDABORT, 'a', "Abort"},
+                             {platform::IDIGNORE, 'i', "Ignore"}};
+  std::vector<int> buttons = platform::ButtonsOf(request.type);
+  if (buttons.empty()) buttons.push_back(platform::IDOK);
+  const int default_button =
+      (request.type & platform::MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? buttons[1] : buttons.front();
+  auto has = [&buttons](int id) { return std::find(buttons.begin(), buttons.end(), id) != buttons.end(); };
+  const int cancelling = has(platform::IDCANCEL) ? platform::IDCANCEL : has(platform::IDNO) ? platform::IDNO : buttons.front();
+  auto name_of = [&kNames](int id) -> const Name& {
+    for (const Name& name : kNames) {
+      if (name.id == id) return name;
+    }
+    return kNames[0];
+  };
+  std::string text = std::string(facts.escapes ? "\x1b[H\x1b[2J" : "\n");
+  if (!request.caption.empty()) text += "== " + request.caption + " ==\n";
+  text += platform::AnsiToUtf8(request.text) + "\n";
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const Name& name = name_of(buttons[i]);
+    text += std::string(i == 0 ? "" : "  ") + "[" + name.key + "] " + name.label +
+            (buttons[i] == default_button ? " (Enter)" : "");
+  }
+  text += "\n> ";
+  out << platform::Utf8ToLocale(text) << std::flush;
+  auto answer = [&](int key) {
+    if (key == '\r' || key == '\n') return default_button;
+    key = std::tolower(key);
+    for (int button : buttons) {
+      if (name_of(button).key == key) return button;
+    }
+    return 0;
+  };
+  if (facts.keys) {
+    platform::CTerminalKeys keys;
+    if (keys.active()) {
+      for (;;) {
+        const int key = keys.Read(-1);
+        if (key == platform::CTerminalKeys::kTimeout) continue;
+        if (key == platform::CTerminalKeys::kEnd || key == 0x03 || key == 0x04 || key == 0x1b) {
+          out << "\n" << std::flush;
+          return cancelling;
+        }
+        if (const int button = answer(key); button != 0) {
+          out << "\n" << std::flush;
+          return button;
+        }
+      }
+    }
+  }
+  for (;;) {
+    std::string line;
+    if (!std::getline(in, line)) {
+      out << "\n";
+      return cancelling;
+    }
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return default_button;
+    if (const int button = answer(static_cast<unsigned char>(line[first])); button != 0) return button;
+    out << platform::Utf8ToLocale("Please press one of the keys shown.\n> ") << std::flush;
+  }
+}
+
 int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context) {
   Question question{dialog, context, 0, {}, {}, false};

@@ -67,6 +67,14 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context = nullptr);
 
+// A message box at the terminal: the caption and text, then one key per button (o OK, c Cancel,
+// y Yes, n No, r Retry, a Abort, i Ignore; Enter the default button, the second with
+// MB_DEFBUTTON2). With keys each key acts at once, and Ctrl-C, Ctrl-D and Escape give the
+// cancelling choice (Cancel, else No, else OK), as the end of the input does; another key is
+// passed over. Text is written in the locale's character set. Returns the button's id.
+int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in, std::ostream& out,
+                      const TerminalFacts& facts);
+
 // The options sheet in text form, one line per answer from `in`: the General page's checking
 // flags and suggestion mode, the language, the custom dictionaries (which are active, which is
 // the default) and the online dictionary of Look up Meaning, each changed by its key:

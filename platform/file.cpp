@@ -331,16 +331,22 @@ bool ReadWholeFile(std::string_view path, std::string& contents, Status* status)
     SetStatus(status, opened);
     return false;
   }
+  // Read straight into the string, sized from the file: a file of megabytes is copied once.
   std::string result;
-  char buffer[65536];
+  if (::stat(NativePath(path).c_str(), &info) == 0 && info.st_size > 0) {
+    result.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  }
   for (;;) {
+    if (result.capacity() - result.size() < 65536) result.reserve(result.capacity() * 2 + 65536);
+    const std::size_t used = result.size();
+    result.resize(result.capacity());
     std::size_t got = 0;
-    if (!file.Read(buffer, sizeof(buffer), got)) {
+    if (!file.Read(result.data() + used, result.size() - used, got)) {
       SetStatus(status, errno != 0 ? StatusFromErrno(errno) : ERROR_CANTREAD);
       return false;
     }
+    result.resize(used + got);
     if (got == 0) break;
-    result.append(buffer, got);
   }
   contents = std::move(result);
   SetStatus(status, ERROR_SUCCESS);
@@ -477,6 +483,55 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
   if (folder_fd >= 0) {
     ::fsync(folder_fd);
     ::close(folder_fd);
+  }
+  SetStatus(status, ERROR_SUCCESS);
+  return true;
+}
+
+bool ReadWholeFileIfChanged(std::string_view path, std::string_view known, std::string& contents,
+                            bool& same, Status* status) {
+  same = false;
+  struct stat info {};
+  if (::stat(NativePath(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    SetStatus(status, ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Status opened = ERROR_SUCCESS;
+  File file = File::Open(path, FileAccess::Read, FileShare::ReadWrite,
+                         FileDisposition::OpenExisting, &opened);
+  if (!file.IsOpen()) {
+    SetStatus(status, opened);
+    return false;
+  }
+  // Compared with `known` block by block while it matches; copied only from where it differs.
+  std::string result;
+  bool matching = true;
+  std::size_t offset = 0;
+  std::string block(65536, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.Read(block.data(), block.size(), got)) {
+      SetStatus(status, errno != 0 ? StatusFromErrno(errno) : ERROR_CANTREAD);
+      return false;
+    }
+    if (got == 0) break;
+    std::string_view piece(block.data(), got);
+    if (matching && known.substr(offset, got) == piece) {
+      offset += got;
+      continue;
+    }
+    if (matching) {
+      matching = false;
+      result.reserve(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), offset + got));
+      result.assign(known.substr(0, offset));
+    }
+    result.append(piece);
+  }
+  if (matching && offset == known.size()) {
+    same = true;
+  } else {
+    if (matching) result.assign(known.substr(0, offset));
+    contents = std::move(result);
   }
   SetStatus(status, ERROR_SUCCESS);
   return true;

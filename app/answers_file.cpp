@@ -60,6 +60,12 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
           return fail("\"" + std::string(rest) + "\" is no suggestion number (#1, #2, ...)");
         }
       } else if (!rest.empty()) {
+        // Written into the page as it stands: a NUL would make the page a binary file, and
+        // bytes that are no UTF-8 would become "?" without a word.
+        if (rest.find('\0') != std::string_view::npos) return fail("a replacement may not hold a NUL");
+        if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(rest)) != rest) {
+          return fail("the replacement is not UTF-8 text");
+        }
         answer.replacement = platform::Utf8ToAnsi(rest);
       }
       file.answers_.push_back(answer);
@@ -100,7 +106,7 @@ std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::str
   std::string contents;
   platform::Status status = platform::ERROR_SUCCESS;
   if (!platform::ReadWholeFile(path, contents, &status)) {
-    if (error != nullptr) *error = path + ": " + platform::FormatSystemMessage(status);
+    if (error != nullptr) *error = path + ": " + platform::FileFailureText(path, status);
     return std::nullopt;
   }
   return Parse(contents, path, error);

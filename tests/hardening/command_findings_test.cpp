@@ -219,6 +219,62 @@ TEST_F(CommandFindingsTest, TwoInPlaceChecksOfOnePageNeverLoseACorrectionSilentl
   RecordProperty("one_refused", refused);
 }
 
+// Found by the outside attack: a folder, a FIFO or /dev/null given as the page or the answers
+// file said "Access is denied.", a loop of links "The data is invalid.". The message says what
+// the path is, and nothing waits for a FIFO's writer.
+TEST_F(CommandFindingsTest, APageOrAnswersFileThatIsNoFileSaysWhatItIs) {
+  const std::string page = env_.WriteFile("page.html", kPage);
+  const std::string answers = Answers("a.ans", "ok\n");
+  const std::string fifo = env_.root() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = env_.root() + "/loop.html";
+  ASSERT_EQ(symlink("loop.html", loop.c_str()), 0);
+  const std::string folder = env_.root() + "/folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {folder, "It is a folder, not a file."},
+      {fifo, "It is a named pipe (FIFO), not a file."},
+      {"/dev/null", "It is a device, not a file."},
+      {loop, "Its symbolic links lead round in a circle and never reach a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome outcome = Run({"check", "--answers", answers, c.path});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(c.path + ": cannot read the page: " + c.says), std::string::npos)
+        << outcome.err;
+    outcome = Run({"check", "--answers", c.path, page});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(c.path + ": " + c.says), std::string::npos) << outcome.err;
+  }
+}
+
+// Found by the outside attack: a NUL in a replacement was written into the page (which was then
+// refused as binary), and bytes that are no UTF-8 became "?". Such an answer is an error of
+// its line, and nothing is checked or written.
+TEST_F(CommandFindingsTest, AReplacementWithANulOrNoUtf8IsAnErrorOfItsLine) {
+  const std::string page = env_.WriteFile("page.html", kPage);
+  struct Case {
+    std::string answers;
+    std::string says;
+  } cases[] = {
+      {std::string("# first\nchange T\0he\nok\n", 22), ":2: a replacement may not hold a NUL"},
+      {"\nchange Th\xE9\nok\n", ":2: the replacement is not UTF-8 text"},
+      {"change \xC3\x28\n", ":1: the replacement is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string answers = Answers("bad.ans", c.answers);
+    const Outcome outcome = Run({"check", "--answers", answers, page});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(answers + c.says), std::string::npos) << outcome.err;
+    EXPECT_NE(access((env_.root() + "/page.checked.html").c_str(), F_OK), 0);
+  }
+}
+
 // One native-messaging frame: the length in the machine's byte order, then the text.
 bool SendFrame(int fd, const std::string& text) {
   std::string frame(4, '\0');

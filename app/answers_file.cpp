@@ -66,7 +66,7 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
         if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(rest)) != rest) {
           return fail("the replacement is not UTF-8 text");
         }
-        answer.replacement = platform::Utf8ToAnsi(rest);
+        answer.replacement = platform::Utf8ToUtf16(rest);
       }
       file.answers_.push_back(answer);
       continue;
@@ -126,7 +126,7 @@ std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
         answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
           auto* validator = dynamic_cast<Dlg*>(&dialog);
           if (validator == nullptr) return answer.code;
-          if (answer.replacement) validator->SetReplacementText(*answer.replacement);
+          if (answer.replacement) validator->SetTypedReplacement(*answer.replacement);
           const auto& suggestions = validator->GetSuggestions();
           if (answer.suggestion > 0 && static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
             validator->SetReplacementText(suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);

@@ -275,6 +275,37 @@ TEST_F(CommandFindingsTest, AReplacementWithANulOrNoUtf8IsAnErrorOfItsLine) {
   }
 }
 
+// Found by the outside attack: a replacement outside windows-1252 was written as "?" even into
+// a UTF-8 page ("change 日本ĉ€" gave "???€"). The engine sees the code page's form; the page gets
+// the user's text whole, as characters its encoding holds, else as numeric references; Change
+// All's later occurrences too.
+TEST_F(CommandFindingsTest, AReplacementOutsideTheCodePageReachesThePageWhole) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string answers;
+    std::string checked;
+  } cases[] = {
+      {"a UTF-8 page", "<html><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
+       "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
+       "<html><body><textarea id=\"a\">\xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC cat</textarea></body></html>\n"},
+      {"a windows-1252 page",
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
+       "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">&#26085;&#26412;&#265;\x80 cat</textarea></body></html>\n"},
+      {"Change All", "<html><body><textarea id=\"a\">Teh cat, Teh dog</textarea></body></html>\n",
+       "change-all \xC4\x89a\nok\n",
+       "<html><body><textarea id=\"a\">\xC4\x89a cat, \xC4\x89a dog</textarea></body></html>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = env_.WriteFile("page.html", c.page);
+    const Outcome outcome = Run({"check", "--answers", Answers("a.ans", c.answers), page});
+    ASSERT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(TestEnvironment::ReadFile(env_.root() + "/page.checked.html"), c.checked);
+  }
+}
+
 // One native-messaging frame: the length in the machine's byte order, then the text.
 bool SendFrame(int fd, const std::string& text) {
   std::string frame(4, '\0');

@@ -124,7 +124,7 @@ int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out) {
         }
         text = TrimmedLine(std::move(text));
       }
-      dialog.SetReplacementText(platform::Utf8ToAnsi(text));
+      dialog.SetTypedReplacement(platform::Utf8ToUtf16(text));
       ShowReplacement(dialog, out);
       continue;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -331,22 +332,20 @@ bool ReadWholeFile(std::string_view path, std::string& contents, Status* status)
     SetStatus(status, opened);
     return false;
   }
-  // Read straight into the string, sized from the file: a file of megabytes is copied once.
+  // Sized from the file up front: a file of megabytes is not copied again and again as it grows.
   std::string result;
   if (::stat(NativePath(path).c_str(), &info) == 0 && info.st_size > 0) {
-    result.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    result.reserve(static_cast<std::size_t>(info.st_size));
   }
+  char buffer[65536];
   for (;;) {
-    if (result.capacity() - result.size() < 65536) result.reserve(result.capacity() * 2 + 65536);
-    const std::size_t used = result.size();
-    result.resize(result.capacity());
     std::size_t got = 0;
-    if (!file.Read(result.data() + used, result.size() - used, got)) {
+    if (!file.Read(buffer, sizeof(buffer), got)) {
       SetStatus(status, errno != 0 ? StatusFromErrno(errno) : ERROR_CANTREAD);
       return false;
     }
-    result.resize(used + got);
     if (got == 0) break;
+    result.append(buffer, got);
   }
   contents = std::move(result);
   SetStatus(status, ERROR_SUCCESS);

@@ -294,8 +294,8 @@ TEST_F(CommandFindingsTest, AReplacementOutsideTheCodePageReachesThePageWhole) {
        "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
        "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">&#26085;&#26412;&#265;\x80 cat</textarea></body></html>\n"},
       {"Change All", "<html><body><textarea id=\"a\">Teh cat, Teh dog</textarea></body></html>\n",
-       "change-all \xC4\x89a\nok\n",
-       "<html><body><textarea id=\"a\">\xC4\x89a cat, \xC4\x89a dog</textarea></body></html>\n"},
+       "change-all \xC4\x89" "a\nok\n",
+       "<html><body><textarea id=\"a\">\xC4\x89" "a cat, \xC4\x89" "a dog</textarea></body></html>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -369,5 +369,21 @@ TEST_F(CommandFindingsTest, TheNativeHostCutsAFrameCycleAndEndsWhenItsInputClose
   EXPECT_TRUE(host.EndsWithin(10)) << "the host was still running 10 s after its input closed";
 }
 
+// The host ends when the browser goes even while a dialog waits for a person: the options
+// sheet, shown by the Qt front end on an offscreen display where nobody will ever answer it.
+TEST_F(CommandFindingsTest, TheNativeHostEndsWhenItsInputClosesUnderADialog) {
+  env_.SetVariable("QT_QPA_PLATFORM", "offscreen");
+  Child host(env_, {"chrome-extension://pomfifdiknipofganejjdlbiggodgdpd/"}, "host", true);
+  ASSERT_GE(host.to_child, 0);
+  ASSERT_TRUE(SendFrame(host.to_child,
+                        R"({"kind":"request","id":1,"op":"invoke","args":{"tab":1,"frame":0,)"
+                        R"("method":"ShowOptions","args":[{"window":0}]}})"));
+  // The sheet is up once the host has gone quiet; any request it sends first stays unanswered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  close(host.to_child);
+  host.to_child = -1;
+  EXPECT_TRUE(host.EndsWithin(10)) << "the host was still running 10 s after its input closed";
+}
+
 }  // namespace
 }  // namespace scrivla::hardening

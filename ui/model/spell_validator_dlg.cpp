@@ -34,7 +34,7 @@ void CSpellValidatorDlg::BeginShowing() {
 }
 
 void CSpellValidatorDlg::EndShowing(int result) {
-  if (result == kChange || result == kChangeAll) {
+  if ((result == kChange || result == kChangeAll) && IsChangeEnabled()) {
     replacement_ = replacement_text_;
     page_replacement_ = typed_ ? *typed_ : platform::AnsiToUtf16(replacement_);
   }

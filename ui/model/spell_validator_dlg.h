@@ -67,7 +67,7 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // that ended it, or -1 when it could not be run.
   int DoModal(platform::WindowHandle owner);
   // The replacement the dialog hands back: the replacement edit's text when Change or Change
-  // All ended the last showing, empty after any other result.
+  // All ended the last showing (and IsChangeEnabled held), empty after any other result.
   const std::string& GetReplacement() const { return replacement_; }
   // The same replacement as the page is to get it: the user's own text when it was typed
   // (SetTypedReplacement), which may hold characters the code page lacks; otherwise the
@@ -102,7 +102,11 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // for a character the code page lacks) becomes the replacement text the engine sees, and the
   // text itself is what the page gets on Change or Change All.
   void SetTypedReplacement(std::u16string text);
-  bool IsChangeEnabled() const { return !replacement_text_.empty(); }
+  // A replacement holding a NUL is no text for a page: Change and Change All stay disabled,
+  // and a showing ended with either hands back no replacement.
+  bool IsChangeEnabled() const {
+    return !replacement_text_.empty() && replacement_text_.find('\0') == std::string::npos;
+  }
   bool IsLookupLinkShown() const { return selection_ >= 0; }
   // The link's target while it is shown. Empty while it is hidden, and when no online
   // dictionary with a URL is chosen: then the link opens nothing.

@@ -60,7 +60,13 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
           return fail("\"" + std::string(rest) + "\" is no suggestion number (#1, #2, ...)");
         }
       } else if (!rest.empty()) {
-        answer.replacement = platform::Utf8ToAnsi(rest);
+        // Written into the page as it stands: a NUL would make the page a binary file, and
+        // bytes that are no UTF-8 would become "?" without a word.
+        if (rest.find('\0') != std::string_view::npos) return fail("a replacement may not hold a NUL");
+        if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(rest)) != rest) {
+          return fail("the replacement is not UTF-8 text");
+        }
+        answer.replacement = platform::Utf8ToUtf16(rest);
       }
       file.answers_.push_back(answer);
       continue;
@@ -100,7 +106,7 @@ std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::str
   std::string contents;
   platform::Status status = platform::ERROR_SUCCESS;
   if (!platform::ReadWholeFile(path, contents, &status)) {
-    if (error != nullptr) *error = path + ": " + platform::FormatSystemMessage(status);
+    if (error != nullptr) *error = path + ": " + platform::FileFailureText(path, status);
     return std::nullopt;
   }
   return Parse(contents, path, error);
@@ -120,7 +126,7 @@ std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
         answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
           auto* validator = dynamic_cast<Dlg*>(&dialog);
           if (validator == nullptr) return answer.code;
-          if (answer.replacement) validator->SetReplacementText(*answer.replacement);
+          if (answer.replacement) validator->SetTypedReplacement(*answer.replacement);
           const auto& suggestions = validator->GetSuggestions();
           if (answer.suggestion > 0 && static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
             validator->SetReplacementText(suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);

@@ -45,7 +45,7 @@ class CAnswersFile {
   struct CAnswer {
     enum class Kind { kBox, kValidator, kSheet } kind;
     int code;                      // the box's button, the validator's or the sheet's result
-    std::optional<std::string> replacement;  // ANSI
+    std::optional<std::u16string> replacement;  // the user's text, whole
     int suggestion = 0;            // 1-based, 0 for none
   };
   std::vector<CAnswer> answers_;

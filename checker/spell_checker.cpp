@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/spell_engine_aspell.h"
+#include "platform/text.h"
 #include "settings/settings_store_choice.h"
 #include "settings/spell_options.h"
 #include "ui/model/spell_options_dlg.h"
@@ -55,6 +56,17 @@ int CSpellChecker::ValidateWord(CSpellResult result, std::string& replacement) {
   return RunValidator(result, replacement);
 }
 
+std::u16string CSpellChecker::PageTextOf(const CSpellResult& result,
+                                        const std::string& replacement) const {
+  if (result.GetKind() == CSpellResult::kAutoChange) {
+    auto found = change_all_page_texts_.find({platform::AnsiToLower(result.GetWord()), replacement});
+    if (found != change_all_page_texts_.end()) return found->second;
+  } else if (!replacement.empty() && replacement == last_replacement_) {
+    return last_page_text_;
+  }
+  return CSpellCheckerA::PageTextOf(result, replacement);
+}
+
 int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replacement) {
   const platform::WindowHandle owner = parent_ != platform::kNoWindow ? parent_
                                                                       : platform::ActiveWindow();
@@ -75,11 +87,17 @@ int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replace
         // turn every later occurrence into one left as it is.
         if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
           engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
+          change_all_page_texts_[{platform::AnsiToLower(result.GetWord()), validator_->GetReplacement()}] =
+              validator_->GetPageReplacement();
         }
         replacement = validator_->GetReplacement();
+        last_replacement_ = replacement;
+        last_page_text_ = validator_->GetPageReplacement();
         return kGoOn;
       case Dlg::kChange:
         replacement = validator_->GetReplacement();
+        last_replacement_ = replacement;
+        last_page_text_ = validator_->GetPageReplacement();
         return kGoOn;
       case Dlg::kIgnoreAll:
         if (engine_ != nullptr) engine_->IgnoreAll(result.GetWord());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "checker/spell_checker_a.h"
 #include "checker/spell_result.h"
@@ -48,6 +50,9 @@ class CSpellChecker final : public CSpellCheckerA {
   CSpellResult GetNextMisspelling() override;
   // Gives the validator the result's word and suggestions, then RunValidator.
   int ValidateWord(CSpellResult result, std::string& replacement) override;
+  // The user's text of the last Change or Change All for a kind-1 result, of the Change All
+  // that made a kind-2 result's replacement; else the code page's reading.
+  std::u16string PageTextOf(const CSpellResult& result, const std::string& replacement) const override;
 
   // Shows the validator for the word it holds and carries out the decision:
   //   Cancel       -> replacement emptied, kCancel
@@ -96,6 +101,11 @@ class CSpellChecker final : public CSpellCheckerA {
   settings::CSpellOptions* settings_ = nullptr;
   bool settings_owned_ = false;
   platform::WindowHandle parent_ = platform::kNoWindow;
+  // The user's own text of the last answer and of each Change All (by the word, lowered, and
+  // the code-page form the engine keeps), for PageTextOf.
+  std::string last_replacement_;
+  std::u16string last_page_text_;
+  std::map<std::pair<std::string, std::string>, std::u16string> change_all_page_texts_;
 };
 
 }  // namespace scrivla::checker

@@ -33,6 +33,11 @@ class CSpellCheckerA {
   // in empty, receives the text to write over this occurrence (empty: none). Returns kGoOn,
   // kRestart or kCancel.
   virtual int ValidateWord(CSpellResult result, std::string& replacement) = 0;
+  // The text to write into the page for `replacement`: what ValidateWord gave for `result`, or
+  // the result's own replacement (kind 2). The session hands back the user's own text, which
+  // may hold characters the code page lacks (the replacement is its code-page form, one byte
+  // per character, so lengths agree); by default the replacement read in the code page.
+  virtual std::u16string PageTextOf(const CSpellResult& result, const std::string& replacement) const;
 };
 
 }  // namespace scrivla::checker

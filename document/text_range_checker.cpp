@@ -205,7 +205,7 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
       if (!shown) continue;
 
       // A text that cannot be changed leaves the range on the word, as if it were left alone.
-      if (!replacement.empty() && range.put_text(platform::AnsiToUtf16(replacement))) {
+      if (!replacement.empty() && range.put_text(session_.PageTextOf(result, replacement))) {
         if (search) {
           move_count = 0;
           const long after = StartOf(range);

@@ -40,6 +40,25 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 std::string EscapeSpaces(std::string_view text) { return ReplaceAll(text, " ", "%20"); }
 
+std::string EscapeWord(std::string_view word) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(word.size());
+  for (char c : word) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      escaped.push_back(c);
+    } else {
+      escaped.push_back('%');
+      escaped.push_back(kHex[byte >> 4]);
+      escaped.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return escaped;
+}
+
 std::string UnescapeSpaces(std::string_view text) { return ReplaceAll(text, "%20", " "); }
 
 std::string_view TrimWhiteSpace(std::string_view text) {
@@ -50,11 +69,13 @@ std::string_view TrimWhiteSpace(std::string_view text) {
 }
 
 std::string LookupMeaningURL(std::string_view base_url, std::string_view word) {
-  return std::string(base_url) + EscapeSpaces(word);
+  // Without a base URL the selection itself is the address.
+  if (base_url.empty()) return EscapeSpaces(word);
+  return std::string(base_url) + EscapeWord(word);
 }
 
 std::string LookupURL(std::string_view base_url, std::string_view word) {
-  return std::string(base_url) + EscapeSpaces(TrimWhiteSpace(word));
+  return std::string(base_url) + EscapeWord(TrimWhiteSpace(word));
 }
 
 bool IsWebURL(std::string_view url) {

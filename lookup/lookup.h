@@ -32,6 +32,11 @@ inline constexpr std::string_view kOnlineDicURLNotFound = "Online Dic URL not fo
 
 // Every space replaced by "%20"; no other character is changed or escaped.
 std::string EscapeSpaces(std::string_view text);
+// The word as one part of an address: every ASCII character but letters, digits and "-._~"
+// percent-encoded (a space as "%20", "&" as "%26", "#" as "%23", a line feed as "%0A"), so
+// that no word can end the query, start a fragment or add a parameter. Characters beyond
+// ASCII stay: the browser encodes them from the UTF-16 address.
+std::string EscapeWord(std::string_view word);
 // Every "%20" replaced by a space, from left to right. A menu page passes its dictionary's
 // name this way: the browser writes the spaces of the page's own address as "%20".
 std::string UnescapeSpaces(std::string_view text);
@@ -39,8 +44,9 @@ std::string UnescapeSpaces(std::string_view text);
 // return) at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 
-// The URL that LookupMeaning opens: the base URL directly followed by the word, its spaces
-// written as "%20". The word is not trimmed: a trailing space becomes a trailing "%20".
+// The URL that LookupMeaning opens: the base URL directly followed by the word, escaped with
+// EscapeWord. The word is not trimmed: a trailing space becomes a trailing "%20". With no base
+// URL the word is the address itself, only its spaces written as "%20".
 std::string LookupMeaningURL(std::string_view base_url, std::string_view word);
 // The URL that Lookup opens: the same with the word trimmed of white space first.
 std::string LookupURL(std::string_view base_url, std::string_view word);

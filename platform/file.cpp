@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -331,7 +332,11 @@ bool ReadWholeFile(std::string_view path, std::string& contents, Status* status)
     SetStatus(status, opened);
     return false;
   }
+  // Sized from the file up front: a file of megabytes is not copied again and again as it grows.
   std::string result;
+  if (::stat(NativePath(path).c_str(), &info) == 0 && info.st_size > 0) {
+    result.reserve(static_cast<std::size_t>(info.st_size));
+  }
   char buffer[65536];
   for (;;) {
     std::size_t got = 0;
@@ -477,6 +482,55 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
   if (folder_fd >= 0) {
     ::fsync(folder_fd);
     ::close(folder_fd);
+  }
+  SetStatus(status, ERROR_SUCCESS);
+  return true;
+}
+
+bool ReadWholeFileIfChanged(std::string_view path, std::string_view known, std::string& contents,
+                            bool& same, Status* status) {
+  same = false;
+  struct stat info {};
+  if (::stat(NativePath(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    SetStatus(status, ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Status opened = ERROR_SUCCESS;
+  File file = File::Open(path, FileAccess::Read, FileShare::ReadWrite,
+                         FileDisposition::OpenExisting, &opened);
+  if (!file.IsOpen()) {
+    SetStatus(status, opened);
+    return false;
+  }
+  // Compared with `known` block by block while it matches; copied only from where it differs.
+  std::string result;
+  bool matching = true;
+  std::size_t offset = 0;
+  std::string block(65536, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.Read(block.data(), block.size(), got)) {
+      SetStatus(status, errno != 0 ? StatusFromErrno(errno) : ERROR_CANTREAD);
+      return false;
+    }
+    if (got == 0) break;
+    std::string_view piece(block.data(), got);
+    if (matching && known.substr(offset, got) == piece) {
+      offset += got;
+      continue;
+    }
+    if (matching) {
+      matching = false;
+      result.reserve(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), offset + got));
+      result.assign(known.substr(0, offset));
+    }
+    result.append(piece);
+  }
+  if (matching && offset == known.size()) {
+    same = true;
+  } else {
+    if (matching) result.assign(known.substr(0, offset));
+    contents = std::move(result);
   }
   SetStatus(status, ERROR_SUCCESS);
   return true;

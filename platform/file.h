@@ -86,6 +86,13 @@ enum class AtomicLinks {
   FollowOwnLinks,
 };
 
+// ReadWholeFile for a file that is read again and again (a settings store at every call): when
+// it holds exactly `known`, `same` is set and `contents` left alone; the bytes are compared as
+// they are read, so an unchanged file of megabytes costs one pass and no copy.
+SCRIVLA_PLATFORM_API bool ReadWholeFileIfChanged(std::string_view path, std::string_view known,
+                                                 std::string& contents, bool& same,
+                                                 Status* status = nullptr);
+
 // Replaces a file atomically: writes a temporary file "." + name + ".XXXXXX" in the same
 // folder, fsyncs it, renames it over `path`, and fsyncs the folder. A crash at any point leaves
 // either the old file whole or the new one. The new file keeps the old one's permission bits

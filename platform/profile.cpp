@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,68 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The file's text; a file that is missing or cannot be read reads as empty.
-std::string ReadProfile(std::string_view file) {
-  std::string contents;
-  if (!ReadWholeFile(NativePath(file), contents)) contents.clear();
-  return contents;
+// The last parse of each file with the bytes it came from: a read takes the file as it is now
+// and parses it again only when its bytes changed, so that the many reads of one settings load
+// cost one parse (a value of a megabyte, or thousands of keys, are parsed once).
+class ProfileCache {
+ public:
+  static ProfileCache& Instance() {
+    static ProfileCache cache;
+    return cache;
+  }
+
+  // The file's document; a file that is missing or cannot be read reads as empty.
+  std::shared_ptr<const ProfileDocument> Read(std::string_view file) {
+    const std::string path = NativePath(file);
+    std::shared_ptr<const std::string> known;
+    std::shared_ptr<const ProfileDocument> document;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto found = entries_.find(path);
+      if (found != entries_.end()) {
+        known = found->second.contents;
+        document = found->second.document;
+      }
+    }
+    std::string contents;
+    bool same = false;
+    if (!ReadWholeFileIfChanged(path, known ? std::string_view(*known) : std::string_view(), contents,
+                                same)) {
+      contents.clear();
+      same = false;
+    }
+    if (same && document) return document;
+    return Parsed(path, std::move(contents));
+  }
+
+  // The document of `contents`, which `path` holds now.
+  std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto found = entries_.find(path);
+      if (found != entries_.end() && *found->second.contents == contents) return found->second.document;
+    }
+    auto document = std::make_shared<const ProfileDocument>(contents);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (entries_.size() >= kMaxCachedFiles && entries_.find(path) == entries_.end()) {
+      entries_.erase(entries_.begin());
+    }
+    entries_[path] = Entry{std::make_shared<const std::string>(std::move(contents)), document};
+    return document;
+  }
+
+ private:
+  static constexpr std::size_t kMaxCachedFiles = 8;
+  struct Entry {
+    std::shared_ptr<const std::string> contents;
+    std::shared_ptr<const ProfileDocument> document;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+std::shared_ptr<const ProfileDocument> ReadProfile(std::string_view file) {
+  return ProfileCache::Instance().Read(file);
 }
 
 std::uint32_t CopyString(std::string_view text, char* buffer, std::uint32_t size) {
@@ -66,20 +126,32 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key,
                                       const char* default_value, char* buffer,
                                       std::uint32_t size, std::string_view file) {
   if (buffer == nullptr || size == 0) return 0;
-  ProfileDocument document(ReadProfile(file));
-  if (section == nullptr) return CopyList(document.SectionNames(), buffer, size);
+  std::shared_ptr<const ProfileDocument> document = ReadProfile(file);
+  if (section == nullptr) return CopyList(document->SectionNames(), buffer, size);
   std::string_view section_name = TrimBlanks(section);
-  if (key == nullptr) return CopyList(document.KeyNames(section_name), buffer, size);
+  if (key == nullptr) return CopyList(document->KeyNames(section_name), buffer, size);
+  return CopyString(GetPrivateProfileValue(section, key, default_value, file), buffer, size);
+}
+
+std::string GetPrivateProfileValue(const char* section, const char* key,
+                                   const char* default_value, std::string_view file) {
   std::string value;
-  if (!document.Value(section_name, TrimBlanks(key), value)) {
-    // The original platform cuts trailing blanks off the default, too.
-    std::string_view fallback = default_value != nullptr ? default_value : "";
-    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) {
-      fallback.remove_suffix(1);
-    }
-    value = std::string(fallback);
+  if (section != nullptr && key != nullptr &&
+      ReadProfile(file)->Value(TrimBlanks(section), TrimBlanks(key), value)) {
+    return value;
   }
-  return CopyString(value, buffer, size);
+  // The original platform cuts trailing blanks off the default, too.
+  std::string_view fallback = default_value != nullptr ? default_value : "";
+  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) {
+    fallback.remove_suffix(1);
+  }
+  return std::string(fallback);
+}
+
+std::vector<std::string> GetPrivateProfileSectionLines(const char* section,
+                                                       std::string_view file) {
+  if (section == nullptr) return {};
+  return ReadProfile(file)->EntryLines(TrimBlanks(section));
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
@@ -119,7 +191,10 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     changed = document.SetValue(section_name, key_name, value);
   }
   if (!changed) return true;
-  return WriteFileAtomically(path, document.Text(), nullptr, AtomicLinks::FollowOwnLinks);
+  std::string text = document.Text();
+  if (!WriteFileAtomically(path, text, nullptr, AtomicLinks::FollowOwnLinks)) return false;
+  ProfileCache::Instance().Parsed(path, std::move(text));
+  return true;
 }
 
 std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::uint32_t size,
@@ -129,8 +204,7 @@ std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::u
     buffer[0] = '\0';
     return 0;
   }
-  ProfileDocument document(ReadProfile(file));
-  return CopyList(document.EntryLines(TrimBlanks(section)), buffer, size);
+  return CopyList(GetPrivateProfileSectionLines(section, file), buffer, size);
 }
 
 }  // namespace scrivla::platform

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -25,6 +27,8 @@ namespace scrivla::platform {
 // new file); any line end is read. A relative path is taken from the working folder, and a
 // backslash in it is a separator.
 
+// Reads take the file as it is at that moment; its last parse is kept and used again while the
+// file holds the same bytes.
 // GetPrivateProfileStringA. `section` null: every section name; `key` null: every key of the
 // section; both lists (each name once, in file order) as NUL-terminated names followed by one
 // more NUL. Otherwise the value, or `default_value` (null reads as "", trailing blanks cut)
@@ -42,6 +46,16 @@ SCRIVLA_PLATFORM_API std::uint32_t GetPrivateProfileString(const char* section, 
 // would not read back as given, or would pose as other entries.
 SCRIVLA_PLATFORM_API bool WritePrivateProfileString(const char* section, const char* key,
                                                     const char* value, std::string_view file);
+
+// The value GetPrivateProfileString gives for a section and key, whole, whatever its length
+// (one read of the file instead of asking again with larger buffers).
+SCRIVLA_PLATFORM_API std::string GetPrivateProfileValue(const char* section, const char* key,
+                                                        const char* default_value,
+                                                        std::string_view file);
+
+// The lines GetPrivateProfileSection gives, whole, one string per line.
+SCRIVLA_PLATFORM_API std::vector<std::string> GetPrivateProfileSectionLines(const char* section,
+                                                                            std::string_view file);
 
 // GetPrivateProfileSectionA: the section's key=value lines as they stand in the file (comments
 // left out), each NUL-terminated, followed by one more NUL. Returns the number of characters

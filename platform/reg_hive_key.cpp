@@ -6,7 +6,16 @@
 
 namespace scrivla::platform {
 
+namespace {
+
+// Below this many values or subkeys a key is searched name by name, which is as fast and
+// spares most keys (one value, no subkeys) an index of their own.
+constexpr std::size_t kIndexFrom = 16;
+
+}  // namespace
+
 std::unique_ptr<RegHiveKey> RegHiveKey::Clone() const {
+  // The copy's indexes are made when it is first searched for a change (index_code_page_ 0).
   auto copy = std::make_unique<RegHiveKey>(name_);
   copy->values_ = values_;
   copy->subkeys_.reserve(subkeys_.size());
@@ -14,15 +23,57 @@ std::unique_ptr<RegHiveKey> RegHiveKey::Clone() const {
   return copy;
 }
 
-RegHiveKey* RegHiveKey::FindSubkey(std::string_view name) {
-  for (const auto& subkey : subkeys_) {
-    if (AnsiEqualNoCase(subkey->name_, name)) return subkey.get();
+void RegHiveKey::Reindex() {
+  index_code_page_ = CodePage();
+  value_index_.clear();
+  subkey_index_.clear();
+  if (values_.size() >= kIndexFrom) {
+    for (std::size_t i = 0; i < values_.size(); ++i) value_index_.emplace(AnsiToLower(values_[i].name), i);
   }
-  return nullptr;
+  if (subkeys_.size() >= kIndexFrom) {
+    for (std::size_t i = 0; i < subkeys_.size(); ++i) {
+      subkey_index_.emplace(AnsiToLower(subkeys_[i]->name_), i);
+    }
+  }
+}
+
+void RegHiveKey::IndexInCurrentCodePage() {
+  if (index_code_page_ != CodePage()) Reindex();
+}
+
+std::optional<std::size_t> RegHiveKey::SubkeyPosition(std::string_view name) const {
+  if (subkeys_.size() >= kIndexFrom && index_code_page_ == CodePage()) {
+    auto found = subkey_index_.find(AnsiToLower(name));
+    if (found == subkey_index_.end()) return std::nullopt;
+    return found->second;
+  }
+  for (std::size_t i = 0; i < subkeys_.size(); ++i) {
+    if (AnsiEqualNoCase(subkeys_[i]->name_, name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> RegHiveKey::ValuePosition(std::string_view name) const {
+  if (values_.size() >= kIndexFrom && index_code_page_ == CodePage()) {
+    auto found = value_index_.find(AnsiToLower(name));
+    if (found == value_index_.end()) return std::nullopt;
+    return found->second;
+  }
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (AnsiEqualNoCase(values_[i].name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+RegHiveKey* RegHiveKey::FindSubkey(std::string_view name) {
+  IndexInCurrentCodePage();
+  std::optional<std::size_t> at = SubkeyPosition(name);
+  return at ? subkeys_[*at].get() : nullptr;
 }
 
 const RegHiveKey* RegHiveKey::FindSubkey(std::string_view name) const {
-  return const_cast<RegHiveKey*>(this)->FindSubkey(name);
+  std::optional<std::size_t> at = SubkeyPosition(name);
+  return at ? subkeys_[*at].get() : nullptr;
 }
 
 RegHiveKey& RegHiveKey::CreateSubkey(std::string_view name, bool* created) {
@@ -31,49 +82,57 @@ RegHiveKey& RegHiveKey::CreateSubkey(std::string_view name, bool* created) {
     return *existing;
   }
   subkeys_.push_back(std::make_unique<RegHiveKey>(std::string(name)));
+  if (subkeys_.size() == kIndexFrom) {
+    Reindex();
+  } else if (subkeys_.size() > kIndexFrom) {
+    subkey_index_.emplace(AnsiToLower(name), subkeys_.size() - 1);
+  }
   if (created != nullptr) *created = true;
   return *subkeys_.back();
 }
 
 bool RegHiveKey::RemoveSubkey(std::string_view name) {
-  auto it = std::find_if(subkeys_.begin(), subkeys_.end(), [&](const auto& subkey) {
-    return AnsiEqualNoCase(subkey->name_, name);
-  });
-  if (it == subkeys_.end()) return false;
-  subkeys_.erase(it);
+  IndexInCurrentCodePage();
+  std::optional<std::size_t> at = SubkeyPosition(name);
+  if (!at) return false;
+  subkeys_.erase(subkeys_.begin() + static_cast<std::ptrdiff_t>(*at));
+  Reindex();
   return true;
 }
 
 const RegHiveValue* RegHiveKey::FindValue(std::string_view name) const {
-  for (const RegHiveValue& value : values_) {
-    if (AnsiEqualNoCase(value.name, name)) return &value;
-  }
-  return nullptr;
+  std::optional<std::size_t> at = ValuePosition(name);
+  return at ? &values_[*at] : nullptr;
 }
 
 void RegHiveKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
-  for (RegHiveValue& value : values_) {
-    if (AnsiEqualNoCase(value.name, name)) {
-      value.type = type;
-      value.data = std::move(data);
-      return;
-    }
+  IndexInCurrentCodePage();
+  if (std::optional<std::size_t> at = ValuePosition(name)) {
+    values_[*at].type = type;
+    values_[*at].data = std::move(data);
+    return;
   }
   values_.push_back(RegHiveValue{std::string(name), type, std::move(data)});
+  if (values_.size() == kIndexFrom) {
+    Reindex();
+  } else if (values_.size() > kIndexFrom) {
+    value_index_.emplace(AnsiToLower(name), values_.size() - 1);
+  }
 }
 
 bool RegHiveKey::RemoveValue(std::string_view name) {
-  auto it = std::find_if(values_.begin(), values_.end(), [&](const RegHiveValue& value) {
-    return AnsiEqualNoCase(value.name, name);
-  });
-  if (it == values_.end()) return false;
-  values_.erase(it);
+  IndexInCurrentCodePage();
+  std::optional<std::size_t> at = ValuePosition(name);
+  if (!at) return false;
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*at));
+  Reindex();
   return true;
 }
 
 void RegHiveKey::Clear() {
   values_.clear();
   subkeys_.clear();
+  Reindex();
 }
 
 namespace {

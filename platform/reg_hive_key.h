@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/registry.h"
@@ -22,6 +23,9 @@ struct RegHiveValue {
 // One key of a parsed hive, owning its subkeys. Values and subkeys keep the order in which
 // they were first created: that order is the enumeration order and the order of the hive file.
 // Names are looked up case-insensitively by the code page's rules and keep their first case.
+// Lookups go through an index of the lowered names, so that a key with many thousands of values
+// or subkeys is read and written in time linear in its size; the index is kept in the code page
+// it was made in, and a lookup under another one (after SetCodePage) compares name by name.
 class RegHiveKey {
  public:
   explicit RegHiveKey(std::string name = {}) : name_(std::move(name)) {}
@@ -49,9 +53,19 @@ class RegHiveKey {
   void Clear();
 
  private:
+  // Remakes both indexes in the current code page when they were made in another one.
+  void IndexInCurrentCodePage();
+  void Reindex();
+  std::optional<std::size_t> SubkeyPosition(std::string_view name) const;
+  std::optional<std::size_t> ValuePosition(std::string_view name) const;
+
   std::string name_;
   std::vector<RegHiveValue> values_;
   std::vector<std::unique_ptr<RegHiveKey>> subkeys_;
+  // Lowered name -> position in values_ / subkeys_, lowered in index_code_page_.
+  std::unordered_map<std::string, std::size_t> value_index_;
+  std::unordered_map<std::string, std::size_t> subkey_index_;
+  int index_code_page_ = 0;
 };
 
 // The deepest a key may lie below its root, the original platform's limit. The hive's own walks

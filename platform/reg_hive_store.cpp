@@ -20,7 +20,8 @@ constexpr std::size_t kMaxCachedHives = 16;
 
 struct Parsed {
   Status status = ERROR_SUCCESS;
-  std::string contents;
+  // Shared, not copied: a hive of many thousands of keys is megabytes, read at every call.
+  std::shared_ptr<const std::string> contents = std::make_shared<const std::string>();
   std::shared_ptr<const RegHiveKey> root;
   std::optional<RegTextError> first_error;
   std::size_t error_count = 0;
@@ -37,22 +38,34 @@ class HiveCache {
   Parsed Load(const std::string& path, RootKey root) {
     Parsed parsed;
     Status status = ERROR_SUCCESS;
-    if (!ReadWholeFile(path, parsed.contents, &status)) {
+    std::string contents;
+    std::optional<Parsed> cached;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.root_key == root) cached = it->second.parsed;
+    }
+    bool same = false;
+    if (ReadWholeFileIfChanged(path, cached ? std::string_view(*cached->contents) : std::string_view(),
+                               contents, same, &status)) {
+      if (same && cached) return *cached;
+    } else {
       if (status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND) {
         parsed.status = status != ERROR_SUCCESS ? status : ERROR_CANTREAD;
         return parsed;
       }
-      parsed.contents.clear();  // a missing hive is an empty one
+      contents.clear();  // a missing hive is an empty one
     }
     {
       std::lock_guard<std::mutex> guard(mutex_);
       auto it = entries_.find(path);
       if (it != entries_.end() && it->second.root_key == root &&
-          it->second.parsed.contents == parsed.contents) {
+          *it->second.parsed.contents == contents) {
         return it->second.parsed;
       }
     }
-    RegTextParse text = ParseRegText(parsed.contents, root);
+    parsed.contents = std::make_shared<const std::string>(std::move(contents));
+    RegTextParse text = ParseRegText(*parsed.contents, root);
     auto tree = std::make_shared<RegHiveKey>();
     ApplyRegTextChanges(*tree, text.changes);
     parsed.root = std::move(tree);
@@ -134,10 +147,10 @@ Status RegHiveStore::Modify(RootKey root, const std::function<Status(RegHiveKey&
       result = change(*copy);
       if (result == ERROR_SUCCESS) {
         Parsed written;
-        written.contents = WriteRegText(*copy, root, "");
-        if (written.contents != parsed.contents) {
+        written.contents = std::make_shared<const std::string>(WriteRegText(*copy, root, ""));
+        if (*written.contents != *parsed.contents) {
           Status status = ERROR_SUCCESS;
-          if (WriteFileAtomically(path, written.contents, &status, AtomicLinks::FollowOwnLinks)) {
+          if (WriteFileAtomically(path, *written.contents, &status, AtomicLinks::FollowOwnLinks)) {
             written.root = std::move(copy);
             cache.Remember(path, root, written);
           } else {

@@ -136,11 +136,11 @@ class Parser {
   // Moves to the next line; `line_` holds it without its line end.
   bool NextLine(std::size_t& pos) {
     if (pos >= text_.size()) return false;
-    std::size_t end = text_.find('\n', pos);
+    // A line ends in LF, CR LF or a CR alone.
+    std::size_t end = text_.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text_.size();
     line_ = text_.substr(pos, end - pos);
-    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
-    pos = end + 1;
+    pos = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++line_number_;
     return true;
   }

@@ -360,6 +360,16 @@ Status ImportHive(RootKey root, std::string_view text, std::string* error_messag
     }
     return ERROR_INVALID_DATA;
   }
+  // "[-HKEY_CURRENT_USER]" would empty the whole hive: no import deletes a root.
+  for (const RegTextChange& change : parse.changes) {
+    if (change.kind == RegTextChange::Kind::DeleteKey && change.path.empty()) {
+      if (error_message != nullptr) {
+        *error_message = "it deletes the root " + std::string(RegRootName(root)) +
+                         " itself, which is refused; delete the keys below it instead";
+      }
+      return ERROR_ACCESS_DENIED;
+    }
+  }
   return RegHiveStore::Modify(root, [&](RegHiveKey& hive) {
     ApplyRegTextChanges(hive, parse.changes);
     return ERROR_SUCCESS;

@@ -8,8 +8,6 @@
 namespace scrivla::settings {
 namespace {
 
-// Reads grow their buffer in steps of this many characters until the text fits.
-constexpr std::uint32_t kBufferStep = 512;
 // Booleans and numbers look at no more of a value than this.
 constexpr std::size_t kNumberTextLimit = 64;
 
@@ -76,14 +74,10 @@ std::string CIni::GetString(std::string_view section, std::string_view key,
   const std::string section_name(section);
   const std::string key_name(key);
   const std::string fallback(default_value);
-  std::vector<char> buffer(kBufferStep);
-  for (;;) {
-    const std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
-    const std::uint32_t length = platform::GetPrivateProfileString(
-        section_name.c_str(), key_name.c_str(), fallback.c_str(), buffer.data(), size, path_);
-    if (length + 1 < size) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() + kBufferStep);
-  }
+  // Whole in one read: asking again with a buffer 512 larger each time read a long value's
+  // file once per 512 bytes of it.
+  return platform::GetPrivateProfileValue(section_name.c_str(), key_name.c_str(), fallback.c_str(),
+                                          path_);
 }
 
 bool CIni::WriteString(std::string_view section, std::string_view key,
@@ -167,20 +161,9 @@ std::vector<std::string> CIni::GetKeyNames(std::string_view section) const {
   std::vector<std::string> names;
   if (path_.empty() || section.empty()) return names;
   const std::string section_name(section);
-  std::vector<char> buffer(kBufferStep);
-  std::uint32_t length = 0;
-  for (;;) {
-    const std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
-    length = platform::GetPrivateProfileSection(section_name.c_str(), buffer.data(), size, path_);
-    if (length + 2 < size) break;
-    buffer.resize(buffer.size() + kBufferStep);
-  }
-  // NUL-terminated "key=value" lines.
-  std::string_view lines(buffer.data(), length);
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\0');
-    const std::string_view line = lines.substr(0, end);
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+  // "key=value" lines, whole in one read.
+  for (const std::string& whole : platform::GetPrivateProfileSectionLines(section_name.c_str(), path_)) {
+    const std::string_view line = whole;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0) continue;
     const std::string_view name = Trim(line.substr(0, equals));

@@ -284,7 +284,7 @@ bool CPageModel::LoadFile(std::string_view path_view, std::string& error) {
   std::string bytes;
   platform::Status status = platform::ERROR_SUCCESS;
   if (!platform::ReadWholeFile(path, bytes, &status)) {
-    error = path + ": cannot read the page: " + platform::FormatSystemMessage(status);
+    error = path + ": cannot read the page: " + platform::FileFailureText(path, status);
     return false;
   }
   CPageSource source;

@@ -169,6 +169,49 @@ TEST_F(SpellCheckerTest, EachButtonBecomesItsDecision) {
   EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
 }
 
+// Found by the outside attack: a replacement with characters outside the code page reached the
+// page as "?". The engine keeps the code page's form (one byte per character); the page gets
+// the user's text, for the Change and for the occurrences Change All changes later. A
+// replacement with a NUL is refused.
+TEST_F(SpellCheckerTest, ThePageGetsTheUsersOwnReplacement) {
+  Start();
+  auto typed = [this](int button, std::u16string text) {
+    answerer_->AnswerDialog("validator", [button, text](platform::ModalDialog& dialog) {
+      dynamic_cast<Dlg&>(dialog).SetTypedReplacement(text);
+      return button;
+    });
+  };
+  CSpellResult result = First(session_, "recieve");
+  typed(Dlg::kChange, u"\u65E5\u672C\u0109\u20AC");
+  std::string replacement;
+  EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
+  EXPECT_EQ(replacement, "???\x80");
+  EXPECT_EQ(session_.PageTextOf(result, replacement), u"\u65E5\u672C\u0109\u20AC");
+
+  result = First(session_, "becuase and becuase");
+  typed(Dlg::kChangeAll, u"\u0109a");
+  replacement.clear();
+  EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
+  EXPECT_EQ(replacement, "?a");
+  const CSpellResult later = session_.GetNextMisspelling();
+  ASSERT_EQ(later.GetKind(), CSpellResult::kAutoChange);
+  EXPECT_EQ(later.GetReplacement(), "?a") << "the engine sees the code page's form";
+  EXPECT_EQ(session_.PageTextOf(later, later.GetReplacement()), u"\u0109a");
+
+  result = First(session_, "untill");
+  User(Dlg::kChange, std::string("until"));
+  replacement.clear();
+  session_.ValidateWord(result, replacement);
+  EXPECT_EQ(session_.PageTextOf(result, replacement), u"until");
+
+  result = First(session_, "occured");
+  typed(Dlg::kChange, std::u16string(u"occ\0urred", 8));
+  replacement.clear();
+  EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
+  EXPECT_EQ(replacement, "") << "a NUL is never written";
+  EXPECT_THAT(answerer_->Unexpected(), IsEmpty());
+}
+
 TEST_F(SpellCheckerTest, TheDialogIsGivenTheWordAndTheSuggestionsInTheEnginesOrder) {
   Start();
   const CSpellResult result = First(session_, "teh");

@@ -219,6 +219,93 @@ TEST_F(CommandFindingsTest, TwoInPlaceChecksOfOnePageNeverLoseACorrectionSilentl
   RecordProperty("one_refused", refused);
 }
 
+// Found by the outside attack: a folder, a FIFO or /dev/null given as the page or the answers
+// file said "Access is denied.", a loop of links "The data is invalid.". The message says what
+// the path is, and nothing waits for a FIFO's writer.
+TEST_F(CommandFindingsTest, APageOrAnswersFileThatIsNoFileSaysWhatItIs) {
+  const std::string page = env_.WriteFile("page.html", kPage);
+  const std::string answers = Answers("a.ans", "ok\n");
+  const std::string fifo = env_.root() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = env_.root() + "/loop.html";
+  ASSERT_EQ(symlink("loop.html", loop.c_str()), 0);
+  const std::string folder = env_.root() + "/folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {folder, "It is a folder, not a file."},
+      {fifo, "It is a named pipe (FIFO), not a file."},
+      {"/dev/null", "It is a device, not a file."},
+      {loop, "Its symbolic links lead round in a circle and never reach a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome outcome = Run({"check", "--answers", answers, c.path});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(c.path + ": cannot read the page: " + c.says), std::string::npos)
+        << outcome.err;
+    outcome = Run({"check", "--answers", c.path, page});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(c.path + ": " + c.says), std::string::npos) << outcome.err;
+  }
+}
+
+// Found by the outside attack: a NUL in a replacement was written into the page (which was then
+// refused as binary), and bytes that are no UTF-8 became "?". Such an answer is an error of
+// its line, and nothing is checked or written.
+TEST_F(CommandFindingsTest, AReplacementWithANulOrNoUtf8IsAnErrorOfItsLine) {
+  const std::string page = env_.WriteFile("page.html", kPage);
+  struct Case {
+    std::string answers;
+    std::string says;
+  } cases[] = {
+      {std::string("# first\nchange T\0he\nok\n", 22), ":2: a replacement may not hold a NUL"},
+      {"\nchange Th\xE9\nok\n", ":2: the replacement is not UTF-8 text"},
+      {"change \xC3\x28\n", ":1: the replacement is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string answers = Answers("bad.ans", c.answers);
+    const Outcome outcome = Run({"check", "--answers", answers, page});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find(answers + c.says), std::string::npos) << outcome.err;
+    EXPECT_NE(access((env_.root() + "/page.checked.html").c_str(), F_OK), 0);
+  }
+}
+
+// Found by the outside attack: a replacement outside windows-1252 was written as "?" even into
+// a UTF-8 page ("change 日本ĉ€" gave "???€"). The engine sees the code page's form; the page gets
+// the user's text whole, as characters its encoding holds, else as numeric references; Change
+// All's later occurrences too.
+TEST_F(CommandFindingsTest, AReplacementOutsideTheCodePageReachesThePageWhole) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string answers;
+    std::string checked;
+  } cases[] = {
+      {"a UTF-8 page", "<html><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
+       "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
+       "<html><body><textarea id=\"a\">\xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC cat</textarea></body></html>\n"},
+      {"a windows-1252 page",
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
+       "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">&#26085;&#26412;&#265;\x80 cat</textarea></body></html>\n"},
+      {"Change All", "<html><body><textarea id=\"a\">Teh cat, Teh dog</textarea></body></html>\n",
+       "change-all \xC4\x89" "a\nok\n",
+       "<html><body><textarea id=\"a\">\xC4\x89" "a cat, \xC4\x89" "a dog</textarea></body></html>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = env_.WriteFile("page.html", c.page);
+    const Outcome outcome = Run({"check", "--answers", Answers("a.ans", c.answers), page});
+    ASSERT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(TestEnvironment::ReadFile(env_.root() + "/page.checked.html"), c.checked);
+  }
+}
+
 // One native-messaging frame: the length in the machine's byte order, then the text.
 bool SendFrame(int fd, const std::string& text) {
   std::string frame(4, '\0');
@@ -277,6 +364,22 @@ TEST_F(CommandFindingsTest, TheNativeHostCutsAFrameCycleAndEndsWhenItsInputClose
           R"({"id":1,"parent":null,"tag":"BODY","kind":"body","attrs":{},"display":"block","visibility":"visible"},)"
           R"({"id":2,"parent":1,"tag":"IFRAME","kind":"iframe","attrs":{},"display":"inline","visibility":"visible","frame":0}],)"
           R"("next":null}})"));
+  close(host.to_child);
+  host.to_child = -1;
+  EXPECT_TRUE(host.EndsWithin(10)) << "the host was still running 10 s after its input closed";
+}
+
+// The host ends when the browser goes even while a dialog waits for a person: the options
+// sheet, shown by the Qt front end on an offscreen display where nobody will ever answer it.
+TEST_F(CommandFindingsTest, TheNativeHostEndsWhenItsInputClosesUnderADialog) {
+  env_.SetVariable("QT_QPA_PLATFORM", "offscreen");
+  Child host(env_, {"chrome-extension://pomfifdiknipofganejjdlbiggodgdpd/"}, "host", true);
+  ASSERT_GE(host.to_child, 0);
+  ASSERT_TRUE(SendFrame(host.to_child,
+                        R"({"kind":"request","id":1,"op":"invoke","args":{"tab":1,"frame":0,)"
+                        R"("method":"ShowOptions","args":[{"window":0}]}})"));
+  // The sheet is up once the host has gone quiet; any request it sends first stays unanswered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   close(host.to_child);
   host.to_child = -1;
   EXPECT_TRUE(host.EndsWithin(10)) << "the host was still running 10 s after its input closed";

@@ -15,6 +15,7 @@
 
 #include "platform/modal.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "tests/support/test_environment.h"
 
 namespace scrivla::platform {
@@ -593,6 +594,64 @@ TEST(Registry, HivePathsFollowTheEnvironment) {
   // A write makes the hive's folder.
   RegKey key = Create(RootKey::CurrentUser, "Software\\First");
   EXPECT_TRUE(PathFileExists(env.PerUserFolder() + "/registry/user.reg"));
+}
+
+}  // namespace
+}  // namespace scrivla::platform
+
+namespace scrivla::platform {
+namespace {
+
+// Found by the outside attack: 10,000 sibling keys made every command take 0.84 s (each key
+// of the hive file was looked up among all before it). A key with many names is searched
+// through an index now; the lookups must stay the case-insensitive ones of the code page in
+// force, before and after a change of it, and keep the order of creation.
+TEST(RegistryManyNames, AreFoundAsFewAre) {
+  TestEnvironment env;
+  ASSERT_TRUE(SetCodePage(1252));
+  const RegKey user = RegKey::Root(RootKey::CurrentUser);
+  RegKey parent;
+  ASSERT_EQ(RegCreateKey(user, "Software\\Many", KEY_ALL_ACCESS, parent), ERROR_SUCCESS);
+  RegKey child;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(RegCreateKey(parent, "Key" + std::to_string(i), KEY_ALL_ACCESS, child), ERROR_SUCCESS);
+    ASSERT_EQ(Set(parent, "Value" + std::to_string(i), REG_SZ, std::to_string(i) + '\0'),
+              ERROR_SUCCESS);
+  }
+  ASSERT_EQ(RegCreateKey(parent, "a\xFF", KEY_ALL_ACCESS, child), ERROR_SUCCESS);  // upper: \x9F
+  bool created = true;
+  ASSERT_EQ(RegCreateKey(parent, "KEY57", KEY_ALL_ACCESS, child, &created), ERROR_SUCCESS);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(RegOpenKey(parent, "kEy99", KEY_READ, child), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKey(parent, "A\x9F", KEY_READ, child), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKey(parent, "Key100", KEY_READ, child), ERROR_FILE_NOT_FOUND);
+  std::uint32_t type = 0;
+  char data[8] = {};
+  std::uint32_t size = sizeof data;
+  ASSERT_EQ(RegQueryValue(parent, "VALUE42", &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(data, "42");
+
+  EXPECT_EQ(RegDeleteKey(parent, "key3"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(parent, "value3"), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKey(parent, "Key3", KEY_READ, child), ERROR_FILE_NOT_FOUND);
+  size = sizeof data;
+  EXPECT_EQ(RegQueryValue(parent, "Value3", &type, data, &size), ERROR_FILE_NOT_FOUND);
+  char name[64];
+  std::uint32_t length = sizeof name;
+  ASSERT_EQ(RegEnumKey(parent, 3, name, &length), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, length), "Key4") << "the order of creation stays";
+  size = sizeof data;
+  ASSERT_EQ(RegQueryValue(parent, "value4", &type, data, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(data, "4");
+
+  // In ISO-8859-1 \xFF has no upper case: an index made under 1252 must not answer.
+  ASSERT_TRUE(SetCodePage(28591));
+  EXPECT_EQ(RegOpenKey(parent, "A\x9F", KEY_READ, child), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKey(parent, "a\xFF", KEY_READ, child), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKey(parent, "A\x9F", KEY_ALL_ACCESS, child, &created), ERROR_SUCCESS);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(RegOpenKey(parent, "key57", KEY_READ, child), ERROR_SUCCESS);
+  ASSERT_TRUE(SetCodePage(1252));
 }
 
 }  // namespace

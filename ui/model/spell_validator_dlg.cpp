@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/text.h"
 #include "resources/resource_loader.h"
 
 namespace scrivla::ui {
@@ -15,9 +16,16 @@ int CSpellValidatorDlg::DoModal(platform::WindowHandle owner) {
   return result;
 }
 
+void CSpellValidatorDlg::SetTypedReplacement(std::u16string text) {
+  replacement_text_ = platform::Utf16ToAnsi(text);
+  typed_ = std::move(text);
+}
+
 void CSpellValidatorDlg::BeginShowing() {
   replacement_.clear();
+  page_replacement_.clear();
   replacement_text_.clear();
+  typed_.reset();
   lookup_target_.clear();
   selection_ = -1;
   current_placement_.reset();
@@ -26,7 +34,10 @@ void CSpellValidatorDlg::BeginShowing() {
 }
 
 void CSpellValidatorDlg::EndShowing(int result) {
-  if (result == kChange || result == kChangeAll) replacement_ = replacement_text_;
+  if ((result == kChange || result == kChangeAll) && IsChangeEnabled()) {
+    replacement_ = replacement_text_;
+    page_replacement_ = typed_ ? *typed_ : platform::AnsiToUtf16(replacement_);
+  }
   // Written at every close, so that the next showing of the run opens where this one was
   // left, whether or not the store keeps the placement across runs.
   if (settings_ != nullptr && current_placement_) {
@@ -56,6 +67,7 @@ void CSpellValidatorDlg::SelectSuggestion(int index) {
   selection_ = index;
   const std::string& suggestion = suggestions_[static_cast<std::size_t>(index)];
   replacement_text_ = suggestion;
+  typed_.reset();
   // The suggestion is appended as it is, without escaping: the dictionary's URL is written to
   // take the word at its end ("...?q="), and the opener gets it as one argument.
   const std::string url = settings_ != nullptr ? settings_->GetOnlineDicURL() : std::string();

@@ -67,8 +67,12 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // that ended it, or -1 when it could not be run.
   int DoModal(platform::WindowHandle owner);
   // The replacement the dialog hands back: the replacement edit's text when Change or Change
-  // All ended the last showing, empty after any other result.
+  // All ended the last showing (and IsChangeEnabled held), empty after any other result.
   const std::string& GetReplacement() const { return replacement_; }
+  // The same replacement as the page is to get it: the user's own text when it was typed
+  // (SetTypedReplacement), which may hold characters the code page lacks; otherwise the
+  // replacement read in the code page. Empty when GetReplacement is.
+  const std::u16string& GetPageReplacement() const { return page_replacement_; }
 
   // --- The front end's side, while the dialog is shown ---
 
@@ -90,8 +94,19 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // The replacement edit's text. Typing replaces it; Change and Change All are enabled exactly
   // while it is not empty. The selection is left as it is.
   const std::string& GetReplacementText() const { return replacement_text_; }
-  void SetReplacementText(std::string text) { replacement_text_ = std::move(text); }
-  bool IsChangeEnabled() const { return !replacement_text_.empty(); }
+  void SetReplacementText(std::string text) {
+    replacement_text_ = std::move(text);
+    typed_.reset();
+  }
+  // What the user typed into the edit, whole: its code-page form (one byte per character, "?"
+  // for a character the code page lacks) becomes the replacement text the engine sees, and the
+  // text itself is what the page gets on Change or Change All.
+  void SetTypedReplacement(std::u16string text);
+  // A replacement holding a NUL is no text for a page: Change and Change All stay disabled,
+  // and a showing ended with either hands back no replacement.
+  bool IsChangeEnabled() const {
+    return !replacement_text_.empty() && replacement_text_.find('\0') == std::string::npos;
+  }
   bool IsLookupLinkShown() const { return selection_ >= 0; }
   // The link's target while it is shown. Empty while it is hidden, and when no online
   // dictionary with a URL is chosen: then the link opens nothing.
@@ -116,9 +131,12 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   settings::CSpellOptions* settings_ = nullptr;
   std::string word_;
   std::string replacement_;
+  std::u16string page_replacement_;
   std::vector<std::string> suggestions_;
   // The state of one showing.
   std::string replacement_text_;
+  // The text typed last, while replacement_text_ is its code-page form.
+  std::optional<std::u16string> typed_;
   int selection_ = -1;
   std::string lookup_target_;
   std::optional<settings::WindowPlacement> current_placement_;

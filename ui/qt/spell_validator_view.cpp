@@ -108,7 +108,7 @@ void CSpellValidatorView::OnSelectionChanged() {
 }
 
 void CSpellValidatorView::OnReplacementEdited(const QString& text) {
-  dialog_.SetReplacementText(ToAnsi(text));
+  dialog_.SetTypedReplacement(text.toStdU16String());
   UpdateChangeButtons();
 }
 

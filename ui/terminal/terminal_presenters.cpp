@@ -364,7 +364,7 @@ int PresentByLines(Question& question, std::istream& in, std::ostream& out, cons
         }
         text = TrimmedLine(std::move(text));
       }
-      dialog.SetReplacementText(platform::Utf8ToAnsi(platform::LocaleToUtf8(text)));
+      dialog.SetTypedReplacement(platform::Utf8ToUtf16(platform::LocaleToUtf8(text)));
       question.message.clear();
       continue;
     }
@@ -402,7 +402,7 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
     const char c = static_cast<char>(key);
     if (question.typing_on) {
       if (c == '\r' || c == '\n') {
-        dialog.SetReplacementText(platform::Utf8ToAnsi(platform::LocaleToUtf8(question.typing)));
+        dialog.SetTypedReplacement(platform::Utf8ToUtf16(platform::LocaleToUtf8(question.typing)));
         question.typing_on = false;
       } else if (c == 0x1b || c == 0x03) {
         question.typing_on = false;  // back to the question, the replacement as it was

@@ -1,0 +1,111 @@
+// How a settings load grows with the per-user store: the counter "x2" is the time of a load of
+// a store twice as large over the time of a load of the store itself, both measured here in the
+// same run. Linear loading gives about 2 (the goal is at most 2.2), quadratic loading 4.
+//
+// The stores keep the last parse of a file while it holds the same bytes, which a fresh
+// process does not have: before each load the file is rewritten with one byte that differs
+// from the last load's, outside the timing, so that every load reads and parses it as a new
+// command would.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "settings/spell_options_ini.h"
+#include "settings/spell_options_registry.h"
+#include "tests/support/test_environment.h"
+
+namespace {
+
+using scrivla::settings::CSpellOptionsINI;
+using scrivla::settings::CSpellOptionsRegistry;
+using scrivla::testing::TestEnvironment;
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A user hive with `keys` sibling keys beside the product's key, which holds a few values.
+std::string HiveWithSiblings(int keys) {
+  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+  text += "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n\"SuggestMode\"=dword:00000001\r\n\r\n";
+  for (int i = 0; i < keys; ++i) {
+    text += "[HKEY_CURRENT_USER\\SOFTWARE\\Siblings\\Key" + std::to_string(i) + "]\r\n\"v\"=\"x\"\r\n\r\n";
+  }
+  return text;
+}
+
+// A user.ini whose "Language" is `bytes` long.
+std::string IniWithLongValue(std::size_t bytes) {
+  return "[Spell_Check_Options]\r\nIgnoreUpperCase=1\r\nLanguage=" + std::string(bytes, 'l') +
+         "\r\n[CustomDics]\r\nCUSTOM=C:\\CUSTOM.DIC\r\n";
+}
+
+// Times one load of `path`, made to hold `text` with a last line that changes every time.
+template <typename Load>
+double TimedLoad(const std::string& path, const std::string& text, long round, Load load) {
+  Write(path, text + (round % 2 == 0 ? ";a\r\n" : ";b\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  load();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RegistryLoadBySiblingKeys(benchmark::State& state) {
+  TestEnvironment env;
+  const int keys = static_cast<int>(state.range(0));
+  const std::string small = HiveWithSiblings(keys);
+  const std::string large = HiveWithSiblings(2 * keys);
+  const std::string small_path = env.Path("small.reg");
+  const std::string large_path = env.Path("large.reg");
+  auto load = [] {
+    CSpellOptionsRegistry record;
+    record.Load();
+    benchmark::DoNotOptimize(record.SuggestMode);
+  };
+  double small_seconds = 0;
+  double large_seconds = 0;
+  long round = 0;
+  for (auto _ : state) {
+    ++round;
+    env.SetVariable("SCRIVLA_HKCU", small_path);
+    small_seconds += TimedLoad(small_path, small, round, load);
+    env.SetVariable("SCRIVLA_HKCU", large_path);
+    large_seconds += TimedLoad(large_path, large, round, load);
+  }
+  state.counters["x2"] = small_seconds > 0 ? large_seconds / small_seconds : 0;
+}
+
+void BM_IniLoadByValueLength(benchmark::State& state) {
+  TestEnvironment env;
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const std::string small = IniWithLongValue(bytes);
+  const std::string large = IniWithLongValue(2 * bytes);
+  const std::string small_path = env.Path("small.ini");
+  const std::string large_path = env.Path("large.ini");
+  auto load_from = [](const std::string& path) {
+    return [path] {
+      CSpellOptionsINI record;
+      record.GetUserIni().SetPathName(path);
+      record.Load();
+      benchmark::DoNotOptimize(record.IgnoreUpperCase);
+    };
+  };
+  double small_seconds = 0;
+  double large_seconds = 0;
+  long round = 0;
+  for (auto _ : state) {
+    ++round;
+    small_seconds += TimedLoad(small_path, small, round, load_from(small_path));
+    large_seconds += TimedLoad(large_path, large, round, load_from(large_path));
+  }
+  state.counters["x2"] = small_seconds > 0 ? large_seconds / small_seconds : 0;
+}
+
+BENCHMARK(BM_RegistryLoadBySiblingKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniLoadByValueLength)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

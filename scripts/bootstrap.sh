@@ -14,6 +14,10 @@ packages=(
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
   # a virtual display for whole checks with real windows
   xvfb xauth xdotool
+  # a window manager that draws frames, and the tools that read windows from the X server
+  openbox x11-utils
+  # Qt's own texts (buttons, file dialog) in the interface languages
+  qt6-translations-l10n
   # live pages: the browser the bridge tests drive headless
   chromium
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes (fuzz/run.sh)

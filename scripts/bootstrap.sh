@@ -20,6 +20,10 @@ packages=(
   tmux
   # a virtual display for whole checks with real windows
   xvfb xauth xdotool
+  # a window manager that draws frames, and the tools that read windows from the X server
+  openbox x11-utils
+  # Qt's own texts (buttons, file dialog) in the interface languages
+  qt6-translations-l10n
   # live pages: the browser the bridge tests drive headless
   chromium
   # the Debian package (CPack's DEB generator runs dpkg-shlibdeps) and its test

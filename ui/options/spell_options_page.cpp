@@ -23,6 +23,9 @@ void CSpellOptionsPage::Initialize() {
   if (initialized_) return;
   initialized_ = true;
   OnInitDialog();
+  // The page's own texts (the suggestion modes, the version) may want more room than the
+  // template gave: the page grows as the template's texts make it grow.
+  qt::FitControlsToTexts(*this);
 }
 
 }  // namespace scrivla::ui::options

@@ -14,11 +14,13 @@
 #include "ui/qt/qt_modal_answerer.h"
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/qt_translations.h"
 
 namespace scrivla::ui::options {
 
 CSpellOptionsSheet::CSpellOptionsSheet(CSpellOptionsDlg& dialog, QWidget* owner)
     : QDialog(owner), dialog_(dialog) {
+  qt::UseQtTranslationsOfInterfaceLanguage();
   setObjectName(QStringLiteral("options"));
   setWindowTitle(qt::FromAnsi(dialog.GetCaption()));
   setWindowIcon(qt::LoadQtIcon(CSpellOptionsDlg::kIconId));
@@ -40,14 +42,11 @@ CSpellOptionsSheet::CSpellOptionsSheet(CSpellOptionsDlg& dialog, QWidget* owner)
   tabs_->setUsesScrollButtons(false);
   stack_ = new QStackedWidget(this);
   stack_->setFrameShape(QFrame::StyledPanel);
-  // The pages are the templates' size; the frame goes round them.
-  QSize page_size(0, 0);
   for (CSpellOptionsPage* page : pages_) {
     tabs_->addTab(page->TabLabel());
     stack_->addWidget(page);
-    page_size = page_size.expandedTo(page->size());
   }
-  stack_->setFixedSize(page_size + QSize(2 * stack_->frameWidth(), 2 * stack_->frameWidth()));
+  FitToPages();
 
   // OK and Cancel, with the toolkit's own (translated) texts, known by the platform's ids.
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -76,6 +75,18 @@ CSpellOptionsSheet::CSpellOptionsSheet(CSpellOptionsDlg& dialog, QWidget* owner)
 
 CSpellOptionsSheet::~CSpellOptionsSheet() = default;
 
+void CSpellOptionsSheet::FitToPages() {
+  // The pages are the templates' size (or larger, where a text needed more room); the frame
+  // goes round the largest, and the sheet's layout round the frame.
+  QSize page_size(0, 0);
+  for (CSpellOptionsPage* page : pages_) page_size = page_size.expandedTo(page->size());
+  const QSize stack_size =
+      page_size + QSize(2 * stack_->frameWidth(), 2 * stack_->frameWidth());
+  if (stack_->size() != stack_size || stack_->minimumSize() != stack_size) {
+    stack_->setFixedSize(stack_size);
+  }
+}
+
 CSpellOptionsPage* CSpellOptionsSheet::Page(int index) const {
   return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
 }
@@ -93,6 +104,7 @@ void CSpellOptionsSheet::ShowPage(int index) {
   }
   stack_->setCurrentIndex(index);
   page->Initialize();
+  FitToPages();
 }
 
 bool CSpellOptionsSheet::SetCurrentPage(int index) {

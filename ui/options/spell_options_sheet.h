@@ -60,6 +60,8 @@ class CSpellOptionsSheet : public QDialog {
   void OnTabChanged(int index);
   // Makes `index` the shown page, initialising it the first time.
   void ShowPage(int index);
+  // Sizes the pages' frame to the largest page.
+  void FitToPages();
 
   CSpellOptionsDlg& dialog_;
   QTabBar* tabs_ = nullptr;

@@ -15,12 +15,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 
 #include "platform/text.h"
 #include "resources/resource_loader.h"
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/qt_translations.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -213,7 +217,81 @@ QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units,
   return widget;
 }
 
+// The width a control needs to show its whole text in one line, as the style draws it; 0 for a
+// control whose text is the user's (edits, lists) or that has none.
+int WidthForText(const QWidget& widget) {
+  const QFontMetrics metrics = widget.fontMetrics();
+  if (auto* label = qobject_cast<const QLabel*>(&widget)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return 0;
+    const QString text =
+        label->buddy() != nullptr ? WithoutAccessKeys(label->text()) : label->text();
+    if (label->wordWrap() && label->heightForWidth(label->width()) <= label->height()) return 0;
+    return metrics.horizontalAdvance(text) + label->width() - label->contentsRect().width();
+  }
+  if (auto* button = qobject_cast<const QPushButton*>(&widget)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return metrics.horizontalAdvance(WithoutAccessKeys(button->text())) + button->width() -
+           room.width();
+  }
+  if (qobject_cast<const QCheckBox*>(&widget) != nullptr ||
+      qobject_cast<const QRadioButton*>(&widget) != nullptr) {
+    return widget.sizeHint().width();
+  }
+  if (auto* group = qobject_cast<const QGroupBox*>(&widget)) {
+    return group->title().isEmpty() ? 0 : group->minimumSizeHint().width();
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = combo->rect();
+    option.editable = combo->isEditable();
+    const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, combo);
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    }
+    return widest == 0 ? 0 : widest + combo->width() - room.width();
+  }
+  return 0;
+}
+
 }  // namespace
+
+void FitControlsToTexts(QWidget& dialog) {
+  const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // The template's margin on the right, kept when the dialog grows.
+  int rightmost = 0;
+  for (const QWidget* control : controls) rightmost = std::max(rightmost, control->geometry().right());
+  const int margin = std::max(0, dialog.width() - 1 - rightmost);
+  int needed_width = dialog.width();
+  for (QWidget* control : controls) {
+    const int needed = WidthForText(*control);
+    if (needed <= control->width()) continue;
+    const QRect before = control->geometry();
+    control->resize(needed, before.height());
+    // The group boxes around it go round it still.
+    for (QWidget* box : controls) {
+      if (qobject_cast<QGroupBox*>(box) == nullptr || box == control ||
+          !box->geometry().contains(before)) {
+        continue;
+      }
+      const int inner = box->geometry().right() - before.right();
+      if (box->geometry().right() < control->geometry().right() + inner) {
+        box->resize(control->geometry().right() + inner - box->x() + 1, box->height());
+      }
+    }
+    needed_width = std::max(needed_width, control->geometry().right() + 1 + margin);
+  }
+  for (const QWidget* control : controls) {
+    needed_width = std::max(needed_width, control->geometry().right() + 1 + margin);
+  }
+  if (needed_width > dialog.width()) dialog.setFixedSize(needed_width, dialog.height());
+}
 
 int DialogBaseUnits::X(int dialog_units) const { return MulDiv(dialog_units, width, 4); }
 int DialogBaseUnits::Y(int dialog_units) const { return MulDiv(dialog_units, height, 8); }
@@ -247,6 +325,7 @@ QFont TemplateFont(const DialogTemplate& dialog) {
 const DialogTemplate* FindDialogTemplate(int id) { return resources::LoadDialogTemplate(id); }
 
 void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
+  UseQtTranslationsOfInterfaceLanguage();
   const QFont font = TemplateFont(dialog);
   target.setFont(font);
   const DialogBaseUnits units = BaseUnitsOf(font);
@@ -272,7 +351,8 @@ void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
     previous = widget;
   }
 
-  // Access keys of labels and group boxes go to the next tab stop.
+  // Access keys of labels and group boxes go to the next tab stop (before fitting: a label with
+  // a buddy shows its text without the "&").
   for (std::size_t i = 0; i < built.size(); ++i) {
     const auto& [control, widget] = built[i];
     if (control->kind != ControlKind::kLabel && control->kind != ControlKind::kGroupBox) continue;
@@ -297,6 +377,8 @@ void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
       }
     }
   }
+  // A translation longer than the template's room widens its control, and the dialog with it.
+  FitControlsToTexts(target);
 }
 
 std::unique_ptr<QDialog> BuildDialog(int template_id, QWidget* parent) {

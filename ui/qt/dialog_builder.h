@@ -66,6 +66,14 @@ std::unique_ptr<QDialog> BuildDialog(int template_id, QWidget* parent = nullptr)
 // font and fixed size, and its caption (a page's caption is its tab label).
 void BuildFromTemplate(const resources::DialogTemplate& dialog, QWidget& target);
 
+// Widens every control of `dialog` (a dialog or page built by BuildFromTemplate) that is
+// narrower than its text, as the style draws it: labels and links, buttons, check boxes and
+// radio buttons, group box titles, the items of combo boxes. A control keeps its place and
+// grows to the right; group boxes around it grow with it, and the dialog grows where the
+// control would reach into the template's right margin. BuildFromTemplate fits the template's
+// texts; a page that puts in texts of its own fits them again.
+void FitControlsToTexts(QWidget& dialog);
+
 // The control with `id` among the dialog's widgets (the first one in template order); null
 // when there is none or it is of another type.
 QWidget* FindControl(const QWidget& dialog, int id);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "ui/qt/qt_text.h"
+#include "ui/qt/qt_translations.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -65,6 +66,7 @@ CQtModalAnswerer::CQtModalAnswerer() = default;
 CQtModalAnswerer::~CQtModalAnswerer() = default;
 
 int CQtModalAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
+  UseQtTranslationsOfInterfaceLanguage();
   QMessageBox box(WidgetOf(request.owner));
   box.setWindowTitle(FromAnsi(request.caption));
   // Plain text: the system's messages hold "<" and ">" ("The file <%s> cannot be removed!").

@@ -1,38 +1,84 @@
 #include "ui/qt/qt_window_placement.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 namespace scrivla::ui::qt {
 namespace {
 
+// Where a window's frame goes, worked out from the frame's margins around the client area.
+using CornerRule = std::function<QPoint(const QMargins& frame)>;
+
 QPoint WorkspaceOrigin() {
   QScreen* primary = QGuiApplication::primaryScreen();
   return primary != nullptr ? primary->availableGeometry().topLeft() : QPoint();
 }
 
-// The frame around the client area: as shown, or as the window system will draw it (a window
-// manager may only tell once the window is shown; until then it counts as none).
-QMargins FrameMargins(QWidget& window) {
-  if (window.isVisible()) {
-    QRect frame = window.frameGeometry();
-    QRect client = window.geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                    frame.right() - client.right(), frame.bottom() - client.bottom());
-  }
-  window.winId();  // the window system's window, which knows its frame
-  return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+// The margins of the last frame a window manager drew around a window of this process: the
+// best guess for a window not shown yet, whose frame the window manager tells only once it
+// shows it. Windows of one process get the same decoration.
+QMargins& LastSeenMargins() {
+  static QMargins margins;
+  return margins;
 }
 
+void Remember(const QMargins& margins) {
+  if (!margins.isNull()) LastSeenMargins() = margins;
+}
 
+QMargins ShownMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+// The frame around the client area: as shown, as the window system announces it before the
+// window is shown, or else as the last window shown had it.
+QMargins FrameMargins(QWidget& window) {
+  if (window.isVisible()) {
+    const QMargins shown = ShownMargins(window);
+    Remember(shown);
+    return shown;
+  }
+  window.winId();  // the window system's window, which may know its frame already
+  const QMargins announced =
+      window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+  return announced.isNull() ? LastSeenMargins() : announced;
+}
+
+int DistanceSquared(const QRect& area, QPoint point) {
+  const long long dx = point.x() < area.left()    ? area.left() - point.x()
+                       : point.x() > area.right() ? point.x() - area.right()
+                                                  : 0;
+  const long long dy = point.y() < area.top()      ? area.top() - point.y()
+                       : point.y() > area.bottom() ? point.y() - area.bottom()
+                                                   : 0;
+  return static_cast<int>(std::min<long long>(dx * dx + dy * dy,
+                                              std::numeric_limits<int>::max()));
+}
+
+// The available area of the screen that holds `point`, else of the screen nearest to it.
 QRect AvailableAreaAt(QPoint point) {
-  QScreen* screen = QGuiApplication::screenAt(point);
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->availableGeometry() : QRect();
+  QRect nearest;
+  int best = std::numeric_limits<int>::max();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    const int distance = DistanceSquared(area, point);
+    if (distance < best) {
+      best = distance;
+      nearest = area;
+    }
+  }
+  return nearest;
 }
 
 // Moves `frame` into `area` where it sticks out; a frame larger than the area keeps its top
@@ -45,9 +91,50 @@ QRect KeptWithin(QRect frame, const QRect& area) {
   return frame;
 }
 
-void MoveFrameTo(QWidget& window, QPoint top_left) {
-  // QWidget::move places the frame of a window.
-  window.move(top_left);
+void MoveFrameTo(QWidget& window, QPoint corner) {
+  // A shown window: QWidget::move places its frame. One not shown yet: Qt, which does not know
+  // the frame, would put the client area at the point; the window's frame position asks the
+  // window manager to put its frame's corner there instead.
+  window.move(corner);
+  if (!window.isVisible()) {
+    window.winId();
+    if (QWindow* handle = window.windowHandle()) handle->setFramePosition(corner);
+  }
+}
+
+// Places a window not shown yet once more when it is first exposed, if the frame it got is
+// not the one its place was worked out with. Lives as a child of the window, until then.
+class FrameCorrection : public QObject {
+ public:
+  FrameCorrection(QWidget& window, const QMargins& assumed, CornerRule rule)
+      : QObject(&window), window_(&window), assumed_(assumed), rule_(std::move(rule)) {
+    if (window.windowHandle() != nullptr) window.windowHandle()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::Expose || window_ == nullptr || !window_->isVisible()) {
+      return false;
+    }
+    const QMargins real = window_->windowHandle()->frameMargins();
+    Remember(real);
+    if (real != assumed_) MoveFrameTo(*window_, rule_(real));
+    window_->windowHandle()->removeEventFilter(this);
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QMargins assumed_;
+  CornerRule rule_;
+};
+
+void PlaceFrame(QWidget& window, const CornerRule& rule) {
+  const QMargins assumed = FrameMargins(window);
+  const bool shown = window.isVisible();
+  MoveFrameTo(window, rule(assumed));
+  if (!shown) new FrameCorrection(window, assumed, rule);
 }
 
 }  // namespace
@@ -73,30 +160,37 @@ settings::WindowPlacement PlacementOf(const QWidget& window) {
 }
 
 void ApplyPlacement(QWidget& window, const settings::WindowPlacement& placement) {
-  QRect frame(QPoint(placement.normal_left, placement.normal_top),
+  QRect saved(QPoint(placement.normal_left, placement.normal_top),
               QSize(placement.normal_right - placement.normal_left,
                     placement.normal_bottom - placement.normal_top));
-  frame.translate(WorkspaceOrigin());
-  if (window.minimumSize() != window.maximumSize() && frame.width() > 0 && frame.height() > 0) {
-    window.resize(frame.size().shrunkBy(FrameMargins(window)));
+  saved.translate(WorkspaceOrigin());
+  if (window.minimumSize() != window.maximumSize() && saved.width() > 0 && saved.height() > 0) {
+    window.resize(saved.size().shrunkBy(FrameMargins(window)));
   }
-  frame.setSize(FrameSize(window));
-  frame = KeptWithin(frame, AvailableAreaAt(frame.center()));
-  MoveFrameTo(window, frame.topLeft());
   window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+  const QPoint corner = saved.topLeft();
+  QPointer<QWidget> guarded(&window);
+  PlaceFrame(window, [guarded, corner](const QMargins& margins) {
+    if (guarded == nullptr) return corner;
+    QRect frame(corner, guarded->size().grownBy(margins));
+    return KeptWithin(frame, AvailableAreaAt(frame.center())).topLeft();
+  });
 }
 
 void CentreOver(QWidget& window, const QWidget* owner) {
-  QRect frame(QPoint(), FrameSize(window));
   QPoint centre;
   if (owner != nullptr && owner->isVisible()) {
     centre = owner->window()->frameGeometry().center();
-  } else {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary != nullptr) centre = primary->availableGeometry().center();
+  } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    centre = primary->availableGeometry().center();
   }
-  frame.moveCenter(centre);
-  MoveFrameTo(window, KeptWithin(frame, AvailableAreaAt(centre)).topLeft());
+  QPointer<QWidget> guarded(&window);
+  PlaceFrame(window, [guarded, centre](const QMargins& margins) {
+    if (guarded == nullptr) return centre;
+    QRect frame(QPoint(), guarded->size().grownBy(margins));
+    frame.moveCenter(centre);
+    return KeptWithin(frame, AvailableAreaAt(centre)).topLeft();
+  });
 }
 
 }  // namespace scrivla::ui::qt

@@ -6,6 +6,7 @@
 
 #include "platform/modal.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/qt_translations.h"
 
 namespace scrivla::ui::qt {
 
@@ -45,6 +46,7 @@ void CSSFileDialog::SetInitialFolder(std::string_view folder) {
 void CSSFileDialog::SetTitle(std::string_view title) { title_ = std::string(title); }
 
 int CSSFileDialog::DoModal() {
+  UseQtTranslationsOfInterfaceLanguage();
   QFileDialog dialog(owner_.data());
   if (!title_.empty()) dialog.setWindowTitle(FromAnsi(title_));
   dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,48 @@ TEST(BuildDialog, EveryTemplateOfTheGermanLibraryBuildsInGerman) {
   EXPECT_EQ(Control<QPushButton>(*validator, 248)->text(), "&Ignorieren");
   EXPECT_EQ(Control<QLabel>(*validator, 259)->text(), "Bedeutung nachschlagen");
   EXPECT_EQ(validator->width(), BaseUnitsOf(TemplateFont(*FindDialogTemplate(103))).X(282));
+}
+
+// A text longer than its control's room, as a translation for another font may have: the
+// control grows to the right to its text, the group box around it with it, and the dialog
+// where the control would reach into the right margin, which it keeps. Controls whose text
+// fits keep the template's geometry.
+TEST(BuildDialog, ControlsGrowToTextsLongerThanTheirRoom) {
+  std::unique_ptr<QDialog> dialog = BuildDialog(108);  // Others: a group box with check boxes
+  ASSERT_NE(dialog, nullptr);
+  auto* box = Control<QCheckBox>(*dialog, 273);
+  auto* other = Control<QCheckBox>(*dialog, 271);
+  auto* group = dialog->findChild<QGroupBox*>();
+  auto* combo = Control<QComboBox>(*dialog, 266);
+  ASSERT_TRUE(box != nullptr && other != nullptr && group != nullptr && combo != nullptr);
+  const QRect other_before = other->geometry();
+  const QRect combo_before = combo->geometry();
+  int rightmost = 0;
+  for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    rightmost = std::max(rightmost, control->geometry().right());
+  }
+  const int margin = dialog->width() - 1 - rightmost;
+  const int inner = group->geometry().right() - box->geometry().right();
+  const int width_before = dialog->width();
+
+  box->setText(box->text() + QStringLiteral(" und noch viel mehr, als hineinpasst"));
+  FitControlsToTexts(*dialog);
+
+  EXPECT_GE(box->width(), box->sizeHint().width());
+  EXPECT_EQ(group->geometry().right(), box->geometry().right() + inner);
+  EXPECT_EQ(dialog->width(), group->geometry().right() + 1 + margin);
+  EXPECT_GT(dialog->width(), width_before);
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "the dialog stays of fixed size";
+  EXPECT_EQ(other->geometry(), other_before);
+  EXPECT_EQ(combo->geometry(), combo_before);
+
+  // An item longer than a combo box's edit field widens it too; a fitting one does nothing.
+  combo->addItem(QStringLiteral("Ein Online-Wörterbuch mit einem sehr, sehr langen Namen"));
+  FitControlsToTexts(*dialog);
+  EXPECT_GT(combo->width(), combo_before.width());
+  const QSize fitted = dialog->size();
+  FitControlsToTexts(*dialog);
+  EXPECT_EQ(dialog->size(), fitted);
 }
 
 TEST(BuildDialog, AnUnknownTemplateBuildsNothing) { EXPECT_EQ(BuildDialog(9999), nullptr); }

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/qt/qt_test_support.h"
+#include "ui/qt/dialog_builder.h"
+#include "ui/qt/qt_translations.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -228,6 +230,37 @@ TEST(CQtModalAnswerer, ADialogKindWithoutPresenterCannotRun) {
   ScopedModalAnswerer in_force(answerer);
   ProbeDialog probe;
   EXPECT_EQ(RunModalDialog(probe, kNoWindow), -1);
+}
+
+}  // namespace
+}  // namespace scrivla::ui::qt
+
+namespace scrivla::ui::qt {
+namespace {
+
+// Qt's own texts follow the interface language: a box's standard buttons read German while the
+// German library is the resource source, and English again once it is not.
+TEST(CQtModalAnswerer, QtsOwnButtonTextsFollowTheInterfaceLanguage) {
+  CQtModalAnswerer answerer;
+  const MessageBoxRequest request{kNoWindow, "Weiter?", "Scrivla", MB_YESNOCANCEL};
+  auto button_texts = [&] {
+    std::set<std::string> texts;
+    SeenBox seen;
+    ShowAndEnd(answerer, request, seen, [&texts](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons()) {
+        texts.insert(WithoutAccessKeys(button->text()).toStdString());
+      }
+      box.button(QMessageBox::Cancel)->click();
+    });
+    return texts;
+  };
+  {
+    testing::ScopedGermanResources german;
+    EXPECT_EQ(button_texts(), (std::set<std::string>{"Abbrechen", "Ja", "Nein"}));
+    EXPECT_EQ(QtTranslationsLanguage(), "de-DE");
+  }
+  EXPECT_EQ(button_texts(), (std::set<std::string>{"Cancel", "Yes", "No"}));
+  EXPECT_EQ(QtTranslationsLanguage(), "");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 //   validator.png              the Not in Dictionary dialog for a misspelt word
 //   options-about.png, options-general.png, options-dictionaries.png, options-others.png
 //                              the options sheet on each of its pages
+//   validator-de.png, options-*-de.png
+//                              the same in German, from the German resource library (which
+//                              lies beside this program in the build)
 // Usage: scrivla-screenshots [OUTPUT_FOLDER]   (default: docs/images)
 //
 // The dialogs run through the modal seam with the Qt front end's presenters, exactly as a check
@@ -13,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +48,8 @@ constexpr char kMachineHive[] =
     "\"English (UK)\"=\"en_GB.multi\"\r\n"
     "\"English (Canadian)\"=\"en_CA.multi\"\r\n"
     "\"Deutsch\"=\"de_DE.multi\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\ResDLL]\r\n"
+    "\"Deutsch\"=\"ScrivlaDEU.so;1031\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
     "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
     "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n";
@@ -82,6 +89,48 @@ bool Save(QWidget& window, const QString& path) {
   return saved;
 }
 
+// The validator for `word` and the sheet on each page, into OUTPUT/<name><suffix>.png.
+bool ShootTheDialogs(settings::CSpellOptions& store, const QString& output, const QString& suffix,
+                     const std::string& word, std::vector<std::string> suggestions) {
+  bool ok = true;
+  ui::CSpellValidatorDlg validator;
+  validator.SetSettings(&store);
+  validator.SetWord(word);
+  validator.SetSuggestions(std::move(suggestions));
+  ok = WhileShown([&] { validator.DoModal(platform::kNoWindow); },
+                  [&](QWidget& window) {
+                    const bool saved = Save(window, output + "/validator" + suffix + ".png");
+                    window.close();
+                    return saved;
+                  }) &&
+       ok;
+
+  ui::CSpellOptionsDlg options(store);
+  ok = WhileShown([&] { options.DoModal(platform::kNoWindow); },
+                  [&](QWidget& window) {
+                    auto* sheet = qobject_cast<ui::options::CSpellOptionsSheet*>(&window);
+                    if (sheet == nullptr) return false;
+                    const char* names[] = {"about", "general", "dictionaries", "others"};
+                    bool saved = true;
+                    for (int page = 0; page < sheet->PageCount(); ++page) {
+                      sheet->SetCurrentPage(page);
+                      if (page == ui::CSpellOptionsDlg::kDictionaryPage) {
+                        // With a dictionary chosen, as a user would look at it.
+                        auto* dictionaries =
+                            sheet->PageAs<ui::options::CSpellOptionsDictionaryPage>(page);
+                        QListWidget* list = dictionaries->DictionaryList().list();
+                        if (list != nullptr && list->count() > 1) list->setCurrentRow(1);
+                      }
+                      saved = Save(*sheet, output + "/options-" + names[page] + suffix + ".png") &&
+                              saved;
+                    }
+                    sheet->reject();
+                    return saved;
+                  }) &&
+       ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +153,9 @@ int main(int argc, char** argv) {
   qputenv("SCRIVLA_INSTALL_DIR", (root + "/install").toLocal8Bit());
   qputenv("SCRIVLA_OPEN_COMMAND", "none");
   QDir().mkpath(root + "/install");
+  // The German resource library of the build, in the temporary install folder.
+  QFile::copy(QCoreApplication::applicationDirPath() + "/ScrivlaDEU.so",
+              root + "/install/ScrivlaDEU.so");
   if (!WriteText(root + "/registry/machine.reg", kMachineHive)) return 1;
 
   auto answerer = std::make_shared<ui::qt::CQtModalAnswerer>();
@@ -129,38 +181,13 @@ int main(int argc, char** argv) {
     lookup::ShowCheckSpellingMenu(store, lookup::kShowMenu);
     lookup::ShowOptionsMenu(store, lookup::kShowMenu);
 
-    ui::CSpellValidatorDlg validator;
-    validator.SetSettings(&store);
-    validator.SetWord("recieve");
-    validator.SetSuggestions({"receive", "relieve", "receiver", "reprieve", "recede"});
-    ok = WhileShown([&] { validator.DoModal(platform::kNoWindow); },
-                    [&](QWidget& window) {
-                      const bool saved = Save(window, output + "/validator.png");
-                      window.close();
-                      return saved;
-                    }) &&
+    ok = ShootTheDialogs(store, output, "", "recieve",
+                         {"receive", "relieve", "receiver", "reprieve", "recede"}) &&
          ok;
-
-    ui::CSpellOptionsDlg options(store);
-    ok = WhileShown([&] { options.DoModal(platform::kNoWindow); },
-                    [&](QWidget& window) {
-                      auto* sheet = qobject_cast<ui::options::CSpellOptionsSheet*>(&window);
-                      if (sheet == nullptr) return false;
-                      const char* names[] = {"about", "general", "dictionaries", "others"};
-                      bool saved = true;
-                      for (int page = 0; page < sheet->PageCount(); ++page) {
-                        sheet->SetCurrentPage(page);
-                        if (page == ui::CSpellOptionsDlg::kDictionaryPage) {
-                          // With a dictionary chosen, as a user would look at it.
-                          auto* dictionaries = sheet->PageAs<ui::options::CSpellOptionsDictionaryPage>(page);
-                          QListWidget* list = dictionaries->DictionaryList().list();
-                          if (list != nullptr && list->count() > 1) list->setCurrentRow(1);
-                        }
-                        saved = Save(*sheet, output + "/options-" + names[page] + ".png") && saved;
-                      }
-                      sheet->reject();
-                      return saved;
-                    }) &&
+    // The German resource library, as the language Deutsch chooses it.
+    store.SetLanguage("Deutsch");
+    ok = ShootTheDialogs(store, output, "-de", "Fahrad",
+                         {"Fahrrad", "Fahrrads", "Fahrrades", "Fahrer", "Farad"}) &&
          ok;
   }
   platform::SetModalAnswerer(nullptr);

@@ -38,7 +38,7 @@ inline constexpr com::DISPID DISPID_Lookup = 7;
 // The scriptable interface of CScrivlaExtension: dual, automation-compatible, derived from
 // IDispatch, its members in this order after IDispatch's. The first argument of every member
 // is an object of the page the user works in: a window, a document or an element, as the
-// host hands them out (host/script/html_object_model.h). Every member returns S_OK also when
+// host hands them out (document/object_model/html_object_model.h). Every member returns S_OK also when
 // the user cancelled (the cancel shows in *bResult); E_FAIL when the session cannot start;
 // E_POINTER for a missing bResult.
 class IScrivlaChecker : public IDispatch {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "extension/scrivla_checker.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch_interface.h"

@@ -18,7 +18,7 @@
 #include "bridge_harness.h"
 #include "host/browser/bridge_host.h"
 #include "host/embedded/embedded_page.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_variant.h"
 #include "platform/modal.h"

@@ -8,7 +8,7 @@
 
 #include "host/browser/browser_page.h"
 #include "host/browser/native_messaging.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_variant.h"

@@ -15,7 +15,7 @@
 #include "document/host/host_document.h"
 #include "document/host/host_element.h"
 #include "document/host/host_text_range.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_bstr.h"
 #include "platform/com/com_ptr.h"

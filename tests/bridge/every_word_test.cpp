@@ -16,7 +16,7 @@
 #include "document/host/host_text_range.h"
 #include "host/browser/bridge_host.h"
 #include "host/browser/browser_page.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_variant.h"
 #include "platform/com/dispatch.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <set>
 
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "platform/com/service_provider.h"
 
 namespace scrivla::extension::testing {

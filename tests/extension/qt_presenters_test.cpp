@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "host/embedded/embedded_page.h"
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 #include "tests/extension/component_fixture.h"
 #include "ui/options/spell_options_sheet.h"
 #include "ui/qt/modal_front_end.h"

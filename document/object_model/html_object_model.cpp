@@ -1,4 +1,4 @@
-#include "host/script/html_object_model.h"
+#include "document/object_model/html_object_model.h"
 
 #include <atomic>
 #include <new>

@@ -82,6 +82,38 @@ TEST_F(LanguageCatalogueTest, InstalledDictionariesFollowTheStoresEntriesUnderTh
   EXPECT_EQ(next.languages, options_.languages);
 }
 
+TEST_F(LanguageCatalogueTest, AChosenDictionaryThatIsGoneStaysTheLanguageMissing) {
+  struct Row {
+    const char* stored;
+    const char* language;
+  } rows[] = {
+      // Chosen when Italian was installed, removed since: kept, and cannot be opened.
+      {"Italiano (Italia)", "Italiano (Italia)"},
+      {"Espa\xF1ol", "Espa\xF1ol"},
+      // A name that never stood for a dictionary here is not on offer: passed over.
+      {"Klingon", "English (US)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    FakeSpellOptions options;
+    options.languages = options_.languages;
+    options.machine.language = "English (US)";
+    options.user.language = row.stored;
+    options.Load();
+    EXPECT_EQ(options.Language, row.language);
+    if (options.Language == row.stored) {
+      EXPECT_THAT(options.GetLanguages(), ::testing::Contains(row.stored));
+      const CSpellOptions::CatalogueEntry entry = options.CatalogueEntryOf(row.stored);
+      EXPECT_FALSE(entry.Available());
+      ASSERT_EQ(entry.dictionaries.size(), 1u);
+      EXPECT_EQ(entry.dictionaries[0].first, CodeOfDisplayName(row.stored) + ".multi");
+    }
+  }
+  EXPECT_EQ(CodeOfDisplayName("Italiano (Italia)"), "it_IT");
+  EXPECT_EQ(CodeOfDisplayName("Espa\xF1ol"), "es");
+  EXPECT_EQ(CodeOfDisplayName("Klingon"), "");
+}
+
 TEST_F(LanguageCatalogueTest, WithoutAListerOnlyTheStoresEntriesAreOffered) {
   SetDictionaryLister(nullptr);
   options_.Load();

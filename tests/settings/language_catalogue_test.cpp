@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "resources/resource_source.h"
 #include "settings/spell_options.h"
+#include "settings/spell_options_ini.h"
 #include "settings/spell_options_registry.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
@@ -260,6 +262,31 @@ TEST_F(LanguageCatalogueTest, TheLanguageOfOneProcessIsNeverSaved) {
   other.user.language = "English (UK)";
   other.Load();
   EXPECT_EQ(other.Language, "English (UK)");
+}
+
+TEST_F(LanguageCatalogueTest, NeitherStoreSavesTheLanguageOfOneProcess) {
+  // The installation's own machine-wide data: its hive (the INI store reads default.ini in the
+  // install folder).
+  env_.WriteFile("registry/machine.reg",
+                 TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
+  for (const bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "INI store" : "registry store");
+    auto make = [ini]() -> std::unique_ptr<CSpellOptions> {
+      if (ini) return std::make_unique<CSpellOptionsINI>();
+      return std::make_unique<CSpellOptionsRegistry>();
+    };
+    {
+      platform::ScopedEnvironmentVariable once(
+          std::string(CSpellOptions::kLanguageOverrideVariable), "Fran\xC3\xA7" "ais (France)");
+      auto store = make();
+      store->Load();
+      EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+      store->Save();
+    }
+    auto next = make();
+    next->Load();
+    EXPECT_EQ(next->Language, "English (US)");
+  }
 }
 
 }  // namespace

@@ -163,6 +163,17 @@ std::string LanguageDisplayName(std::string_view code) {
   return name;
 }
 
+std::string CodeOfDisplayName(std::string_view name) {
+  if (name.empty()) return {};
+  for (const CountryName& row : kCountries) {
+    if (LanguageDisplayName(row.code) == name) return std::string(row.code);
+  }
+  for (const LanguageName& row : kLanguages) {
+    if (LanguageDisplayName(row.code) == name) return std::string(row.code);
+  }
+  return {};
+}
+
 std::vector<OfferedLanguage> OfferedLanguages(
     const InstalledDictionaries& installed,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& stored) {

@@ -51,6 +51,10 @@ std::vector<OfferedLanguage> OfferedLanguages(
     const InstalledDictionaries& installed,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& stored);
 
+// The dictionary code whose display name `name` is, for the codes of the tables above (the
+// other way round from LanguageDisplayName); empty for any other name.
+std::string CodeOfDisplayName(std::string_view name);
+
 // The dictionary code a file name stands for: "fr_FR.multi" -> "fr_FR".
 std::string DictionaryCode(std::string_view file);
 

@@ -190,6 +190,17 @@ std::string CSpellOptions::FindLanguage(std::string_view text) {
   return !home_country.empty() ? home_country : by_language;
 }
 
+bool CSpellOptions::KeepUninstalledLanguage(const std::string& language) {
+  // Only a name this catalogue gives an installed dictionary, and only where one can be
+  // listed at all: anything else is a stored language no longer on offer, passed over.
+  if (GetDictionaryLister() == nullptr) return false;
+  const std::string code = CodeOfDisplayName(language);
+  if (code.empty()) return false;
+  Offered();
+  offered_.push_back({language, code, {code + ".multi"}});
+  return true;
+}
+
 const std::string& CSpellOptions::LanguageToSave() const {
   if (!override_language_.empty() && Language == override_language_) return loaded_language_;
   return Language;
@@ -278,7 +289,11 @@ void CSpellOptions::LoadSource(COptionsSource& source) {
   std::optional<std::string> language = source.ReadLanguage();
   source_had_language_ = language.has_value();
   if (language) {
-    if (Contains(GetLanguages(), *language)) SetLanguage(std::move(*language));
+    if (Contains(GetLanguages(), *language)) {
+      SetLanguage(std::move(*language));
+    } else if (KeepUninstalledLanguage(*language)) {
+      SetLanguage(std::move(*language));
+    }
   }
 
   // 2. Checking options, each present value replacing its field.

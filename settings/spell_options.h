@@ -206,6 +206,11 @@ class CSpellOptions {
 
  private:
   void ChooseLanguageFromLocale();
+  // A stored language that names a dictionary once found on the machine and gone since
+  // ("Français (France)" after aspell-fr was removed) stays the language, offered with its
+  // dictionary missing: the check then says that it cannot open it, instead of checking in
+  // another language. False for any other name.
+  bool KeepUninstalledLanguage(const std::string& language);
   // The installed languages that no stored entry names, found at the first call; the store's
   // own names are read for it unless the caller gives them.
   const std::vector<OfferedLanguage>& Offered(

@@ -133,6 +133,19 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
   EXPECT_THAT(outcome.err, HasSubstr("data/tlh.multi\" can not be opened for reading."));
   EXPECT_THAT(outcome.err, HasSubstr("Failed to initialize engine!"));
   EXPECT_THAT(outcome.out, Not(HasSubstr("unknown word")));
+
+  // The user's own choice of a dictionary of the machine that has been removed since.
+  ASSERT_EQ(platform::ImportHive(platform::RootKey::CurrentUser,
+                                 "Windows Registry Editor Version 5.00\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
+                                 "\"Language\"=\"Fran\xC3\xA7" "ais (France)\"\r\n"),
+            platform::ERROR_SUCCESS);
+  const Outcome removed = Run({"check", "--report", page});
+  EXPECT_EQ(removed.code, CScrivlaCommand::kError);
+  EXPECT_THAT(removed.err, HasSubstr("data/fr_FR.multi\" can not be opened for reading."));
+  EXPECT_THAT(removed.out, Not(HasSubstr("unknown word")));
+  EXPECT_THAT(Run({"languages"}).out,
+              HasSubstr("* Fran\xC3\xA7" "ais (France)   fr_FR.multi  missing"));
 }
 
 TEST_F(LanguagesCommandTest, AFreshUserWithAGermanLocaleGetsTheGermanInterface) {

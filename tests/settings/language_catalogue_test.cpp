@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "resources/resource_source.h"
 #include "settings/spell_options.h"
+#include "settings/spell_options_ini.h"
 #include "settings/spell_options_registry.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
@@ -80,6 +82,38 @@ TEST_F(LanguageCatalogueTest, InstalledDictionariesFollowTheStoresEntriesUnderTh
   EXPECT_EQ(next.Language, "Deutsch (Schweiz)");
   // The catalogue itself is never written into the store.
   EXPECT_EQ(next.languages, options_.languages);
+}
+
+TEST_F(LanguageCatalogueTest, AChosenDictionaryThatIsGoneStaysTheLanguageMissing) {
+  struct Row {
+    const char* stored;
+    const char* language;
+  } rows[] = {
+      // Chosen when Italian was installed, removed since: kept, and cannot be opened.
+      {"Italiano (Italia)", "Italiano (Italia)"},
+      {"Espa\xF1ol", "Espa\xF1ol"},
+      // A name that never stood for a dictionary here is not on offer: passed over.
+      {"Klingon", "English (US)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    FakeSpellOptions options;
+    options.languages = options_.languages;
+    options.machine.language = "English (US)";
+    options.user.language = row.stored;
+    options.Load();
+    EXPECT_EQ(options.Language, row.language);
+    if (options.Language == row.stored) {
+      EXPECT_THAT(options.GetLanguages(), ::testing::Contains(row.stored));
+      const CSpellOptions::CatalogueEntry entry = options.CatalogueEntryOf(row.stored);
+      EXPECT_FALSE(entry.Available());
+      ASSERT_EQ(entry.dictionaries.size(), 1u);
+      EXPECT_EQ(entry.dictionaries[0].first, CodeOfDisplayName(row.stored) + ".multi");
+    }
+  }
+  EXPECT_EQ(CodeOfDisplayName("Italiano (Italia)"), "it_IT");
+  EXPECT_EQ(CodeOfDisplayName("Espa\xF1ol"), "es");
+  EXPECT_EQ(CodeOfDisplayName("Klingon"), "");
 }
 
 TEST_F(LanguageCatalogueTest, WithoutAListerOnlyTheStoresEntriesAreOffered) {
@@ -228,6 +262,31 @@ TEST_F(LanguageCatalogueTest, TheLanguageOfOneProcessIsNeverSaved) {
   other.user.language = "English (UK)";
   other.Load();
   EXPECT_EQ(other.Language, "English (UK)");
+}
+
+TEST_F(LanguageCatalogueTest, NeitherStoreSavesTheLanguageOfOneProcess) {
+  // The installation's own machine-wide data: its hive (the INI store reads default.ini in the
+  // install folder).
+  env_.WriteFile("registry/machine.reg",
+                 TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
+  for (const bool ini : {false, true}) {
+    SCOPED_TRACE(ini ? "INI store" : "registry store");
+    auto make = [ini]() -> std::unique_ptr<CSpellOptions> {
+      if (ini) return std::make_unique<CSpellOptionsINI>();
+      return std::make_unique<CSpellOptionsRegistry>();
+    };
+    {
+      platform::ScopedEnvironmentVariable once(
+          std::string(CSpellOptions::kLanguageOverrideVariable), "Fran\xC3\xA7" "ais (France)");
+      auto store = make();
+      store->Load();
+      EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+      store->Save();
+    }
+    auto next = make();
+    next->Load();
+    EXPECT_EQ(next->Language, "English (US)");
+  }
 }
 
 }  // namespace

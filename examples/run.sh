@@ -25,11 +25,15 @@ export SCRIVLA_USER_DATA_DIR="$PWD/$private/appdata"
 "$bin/scrivla" register
 
 asked=0
+lang=(--lang en_US)  # the example page is English, whatever the user's own language
 for argument in "$@"; do
-  case "$argument" in --report|--answers|--answers=*) asked=1 ;; esac
+  case "$argument" in
+    --report|--answers|--answers=*) asked=1 ;;
+    --lang|--lang=*) lang=() ;;
+  esac
 done
 if [ "$asked" = 1 ] || [ -t 0 ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$bin/scrivla" check "$@" examples/page.html
+  exec "$bin/scrivla" check "${lang[@]}" "$@" examples/page.html
 fi
 echo "Nobody at a terminal: the answers come from examples/page.answers."
-exec "$bin/scrivla" check --answers examples/page.answers "$@" examples/page.html
+exec "$bin/scrivla" check "${lang[@]}" --answers examples/page.answers "$@" examples/page.html

@@ -139,16 +139,6 @@
     return node.childNodes;
   }
 
-  // `node` is in `container`'s subtree, counting the shadow trees shown inside it.
-  function containsShown(container, node) {
-    while (node) {
-      if (container.contains(node)) return true;
-      var root = node.getRootNode();
-      node = root instanceof ShadowRoot ? root.host : null;
-    }
-    return false;
-  }
-
   // The element that has the focus, inside open shadow roots too.
   function activeElement() {
     var active = document.activeElement;

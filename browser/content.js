@@ -849,7 +849,9 @@
     if (el !== bodyElement()) throw new Error("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
     var host = editingHost(range.startContainer);
-    if (!host || !(host.isContentEditable || document.designMode === "on")) {
+    var at = range.startContainer.nodeType === Node.ELEMENT_NODE ? range.startContainer
+                                                                 : range.startContainer.parentElement;
+    if (!host || !(at && at.isContentEditable || document.designMode === "on")) {
       throw new Error("read-only");
     }
     focusQuietly(host);

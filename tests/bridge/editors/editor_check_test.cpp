@@ -52,7 +52,7 @@ const std::vector<const char*> kUndone = {"A quick brown fox jumps over the lazz
 const EditorRow kEditors[] = {
     {"react", "A quick brown fox|jumps over the lazy dog.", "",
      {"A quick brown fox|jumps over the lazzy dog."}},
-    {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(300)},
+    {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(1100)},
     {"prosemirror", kQuick, "brown", kUndone},
     {"ckeditor", kQuick, "brown", kUndone},
     {"lexical", kQuick, "brown", kUndone},

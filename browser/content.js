@@ -139,16 +139,6 @@
     return node.childNodes;
   }
 
-  // `node` is in `container`'s subtree, counting the shadow trees shown inside it.
-  function containsShown(container, node) {
-    while (node) {
-      if (container.contains(node)) return true;
-      var root = node.getRootNode();
-      node = root instanceof ShadowRoot ? root.host : null;
-    }
-    return false;
-  }
-
   // The element that has the focus, inside open shadow roots too.
   function activeElement() {
     var active = document.activeElement;
@@ -859,7 +849,9 @@
     if (el !== bodyElement()) throw new Error("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
     var host = editingHost(range.startContainer);
-    if (!host || !(host.isContentEditable || document.designMode === "on")) {
+    var at = range.startContainer.nodeType === Node.ELEMENT_NODE ? range.startContainer
+                                                                 : range.startContainer.parentElement;
+    if (!host || !(at && at.isContentEditable || document.designMode === "on")) {
       throw new Error("read-only");
     }
     focusQuietly(host);

@@ -52,7 +52,7 @@ const std::vector<const char*> kUndone = {"A quick brown fox jumps over the lazz
 const EditorRow kEditors[] = {
     {"react", "A quick brown fox|jumps over the lazy dog.", "",
      {"A quick brown fox|jumps over the lazzy dog."}},
-    {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(300)},
+    {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(1100)},
     {"prosemirror", kQuick, "brown", kUndone},
     {"ckeditor", kQuick, "brown", kUndone},
     {"lexical", kQuick, "brown", kUndone},
@@ -258,6 +258,34 @@ TEST_F(FieldCheck, AChangeThePageMakesWhileTheUserIsAskedIsKeptAndTheCorrectionL
   EXPECT_EQ(Eval("document.getElementById('ta').value"), "an very example of text");
   EXPECT_EQ(Eval("document.getElementById('in').value"), "only one word here now");
   EXPECT_EQ(Eval("document.getElementById('ed').textContent"), "all the editable part");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+TEST_F(FieldCheck, WhatThePageRefusesStaysAndTheNextCorrectionsStillLandOnTheirWords) {
+  const std::string url = "http://e.test/refusing.html";
+  harness_->browser().Serve(url, "<!doctype html><html><body>"
+                                 "<textarea id=\"ro\" readonly>a fixd mistaek</textarea>"
+                                 "<div id=\"ed\" contenteditable=\"true\">one "
+                                 "<span contenteditable=\"false\">wrods</span> and thigns</div>"
+                                 "<input id=\"in\" value=\"last fieldd\">"
+                                 "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  Change("fixed");
+  Change("mistake");
+  Change("words");
+  Change("things");
+  Change("field");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, (std::vector<std::string>{"fixd", "mistaek", "wrods", "thigns", "fieldd"}));
+  EXPECT_EQ(Eval("[document.getElementById('ro').value, document.getElementById('ed').textContent,"
+                 " document.getElementById('in').value]"),
+            Json({"a fixd mistaek", "one wrods and things", "last field"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

@@ -4,10 +4,9 @@ import { expose, START } from "./common.js";
 const root = document.getElementById("root");
 root.innerHTML = "<p>" + START[0] + "<strong>" + START[1] + "</strong>" + START[2] + "</p>";
 // Quill makes one undo step of every change made within its history delay (1 s by default),
-// whoever makes it, a person's own spelling corrections too. The page shortens the delay (as an
-// application may) so that the scripted user, who answers more slowly than that, shows one step
-// per correction in less time.
-const quill = new Quill(root, { modules: { history: { delay: 250 } } });
+// whoever makes it, a person's own spelling corrections too: the scripted user of this page
+// answers more slowly than that.
+const quill = new Quill(root, {});
 window.quill = quill;
 expose({
   text: () => quill.getText().replace(/\n$/, ""),

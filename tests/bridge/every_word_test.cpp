@@ -260,6 +260,16 @@ class EveryWord : public ::testing::Test {
     return nullptr;
   }
 
+  // Corrections are posted: the page carries them out in order, soon after the check has
+  // asked its last word. `expression`'s value once it is `expected` (or after a while,
+  // whatever it is then).
+  Json Settled(const std::string& session, const std::string& expression, const std::string& expected) {
+    harness_->browser().WaitUntil(session, "JSON.stringify(" + expression + ") === " +
+                                               Json(Json(expected).dump()).dump(),
+                                  std::chrono::seconds(5));
+    return Eval(session, expression);
+  }
+
   Json Eval(const std::string& session, const std::string& expression) {
     auto value = harness_->browser().Evaluate(session, expression);
     EXPECT_TRUE(value.has_value()) << expression << ": " << harness_->browser().last_error();
@@ -292,7 +302,7 @@ TEST_F(EveryWord, TheToolbarCheckAsksAndCorrectsEveryLineOfEveryRegion) {
     ASSERT_TRUE(PressAndServe(RegionUrl(i)));
     EXPECT_EQ(shown_, asked);
     EXPECT_EQ(user_->Pending(), 0u);
-    EXPECT_EQ(Eval(tab->session, row.expression), row.text);
+    EXPECT_EQ(Settled(tab->session, row.expression, row.text), row.text);
     harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
   }
 }
@@ -332,7 +342,7 @@ TEST_F(EveryWord, TheNodeCheckAsksAndCorrectsEveryLineOfItsNode) {
     EXPECT_EQ(NodeCheck("http://a.test/nodes.html", row.id), 1);
     EXPECT_EQ(shown_, asked);
     EXPECT_EQ(user_->Pending(), 0u);
-    EXPECT_EQ(Eval(tab->session, row.result), row.text);
+    EXPECT_EQ(Settled(tab->session, row.result, row.text), row.text);
     harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
   }
 }

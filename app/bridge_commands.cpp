@@ -65,7 +65,8 @@ std::string Root(const BrowserOptions& options) {
 
 // A hint for a folder the user may not write.
 std::string WhyNot(const BrowserOptions& options, const std::string& error) {
-  if (options.system && error.find("ermission denied") != std::string::npos) {
+  if (options.system && (error.find("ermission denied") != std::string::npos ||
+                         error.find("ccess is denied") != std::string::npos)) {
     return error + " (the machine's folders need root: run it with sudo, or leave out --system "
                    "to install for yourself)";
   }

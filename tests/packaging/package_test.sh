@@ -116,6 +116,7 @@ check "a second install leaves both manifests in place" \
 
 # ---- used from the installed files alone -----------------------------------------------------
 mkdir -p "$work/page"
+touch "$work/before-check"
 cp "$root/usr/share/doc/scrivla/examples/page.html" "$root/usr/share/doc/scrivla/examples/page.answers" \
    "$work/page/"
 if (cd "$work/page" && clean "$scrivla" check --answers page.answers page.html) >"$work/check.log" 2>&1; then
@@ -127,7 +128,7 @@ fi
 check "the checked copy has the corrections" \
   bash -c "grep -q 'Street' '$work/page/page.checked.html' && grep -q 'please' '$work/page/page.checked.html'"
 check "the check wrote nothing into the installed tree" \
-  test -z "$(find "$root/usr" -newer "$state/classes.reg" -type f)"
+  test -z "$(find "$root/usr" -newer "$work/before-check")"
 how=$(clean "$scrivla" browser how)
 check "browser how names the installed extension" grep -qF "$root/usr/share/scrivla/browser" <<<"$how"
 user_install() {

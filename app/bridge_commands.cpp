@@ -180,7 +180,9 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
             << " on PATH; the manifest is ready for when it is)\n";
       }
     }
-    if (!options->system) out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder());
+    if (!options->system) {
+      out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder(), host::ManifestNaming(program));
+    }
   });
 
   CLI::App* remove = browser->add_subcommand("remove", "Remove what install wrote.");
@@ -218,7 +220,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
 
   CLI::App* how = browser->add_subcommand("how", "Tell how to load the extension.");
   how->callback([&] {
-    out << host::ExtensionLoadInstructions(ExtensionFolder());
+    out << host::ExtensionLoadInstructions(ExtensionFolder(),
+                                           host::ManifestNaming(platform::ExecutablePath()));
     exit_code = 0;
   });
 

@@ -65,7 +65,8 @@ std::string Root(const BrowserOptions& options) {
 
 // A hint for a folder the user may not write.
 std::string WhyNot(const BrowserOptions& options, const std::string& error) {
-  if (options.system && error.find("ermission denied") != std::string::npos) {
+  if (options.system && (error.find("ermission denied") != std::string::npos ||
+                         error.find("ccess is denied") != std::string::npos)) {
     return error + " (the machine's folders need root: run it with sudo, or leave out --system "
                    "to install for yourself)";
   }
@@ -179,7 +180,9 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
             << " on PATH; the manifest is ready for when it is)\n";
       }
     }
-    if (!options->system) out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder());
+    if (!options->system) {
+      out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder(), host::ManifestNaming(program));
+    }
   });
 
   CLI::App* remove = browser->add_subcommand("remove", "Remove what install wrote.");
@@ -217,7 +220,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
 
   CLI::App* how = browser->add_subcommand("how", "Tell how to load the extension.");
   how->callback([&] {
-    out << host::ExtensionLoadInstructions(ExtensionFolder());
+    out << host::ExtensionLoadInstructions(ExtensionFolder(),
+                                           host::ManifestNaming(platform::ExecutablePath()));
     exit_code = 0;
   });
 

@@ -279,8 +279,8 @@ function invoke(sender, message) {
 
 // ---- tabs opened before the extension ------------------------------------------------------------
 // The manifest's content scripts reach only documents loaded after the extension was: a tab
-// that was open before gets them on the first check, in each of its frames (cross-site ones
-// included) where they are not there yet. content.js does nothing when it finds itself there.
+// that was open before gets them on the first check (button, shortcut or menu entry), in each
+// of its frames (cross-site ones included) where they are not there yet. content.js does nothing when it finds itself there.
 var CONTENT_FILES = ["protocol.js", "pages.js", "content.js"];
 
 function ensureContentScripts(tabId) {
@@ -438,7 +438,9 @@ function menuClicked(info, tab) {
   }
   if (!tab || !entry || typeof entry.page !== "string") return;
   var frame = entry.page === "SPELLCHECK.HTM" && info.frameId === undefined ? 0 : (info.frameId || 0);
-  return runPage(tab.id, frame, entry.page, entry.location);
+  return ensureContentScripts(tab.id).then(function () {
+    return runPage(tab.id, frame, entry.page, entry.location);
+  });
 }
 chrome.contextMenus.onClicked.addListener(menuClicked);
 

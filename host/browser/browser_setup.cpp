@@ -168,9 +168,23 @@ bool RemoveNativeHost(BrowserFlavour flavour, std::string* removed, std::string*
   return true;
 }
 
-std::string ExtensionLoadInstructions(const std::string& extension_folder) {
-  return "To check pages in Chromium or Chrome:\n"
-         "  1. Install the native host once:  scrivla browser install\n"
+std::string ManifestNaming(const std::string& program) {
+  for (BrowserFlavour flavour : {BrowserFlavour::Chromium, BrowserFlavour::Chrome}) {
+    for (const std::string& folder : {NativeHostFolder(flavour), SystemNativeHostFolder(flavour)}) {
+      if (folder.empty()) continue;
+      const std::string file = ManifestFile(folder);
+      if (ProgramNamedIn(file) == program) return file;
+    }
+  }
+  return "";
+}
+
+std::string ExtensionLoadInstructions(const std::string& extension_folder,
+                                      const std::string& host_manifest) {
+  const std::string first =
+      host_manifest.empty() ? "  1. Install the native host once:  scrivla browser install\n"
+                            : "  1. The native host is in place (" + host_manifest + ").\n";
+  return "To check pages in Chromium or Chrome:\n" + first +
          "  2. Open chrome://extensions, switch on \"Developer mode\", choose \"Load unpacked\"\n"
          "     and pick the folder\n"
          "       " + extension_folder + "\n"

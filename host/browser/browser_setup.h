@@ -58,8 +58,14 @@ bool InstallNativeHost(BrowserFlavour flavour, const std::string& program, std::
                        std::string* error);
 bool RemoveNativeHost(BrowserFlavour flavour, std::string* removed, std::string* error);
 
-// How a person loads the unpacked extension from `extension_folder`, in words.
-std::string ExtensionLoadInstructions(const std::string& extension_folder);
+// How a person loads the unpacked extension from `extension_folder`, in words. With
+// `host_manifest` (a manifest already in place for this program) the first step says so
+// instead of asking for "scrivla browser install".
+std::string ExtensionLoadInstructions(const std::string& extension_folder,
+                                      const std::string& host_manifest = "");
+// The first manifest of this user's or the machine's folders (Chromium, then Chrome) that
+// names `program`; "" when none does.
+std::string ManifestNaming(const std::string& program);
 
 // The command line of a browser of its own for trying the bridge: a private profile in
 // `profile` (whose NativeMessagingHosts folder gets the manifest, see PrepareTrialProfile), the

@@ -82,6 +82,8 @@ TEST(BridgeCommands, InstallSaysWhatItWroteReplacedOrLeftAndRemoveWhatWasThere) 
   Outcome again = RunCommand({"browser", "install"});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_TRUE(Contains(again.out, manifest + " already lets Chromium start")) << again.out;
+  Outcome how = RunCommand({"browser", "how"});
+  EXPECT_TRUE(Contains(how.out, "1. The native host is in place (" + manifest + ").")) << how.out;
 
   Outcome both = RunCommand({"browser", "remove", "--all"});
   EXPECT_EQ(both.code, 0) << both.err;
@@ -90,6 +92,7 @@ TEST(BridgeCommands, InstallSaysWhatItWroteReplacedOrLeftAndRemoveWhatWasThere) 
   Outcome nothing = RunCommand({"browser", "remove"});
   EXPECT_EQ(nothing.code, 0) << nothing.err;
   EXPECT_TRUE(Contains(nothing.out, "Nothing to remove for Chromium: there is no " + manifest)) << nothing.out;
+  EXPECT_TRUE(Contains(RunCommand({"browser", "how"}).out, "1. Install the native host once"));
 }
 
 TEST(BridgeCommands, InstallSaysWhenTheBrowserIsMissing) {

@@ -134,6 +134,12 @@ TEST(ExtensionReach, WithoutTheProgramTheExtensionsOwnPageSaysWhatToRun) {
   auto reason = browser.Evaluate(*setup, "document.getElementById('reason').textContent");
   ASSERT_TRUE(reason.has_value());
   EXPECT_NE(reason->get<std::string>().find("native messaging host"), std::string::npos) << *reason;
+  // The setup page names the shortcut the check has (the manifest's "check" command).
+  EXPECT_TRUE(browser.WaitUntil(*setup, "document.getElementById('shortcut').textContent === 'Alt+Shift+S'"));
+  auto shortcut = browser.Evaluate(
+      *worker, "chrome.commands.getAll().then(c => c.filter(x => x.name === 'check').map(x => x.shortcut).join())");
+  ASSERT_TRUE(shortcut.has_value());
+  EXPECT_EQ(*shortcut, "Alt+Shift+S");
   auto badge = browser.Evaluate(*worker, "chrome.action.getBadgeText({})");
   ASSERT_TRUE(badge.has_value());
   EXPECT_EQ(*badge, "!");

@@ -99,6 +99,34 @@ for folder in etc/chromium/native-messaging-hosts etc/opt/chrome/native-messagin
 done
 check "the maintainer scripts left the caller's home alone" test -z "$(ls -A "$home")"
 
+# A machine folder this user may not write: a clear message, and the manifest there is whole.
+# (The superuser may write anything: it tries as nobody.)
+read_only_machine_folder() {
+  local folder="$root/etc/chromium/native-messaging-hosts" before said status=0
+  # An older manifest, so that there is something to replace.
+  cp "$folder/org.scrivla.bridge.json" "$work/manifest.installed"
+  sed 's|/usr/bin/scrivla|/opt/old/scrivla|' "$work/manifest.installed" >"$folder/org.scrivla.bridge.json"
+  before=$(cat "$folder/org.scrivla.bridge.json")
+  chmod a-w "$folder"
+  chmod 755 "$work"
+  if [ "$(id -u)" = 0 ]; then
+    said=$(setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin HOME=/nonexistent \
+           "$scrivla" browser install --system --root "$root" 2>&1) || status=$?
+  else
+    said=$(clean "$scrivla" browser install --system --root "$root" 2>&1) || status=$?
+  fi
+  chmod u+w "$folder"
+  echo "$said"
+  local kept=1
+  [ "$(cat "$folder/org.scrivla.bridge.json")" = "$before" ] && [ "$(ls -A "$folder")" = org.scrivla.bridge.json ] ||
+    kept=0
+  cp "$work/manifest.installed" "$folder/org.scrivla.bridge.json"
+  [ "$status" = 2 ] && grep -q "cannot write $folder/org.scrivla.bridge.json" <<<"$said" &&
+    grep -q "the machine's folders need root" <<<"$said" && [ "$kept" = 1 ]
+}
+check "a machine folder that cannot be written gives a clear message and keeps the manifest whole" \
+  read_only_machine_folder
+
 # ---- installed again over itself: the scripts replace what they wrote --------------------------
 cp "$state/classes.reg" "$work/classes.first"
 cp "$state/machine.reg" "$work/machine.first"
@@ -116,6 +144,7 @@ check "a second install leaves both manifests in place" \
 
 # ---- used from the installed files alone -----------------------------------------------------
 mkdir -p "$work/page"
+touch "$work/before-check"
 cp "$root/usr/share/doc/scrivla/examples/page.html" "$root/usr/share/doc/scrivla/examples/page.answers" \
    "$work/page/"
 if (cd "$work/page" && clean "$scrivla" check --answers page.answers page.html) >"$work/check.log" 2>&1; then
@@ -127,7 +156,7 @@ fi
 check "the checked copy has the corrections" \
   bash -c "grep -q 'Street' '$work/page/page.checked.html' && grep -q 'please' '$work/page/page.checked.html'"
 check "the check wrote nothing into the installed tree" \
-  test -z "$(find "$root/usr" -newer "$state/classes.reg" -type f)"
+  test -z "$(find "$root/usr" -newer "$work/before-check")"
 how=$(clean "$scrivla" browser how)
 check "browser how names the installed extension" grep -qF "$root/usr/share/scrivla/browser" <<<"$how"
 user_install() {

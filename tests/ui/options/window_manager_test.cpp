@@ -36,6 +36,7 @@
 #include "tests/ui/qt/x_session.h"
 #include "ui/model/spell_options_dlg.h"
 #include "ui/model/spell_validator_dlg.h"
+#include "ui/options/spell_options_others_page.h"
 #include "ui/options/spell_options_sheet.h"
 #include "ui/qt/dialog_builder.h"
 #include "ui/qt/modal_front_end.h"
@@ -152,9 +153,11 @@ void Drag(const OnServer& seen, QPoint by) {
   run({"mouseup", "1"});
 }
 
-// The person clicks `button` of the window the X server shows as `seen`.
-void Click(const OnServer& seen, QWidget& button) {
-  const QPoint at = seen.client.topLeft() + button.mapTo(button.window(), button.rect().center());
+// The person clicks `button` (at `point` of it, its centre by default) of the window the X
+// server shows as `seen`.
+void Click(const OnServer& seen, QWidget& button, std::optional<QPoint> point = std::nullopt) {
+  const QPoint at = seen.client.topLeft() +
+                    button.mapTo(button.window(), point.value_or(button.rect().center()));
   const Outcome clicked = X({"xdotool", "mousemove", std::to_string(at.x()),
                              std::to_string(at.y()), "click", "1"});
   EXPECT_EQ(clicked.code, 0) << clicked.out;
@@ -321,7 +324,7 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
   }
 }
 
-TEST_F(WindowManagerTest, TheOptionsSheetIsCentredByItsFrameOverItsOwner) {
+TEST_F(WindowManagerTest, TheOptionsSheetAndItsEditorAreCentredByTheirFramesOverTheirOwners) {
   QWidget browser;
   browser.setWindowTitle(QStringLiteral("browser"));
   browser.resize(900, 640);
@@ -336,18 +339,67 @@ TEST_F(WindowManagerTest, TheOptionsSheetIsCentredByItsFrameOverItsOwner) {
 
   std::unique_ptr<settings::CSpellOptionsRegistry> store = LoadedStore();
   CSpellOptionsDlg options(*store);
-  qt::testing::WhenModalShown([&](QWidget& sheet) {
+  bool edited = false;
+  qt::testing::WhenModalShown([&](QWidget& window) {
+    auto& sheet = *qobject_cast<CSpellOptionsSheet*>(&window);
     OnServer seen;
     EXPECT_TRUE(WaitFor(IdOf(sheet), [&](const OnServer& s) {
       return s.Frame().topLeft() == CentredCorner(s.Frame().size(), owner.Frame().center());
     }, &seen)) << "the sheet's frame is at " << Text(seen.Frame()) << ", its owner's at "
                << Text(owner.Frame());
-    auto* buttons = sheet.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    Click(seen, *buttons->button(QDialogButtonBox::Cancel));
-    ExpectEnded(sheet);
+    // The Others page, and its Edit List: the online dictionary editor over the sheet.
+    Click(seen, *sheet.Tabs(), sheet.Tabs()->tabRect(CSpellOptionsDlg::kOthersPage).center());
+    for (int turn = 0; turn < kTurns && sheet.CurrentPage() != CSpellOptionsDlg::kOthersPage;
+         ++turn) {
+      Pause();
+    }
+    ASSERT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kOthersPage);
+    qt::testing::WhenModalShown(
+        [&, seen](QWidget& editor) {
+          edited = true;
+          OnServer shown;
+          EXPECT_TRUE(WaitFor(IdOf(editor), [&](const OnServer& s) {
+            return s.Frame().topLeft() == CentredCorner(s.Frame().size(), seen.Frame().center());
+          }, &shown)) << "the editor's frame is at " << Text(shown.Frame())
+                      << ", the sheet's at " << Text(seen.Frame());
+          Click(shown, *qt::FindControl(editor, platform::IDCANCEL));
+          ExpectEnded(editor);
+          // Back on the sheet: Cancel.
+          qt::testing::WhenModalShown(
+              [seen](QWidget& again) {
+                auto* buttons = again.findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                Click(seen, *buttons->button(QDialogButtonBox::Cancel));
+                ExpectEnded(again);
+              },
+              &editor);
+        },
+        &sheet);
+    Click(seen, *sheet.Page(CSpellOptionsDlg::kOthersPage)
+                     ->Control<QPushButton>(CSpellOptionsOthersPage::kEditListId));
   });
   EXPECT_EQ(options.DoModal(handle), platform::IDCANCEL);
+  EXPECT_TRUE(edited) << "the online dictionary editor did not come up";
+}
+
+// Waits until the window manager frames a window of this program: it may have announced itself
+// on the root window a moment before it manages new windows, and a window mapped then stays
+// without a frame. A probe window is shown (again, after a while without a frame) until it has
+// one. False when it never gets one.
+bool WindowManagerFramesWindows() {
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("probe"));
+    probe.resize(100, 60);
+    probe.show();
+    OnServer seen;
+    for (int turn = 0; turn < 100; ++turn) {
+      seen = Look(IdOf(probe));
+      if (seen.viewable && seen.frame && !seen.frame->isNull()) return true;
+      Pause();
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -357,6 +409,30 @@ TEST_F(WindowManagerTest, TheOptionsSheetIsCentredByItsFrameOverItsOwner) {
 // application, which connects to it.
 int main(int argc, char** argv) {
   using namespace scrivla::ui;
+#if defined(__SANITIZE_ADDRESS__)
+  // Faults of system libraries that a program meets on a real display, lifted for this program
+  // alone (before it starts, by starting it again): libxkbcommon-x11 (Qt's xcb platform) copies
+  // counted names with strndup from buffers without a terminating NUL, which the strict string
+  // check reads past; fontconfig's configuration and libdbus's reads on the xcb platform's bus
+  // connection are not given back before the process exits. Stacks are unwound whole, so that
+  // the suppressions see the library that made an allocation.
+  if (std::getenv("SCRIVLA_XCB_FAULTS_LIFTED") == nullptr) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") +
+            ":strict_string_checks=0:fast_unwind_on_malloc=0")
+               .c_str(),
+           1);
+    setenv("LSAN_OPTIONS",
+           (std::string(lsan != nullptr ? lsan : "") + ":suppressions=" SCRIVLA_XCB_SUPPRESSIONS)
+               .c_str(),
+           1);
+    setenv("SCRIVLA_XCB_FAULTS_LIFTED", "1", 1);
+    execv("/proc/self/exe", argv);
+    return 127;
+  }
+#endif
   if (std::getenv(options::kRunVariable) != nullptr) return options::RunOnce(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
@@ -376,5 +452,6 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   unsetenv("WAYLAND_DISPLAY");
   QApplication application(argc, argv);
+  if (!options::WindowManagerFramesWindows()) options::why_not = "openbox frames no window";
   return RUN_ALL_TESTS();
 }

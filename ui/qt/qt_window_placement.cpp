@@ -102,8 +102,11 @@ void MoveFrameTo(QWidget& window, QPoint corner) {
   }
 }
 
-// Places a window not shown yet once more when it is first exposed, if the frame it got is
-// not the one its place was worked out with. Lives as a child of the window, until then.
+// Places a window not shown yet once more when the window manager has framed it, if the frame
+// it got is not the one its place was worked out with. A busy window manager may frame the
+// window only after its first exposure, so until a frame is known every exposure and move is
+// looked at. Lives as a child of the window, until it has acted (forever where no window
+// manager draws frames, doing nothing).
 class FrameCorrection : public QObject {
  public:
   FrameCorrection(QWidget& window, const QMargins& assumed, CornerRule rule)
@@ -113,10 +116,12 @@ class FrameCorrection : public QObject {
 
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (event->type() != QEvent::Expose || window_ == nullptr || !window_->isVisible()) {
+    if ((event->type() != QEvent::Expose && event->type() != QEvent::Move) ||
+        window_ == nullptr || !window_->isVisible()) {
       return false;
     }
     const QMargins real = window_->windowHandle()->frameMargins();
+    if (real.isNull()) return false;  // not framed yet, or no window manager frames it
     Remember(real);
     if (real != assumed_) MoveFrameTo(*window_, rule_(real));
     window_->windowHandle()->removeEventFilter(this);

@@ -23,7 +23,7 @@ using com::HRESULT;
 namespace {
 
 duk_ret_t ComCall(duk_context* ctx, CScriptEngine& engine) {
-  const CMethodRef* method = engine.CurrentMethod();
+  const MethodRef* method = engine.CurrentMethod();
   if (method == nullptr) return NotThisKind(ctx);
   const duk_idx_t count = duk_get_top(ctx);
   std::vector<CComVariant> arguments(static_cast<std::size_t>(count));
@@ -63,7 +63,7 @@ duk_ret_t ComCall(duk_context* ctx, CScriptEngine& engine) {
 
 // The `get` trap of a component's script object: a member's name gives its method.
 duk_ret_t ComGet(duk_context* ctx, CScriptEngine& engine) {
-  CComRef* object = engine.ComTarget(0);
+  ComRef* object = engine.ComTarget(0);
   if (object != nullptr && duk_is_string(ctx, 1) && !duk_is_symbol(ctx, 1)) {
     std::u16string name = TextAt(ctx, 1);
     auto known = object->members.find(name);
@@ -117,18 +117,18 @@ void CScriptEngine::PushCom(CComPtr<com::IDispatch> object) {
   duk_push_proxy(ctx_, 0);
   void* proxy = duk_get_heapptr(ctx_, -1);
   Keep();
-  auto ref = std::make_unique<CComRef>();
+  auto ref = std::make_unique<ComRef>();
   ref->dispatch = std::move(object);
   com_targets_[target] = ref.get();
   com_targets_[proxy] = ref.get();
   coms_[proxy] = std::move(ref);
 }
 
-void CScriptEngine::PushMethod(CComRef& object, const std::u16string& name, com::DISPID dispid) {
+void CScriptEngine::PushMethod(ComRef& object, const std::u16string& name, com::DISPID dispid) {
   duk_push_c_function(ctx_, &Native<ComCall>, DUK_VARARGS);
   void* function = duk_get_heapptr(ctx_, -1);
   Keep();
-  methods_[function] = CMethodRef{&object, dispid};
+  methods_[function] = MethodRef{&object, dispid};
   object.members[name] = function;
 }
 
@@ -205,12 +205,12 @@ bool CScriptEngine::ToVariant(duk_idx_t index, CComVariant& out) {
       out = CComVariant(std::u16string_view(TextAt(ctx_, index)));
       return true;
     case DUK_TYPE_OBJECT: {
-      if (CHostRef* host = HostAt(index)) {
+      if (HostRef* host = HostAt(index)) {
         if (!host->dispatch) host->dispatch = WrapHostObject(host->object);
         out = CComVariant(host->dispatch.get());
         return static_cast<bool>(host->dispatch);
       }
-      if (CComRef* object = ComTarget(index)) {
+      if (ComRef* object = ComTarget(index)) {
         out = CComVariant(object->dispatch.get());
         return true;
       }

@@ -20,7 +20,7 @@ namespace scrivla::host::script {
 namespace {
 
 duk_ret_t WindowDocument(duk_context* ctx, CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   auto window = self != nullptr ? self->object->QueryWindow() : nullptr;
   if (!window) return NotThisKind(ctx);
   engine.PushHost(window->get_document());
@@ -28,7 +28,7 @@ duk_ret_t WindowDocument(duk_context* ctx, CScriptEngine& engine) {
 }
 
 duk_ret_t BrowserDocument(duk_context* ctx, CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   auto browser = self != nullptr ? self->object->QueryBrowser() : nullptr;
   if (!browser) return NotThisKind(ctx);
   engine.PushHost(browser->get_Document());
@@ -36,7 +36,7 @@ duk_ret_t BrowserDocument(duk_context* ctx, CScriptEngine& engine) {
 }
 
 std::shared_ptr<document::IHostDocument> ThisDocument(CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   return self != nullptr ? self->object->QueryDocument() : nullptr;
 }
 
@@ -104,7 +104,7 @@ duk_ret_t DocumentParentWindow(duk_context* ctx, CScriptEngine& engine) {
 }
 
 std::shared_ptr<document::IHostElement> ThisElement(CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   return self != nullptr ? self->object->QueryElement() : nullptr;
 }
 
@@ -167,7 +167,7 @@ duk_ret_t ElementDocument(duk_context* ctx, CScriptEngine& engine) {
 }
 
 std::shared_ptr<document::IHostSelection> ThisSelection(CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   if (self == nullptr || self->model != Model::kSelection) return nullptr;
   return std::static_pointer_cast<document::IHostSelection>(self->object);
 }
@@ -198,7 +198,7 @@ duk_ret_t SelectionEmpty(duk_context* ctx, CScriptEngine& engine) {
 }
 
 std::shared_ptr<document::IHostTextRange> ThisRange(CScriptEngine& engine) {
-  CHostRef* self = engine.This();
+  HostRef* self = engine.This();
   return self != nullptr ? self->object->QueryTextRange() : nullptr;
 }
 
@@ -220,15 +220,15 @@ duk_ret_t RangeSelect(duk_context* ctx, CScriptEngine& engine) {
   return 0;
 }
 
-struct CMember {
+struct Member {
   const char* name;
   duk_c_function function;
   bool getter;
   duk_idx_t arguments;
 };
 
-void DefineMembers(duk_context* ctx, const std::vector<CMember>& members) {
-  for (const CMember& member : members) {
+void DefineMembers(duk_context* ctx, const std::vector<Member>& members) {
+  for (const Member& member : members) {
     duk_push_string(ctx, member.name);
     duk_push_c_function(ctx, member.function, member.getter ? 0 : member.arguments);
     if (member.getter) {
@@ -242,7 +242,7 @@ void DefineMembers(duk_context* ctx, const std::vector<CMember>& members) {
 }  // namespace
 
 void DefinePageObjectPrototypes(duk_context* ctx) {
-  const std::vector<std::vector<CMember>> models = {
+  const std::vector<std::vector<Member>> models = {
       /* kPlain */ {},
       /* kWindow */ {{"document", &Native<WindowDocument>, true, 0}},
       /* kBrowser */ {{"document", &Native<BrowserDocument>, true, 0}},

@@ -42,7 +42,7 @@ duk_ret_t ReadExternalProtected(duk_context* ctx, void* udata) {
         value = Utf8At(ctx, -1);
         break;
       case DUK_TYPE_OBJECT:
-        if (CHostRef* host = engine.HostAt(-1)) value = host->object;
+        if (HostRef* host = engine.HostAt(-1)) value = host->object;
         break;
       default:
         break;
@@ -94,7 +94,7 @@ void CScriptEngine::PushHost(std::shared_ptr<IHostObject> object, Model model) {
   duk_set_prototype(ctx_, -2);
   void* script_object = duk_get_heapptr(ctx_, -1);
   Keep();
-  auto ref = std::make_unique<CHostRef>();
+  auto ref = std::make_unique<HostRef>();
   ref->model = model;
   host_objects_[object.get()] = script_object;
   ref->object = std::move(object);

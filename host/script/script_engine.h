@@ -37,19 +37,19 @@ constexpr duk_ret_t kThrow = -1;
 // The kind of a page object's script object, which says its prototype (page_bindings.cpp).
 enum class Model { kPlain, kWindow, kBrowser, kDocument, kElement, kSelection, kTextRange };
 
-struct CHostRef {
+struct HostRef {
   std::shared_ptr<IHostObject> object;
   Model model = Model::kPlain;
   CComPtr<com::IDispatch> dispatch;  // made when the object first goes to a component
 };
 
-struct CComRef {
+struct ComRef {
   CComPtr<com::IDispatch> dispatch;
   std::map<std::u16string, void*> members;  // the method functions made so far, by name
 };
 
-struct CMethodRef {
-  CComRef* object;
+struct MethodRef {
+  ComRef* object;
   com::DISPID dispid;
 };
 
@@ -86,28 +86,28 @@ class CScriptEngine {
   // The value at `index` for a component; false for a script object no component can take.
   bool ToVariant(duk_idx_t index, CComVariant& out);
 
-  CHostRef* HostAt(duk_idx_t index) {
+  HostRef* HostAt(duk_idx_t index) {
     auto found = hosts_.find(duk_get_heapptr(ctx_, index));
     return found == hosts_.end() ? nullptr : found->second.get();
   }
-  CHostRef* This() {
+  HostRef* This() {
     duk_push_this(ctx_);
-    CHostRef* ref = HostAt(-1);
+    HostRef* ref = HostAt(-1);
     duk_pop(ctx_);
     return ref;
   }
-  CComRef* ComTarget(duk_idx_t index) {
+  ComRef* ComTarget(duk_idx_t index) {
     auto found = com_targets_.find(duk_get_heapptr(ctx_, index));
     return found == com_targets_.end() ? nullptr : found->second;
   }
-  const CMethodRef* CurrentMethod() {
+  const MethodRef* CurrentMethod() {
     duk_push_current_function(ctx_);
     auto found = methods_.find(duk_get_heapptr(ctx_, -1));
     duk_pop(ctx_);
     return found == methods_.end() ? nullptr : &found->second;
   }
   // Makes the method function of member `dispid` of `object` (kept alive by the engine).
-  void PushMethod(CComRef& object, const std::u16string& name, com::DISPID dispid);
+  void PushMethod(ComRef& object, const std::u16string& name, com::DISPID dispid);
 
   const ScriptPageOptions& options() const { return options_; }
   ScriptPageResult& result() { return result_; }
@@ -128,11 +128,11 @@ class CScriptEngine {
   const ScriptPageOptions& options_;
   ScriptPageResult& result_;
   duk_context* ctx_ = nullptr;
-  std::unordered_map<void*, std::unique_ptr<CHostRef>> hosts_;        // by script object
+  std::unordered_map<void*, std::unique_ptr<HostRef>> hosts_;        // by script object
   std::unordered_map<IHostObject*, void*> host_objects_;              // script object by page object
-  std::unordered_map<void*, std::unique_ptr<CComRef>> coms_;          // by proxy
-  std::unordered_map<void*, CComRef*> com_targets_;                   // by proxy and by target
-  std::unordered_map<void*, CMethodRef> methods_;                     // by function
+  std::unordered_map<void*, std::unique_ptr<ComRef>> coms_;          // by proxy
+  std::unordered_map<void*, ComRef*> com_targets_;                   // by proxy and by target
+  std::unordered_map<void*, MethodRef> methods_;                     // by function
 };
 
 // The entry of a native function: runs its body and throws the error the body left. An

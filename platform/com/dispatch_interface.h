@@ -182,7 +182,9 @@ struct DispatchMethod {
 
 // A member from its method: the parameter types come from the signature (see
 // CDispatchInterface), the names from `param_names`, one per parameter.
+// (clang-tidy 14 misses the moves below inside this template.)
 template <auto Method, typename... Names>
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 auto DispMethod(DISPID dispid, std::string name, std::string help, Names... param_names) {
   using Traits = dispatch_detail::MethodTraits<decltype(Method)>;
   using C = typename Traits::Class;

@@ -11,7 +11,7 @@ namespace {
 using platform::RegKey;
 using platform::Status;
 
-struct CToken {
+struct Token {
   enum class Kind { kWord, kQuoted, kOpen, kClose, kEquals, kEnd };
   Kind kind = Kind::kEnd;
   std::string text;
@@ -25,28 +25,28 @@ class CTokenizer {
   explicit CTokenizer(std::string_view text) : text_(text) {}
 
   // False, with `error` set, on a quoted text without its closing quote.
-  bool Next(CToken& token, std::string& error) {
+  bool Next(Token& token, std::string& error) {
     while (at_ < text_.size() && IsBlank(text_[at_])) {
       if (text_[at_] == '\n') ++line_;
       ++at_;
     }
-    token = CToken{};
+    token = Token{};
     token.line = line_;
     if (at_ >= text_.size()) return true;
     const char c = text_[at_];
     const bool alone = at_ + 1 >= text_.size() || IsBlank(text_[at_ + 1]);
     if ((c == '{' || c == '}') && alone) {
-      token.kind = c == '{' ? CToken::Kind::kOpen : CToken::Kind::kClose;
+      token.kind = c == '{' ? Token::Kind::kOpen : Token::Kind::kClose;
       ++at_;
       return true;
     }
     if (c == '=') {
-      token.kind = CToken::Kind::kEquals;
+      token.kind = Token::Kind::kEquals;
       ++at_;
       return true;
     }
     if (c == '\'') {
-      token.kind = CToken::Kind::kQuoted;
+      token.kind = Token::Kind::kQuoted;
       ++at_;
       for (;;) {
         if (at_ >= text_.size()) {
@@ -66,7 +66,7 @@ class CTokenizer {
         token.text += d;
       }
     }
-    token.kind = CToken::Kind::kWord;
+    token.kind = Token::Kind::kWord;
     while (at_ < text_.size() && !IsBlank(text_[at_]) && text_[at_] != '=' && text_[at_] != '\'') {
       token.text += text_[at_++];
     }
@@ -84,15 +84,15 @@ class CParser {
   CParser(std::string_view text, const std::map<std::string, std::string, std::less<>>& replacements)
       : tokenizer_(text), replacements_(replacements) {}
 
-  bool Parse(std::vector<CRegistrationScript::CRoot>& roots, std::string& error) {
+  bool Parse(std::vector<CRegistrationScript::Root>& roots, std::string& error) {
     if (!Advance(error)) return false;
-    while (token_.kind != CToken::Kind::kEnd) {
-      CRegistrationScript::CRoot root;
-      if (token_.kind != CToken::Kind::kWord || !RootOf(token_.text, root.root)) {
+    while (token_.kind != Token::Kind::kEnd) {
+      CRegistrationScript::Root root;
+      if (token_.kind != Token::Kind::kWord || !RootOf(token_.text, root.root)) {
         return Fail("expected a root (HKCR, HKLM or HKCU)", error);
       }
       if (!Advance(error)) return false;
-      if (token_.kind != CToken::Kind::kOpen) return Fail("expected \"{\" after the root", error);
+      if (token_.kind != Token::Kind::kOpen) return Fail("expected \"{\" after the root", error);
       if (!Advance(error)) return false;
       if (!ParseBlock(root.keys, nullptr, error)) return false;
       roots.push_back(std::move(root));
@@ -148,7 +148,7 @@ class CParser {
   }
 
   bool ParseName(std::string& name, std::string& error) {
-    if (token_.kind != CToken::Kind::kWord && token_.kind != CToken::Kind::kQuoted) {
+    if (token_.kind != Token::Kind::kWord && token_.kind != Token::Kind::kQuoted) {
       return Fail("expected a name", error);
     }
     if (!Replace(token_.text, name, error)) return false;
@@ -157,14 +157,14 @@ class CParser {
   }
 
   // After "=": `s 'text'` or `d 'number'`.
-  bool ParseValue(CRegistrationScript::CValue& value, std::string& error) {
-    if (token_.kind != CToken::Kind::kWord || (token_.text != "s" && token_.text != "S" &&
+  bool ParseValue(CRegistrationScript::Value& value, std::string& error) {
+    if (token_.kind != Token::Kind::kWord || (token_.text != "s" && token_.text != "S" &&
                                                token_.text != "d" && token_.text != "D")) {
       return Fail("expected a value type (s or d)", error);
     }
     const bool is_string = token_.text == "s" || token_.text == "S";
     if (!Advance(error)) return false;
-    if (token_.kind != CToken::Kind::kQuoted && !(token_.kind == CToken::Kind::kWord && !is_string)) {
+    if (token_.kind != Token::Kind::kQuoted && !(token_.kind == Token::Kind::kWord && !is_string)) {
       return Fail("expected a quoted value", error);
     }
     std::string text;
@@ -190,44 +190,44 @@ class CParser {
 
   // The entries of a block up to its "}" (consumed). `values` is null at a root's level,
   // where named values cannot stand.
-  bool ParseBlock(std::vector<CRegistrationScript::CKey>& keys,
-                  std::vector<CRegistrationScript::CValue>* values, std::string& error) {
+  bool ParseBlock(std::vector<CRegistrationScript::Key>& keys,
+                  std::vector<CRegistrationScript::Value>* values, std::string& error) {
     for (;;) {
-      if (token_.kind == CToken::Kind::kClose) return Advance(error);
-      if (token_.kind == CToken::Kind::kEnd) return Fail("block without its closing \"}\"", error);
-      if (token_.kind == CToken::Kind::kWord && token_.text == "val") {
+      if (token_.kind == Token::Kind::kClose) return Advance(error);
+      if (token_.kind == Token::Kind::kEnd) return Fail("block without its closing \"}\"", error);
+      if (token_.kind == Token::Kind::kWord && token_.text == "val") {
         if (values == nullptr) return Fail("a named value must stand inside a key", error);
         if (!Advance(error)) return false;
-        CRegistrationScript::CValue value;
+        CRegistrationScript::Value value;
         if (!ParseName(value.name, error)) return false;
-        if (token_.kind != CToken::Kind::kEquals) return Fail("expected \"=\" after the value's name", error);
+        if (token_.kind != Token::Kind::kEquals) return Fail("expected \"=\" after the value's name", error);
         if (!Advance(error)) return false;
         if (!ParseValue(value, error)) return false;
         values->push_back(std::move(value));
         continue;
       }
-      CRegistrationScript::CKey key;
+      CRegistrationScript::Key key;
       key.line = token_.line;
-      if (token_.kind == CToken::Kind::kWord && token_.text == "NoRemove") {
+      if (token_.kind == Token::Kind::kWord && token_.text == "NoRemove") {
         key.mark = CRegistrationScript::Mark::kKept;
         if (!Advance(error)) return false;
-      } else if (token_.kind == CToken::Kind::kWord && token_.text == "ForceRemove") {
+      } else if (token_.kind == Token::Kind::kWord && token_.text == "ForceRemove") {
         key.mark = CRegistrationScript::Mark::kReplaced;
         if (!Advance(error)) return false;
-      } else if (token_.kind == CToken::Kind::kWord && token_.text == "Delete") {
+      } else if (token_.kind == Token::Kind::kWord && token_.text == "Delete") {
         return Fail("the mark Delete is not supported", error);
       }
       if (!ParseName(key.name, error)) return false;
       if (key.name.find('\\') != std::string::npos) {
         return Fail("a key name may not hold \"\\\"", error);
       }
-      if (token_.kind == CToken::Kind::kEquals) {
+      if (token_.kind == Token::Kind::kEquals) {
         if (!Advance(error)) return false;
-        CRegistrationScript::CValue value;
+        CRegistrationScript::Value value;
         if (!ParseValue(value, error)) return false;
         key.default_value = std::move(value);
       }
-      if (token_.kind == CToken::Kind::kOpen) {
+      if (token_.kind == Token::Kind::kOpen) {
         if (!Advance(error)) return false;
         if (!ParseBlock(key.subkeys, &key.values, error)) return false;
       }
@@ -237,12 +237,12 @@ class CParser {
 
   CTokenizer tokenizer_;
   const std::map<std::string, std::string, std::less<>>& replacements_;
-  CToken token_;
+  Token token_;
 };
 
 com::HRESULT FromStatus(Status status) { return com::HRESULT_FROM_WIN32(status); }
 
-Status SetValue(const RegKey& key, const CRegistrationScript::CValue& value) {
+Status SetValue(const RegKey& key, const CRegistrationScript::Value& value) {
   if (value.type == platform::REG_DWORD) {
     return platform::RegSetValue(key, value.name, platform::REG_DWORD, &value.number,
                                  sizeof(value.number));
@@ -251,7 +251,7 @@ Status SetValue(const RegKey& key, const CRegistrationScript::CValue& value) {
                                static_cast<std::uint32_t>(value.text.size() + 1));
 }
 
-Status RegisterKey(const RegKey& parent, const CRegistrationScript::CKey& key) {
+Status RegisterKey(const RegKey& parent, const CRegistrationScript::Key& key) {
   if (key.mark == CRegistrationScript::Mark::kReplaced) {
     const Status deleted = platform::RegDeleteTree(parent, key.name);
     if (deleted != platform::ERROR_SUCCESS && deleted != platform::ERROR_FILE_NOT_FOUND) return deleted;
@@ -263,18 +263,18 @@ Status RegisterKey(const RegKey& parent, const CRegistrationScript::CKey& key) {
     status = SetValue(opened, *key.default_value);
     if (status != platform::ERROR_SUCCESS) return status;
   }
-  for (const CRegistrationScript::CValue& value : key.values) {
+  for (const CRegistrationScript::Value& value : key.values) {
     status = SetValue(opened, value);
     if (status != platform::ERROR_SUCCESS) return status;
   }
-  for (const CRegistrationScript::CKey& subkey : key.subkeys) {
+  for (const CRegistrationScript::Key& subkey : key.subkeys) {
     status = RegisterKey(opened, subkey);
     if (status != platform::ERROR_SUCCESS) return status;
   }
   return platform::ERROR_SUCCESS;
 }
 
-Status UnregisterKey(const RegKey& parent, const CRegistrationScript::CKey& key) {
+Status UnregisterKey(const RegKey& parent, const CRegistrationScript::Key& key) {
   if (key.mark != CRegistrationScript::Mark::kKept) {
     const Status deleted = platform::RegDeleteTree(parent, key.name);
     return deleted == platform::ERROR_FILE_NOT_FOUND ? platform::ERROR_SUCCESS : deleted;
@@ -310,9 +310,9 @@ std::optional<CRegistrationScript> CRegistrationScript::Parse(
 }
 
 com::HRESULT CRegistrationScript::Register() const {
-  for (const CRoot& root : roots_) {
+  for (const Root& root : roots_) {
     const RegKey parent = RegKey::Root(root.root);
-    for (const CKey& key : root.keys) {
+    for (const Key& key : root.keys) {
       const Status status = RegisterKey(parent, key);
       if (status != platform::ERROR_SUCCESS) return FromStatus(status);
     }

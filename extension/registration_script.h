@@ -41,23 +41,23 @@ class CRegistrationScript {
  public:
   enum class Mark { kNone, kKept, kReplaced };
 
-  struct CValue {
+  struct Value {
     std::string name;  // "" for the key's default value
     std::uint32_t type = platform::REG_SZ;
     std::string text;            // REG_SZ
     std::uint32_t number = 0;    // REG_DWORD
   };
-  struct CKey {
+  struct Key {
     std::string name;
     Mark mark = Mark::kNone;
     int line = 0;
-    std::optional<CValue> default_value;
-    std::vector<CValue> values;
-    std::vector<CKey> subkeys;
+    std::optional<Value> default_value;
+    std::vector<Value> values;
+    std::vector<Key> subkeys;
   };
-  struct CRoot {
+  struct Root {
     platform::RootKey root = platform::RootKey::ClassesRoot;
-    std::vector<CKey> keys;
+    std::vector<Key> keys;
   };
 
   // The script read from `text`, with `replacements` ("MODULE" -> path) made. nullopt on a
@@ -66,7 +66,7 @@ class CRegistrationScript {
       std::string_view text, const std::map<std::string, std::string, std::less<>>& replacements,
       std::string* error);
 
-  const std::vector<CRoot>& roots() const { return roots_; }
+  const std::vector<Root>& roots() const { return roots_; }
 
   // Writes every key and value, roots and keys in script order. Stops at the first failure
   // and returns it as HRESULT_FROM_WIN32 of the registry's status; S_OK when all is written.
@@ -77,7 +77,7 @@ class CRegistrationScript {
   com::HRESULT Unregister() const;
 
  private:
-  std::vector<CRoot> roots_;
+  std::vector<Root> roots_;
 };
 
 }  // namespace scrivla::extension

@@ -31,16 +31,16 @@ const com::CDispatchInterface& ScrivlaCheckerDispatch() {
   return table;
 }
 
-const com::CTypeLibraryDescription& ScrivlaTypeLibrary() {
-  static const com::CTypeLibraryDescription library = [] {
-    com::CTypeLibraryDescription description;
+const com::TypeLibraryDescription& ScrivlaTypeLibrary() {
+  static const com::TypeLibraryDescription library = [] {
+    com::TypeLibraryDescription description;
     description.name = "SCRIVLALib";
     description.libid = LIBID_SCRIVLALib;
     description.major_version = 1;
     description.minor_version = 0;
     description.lcid = 0x409;
     description.help = "Scrivla 1.0 Type Library";
-    description.classes.push_back(com::CClassDescription{
+    description.classes.push_back(com::ClassDescription{
         "ScrivlaExtension", CLSID_ScrivlaExtension, "ScrivlaExtension Class", IID_IScrivlaChecker,
         true});
     description.interfaces.push_back(ScrivlaCheckerDispatch().description());

@@ -72,6 +72,6 @@ const com::CDispatchInterface& ScrivlaCheckerDispatch();
 
 // The type library SCRIVLALib 1.0 (locale 0x409): the class ScrivlaExtension and the
 // interface IScrivlaChecker. What RegisterTypeLib writes and GetTypeInfo answers from.
-const com::CTypeLibraryDescription& ScrivlaTypeLibrary();
+const com::TypeLibraryDescription& ScrivlaTypeLibrary();
 
 }  // namespace scrivla::extension

@@ -30,6 +30,8 @@ packages=(
   dpkg-dev
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes (fuzz/run.sh)
   clang libclang-rt-14-dev llvm
+  # the format check (scripts/check_format.sh) and the static checks (.clang-tidy)
+  clang-format clang-tidy
 )
 
 missing=()

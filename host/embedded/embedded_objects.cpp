@@ -211,7 +211,7 @@ class CEmbeddedStyle final : public IHostStyle {
     if (!style) return std::u16string();
     const std::map<std::string, std::string> declarations = ParseInlineStyle(*style);
     const auto it = declarations.find(name);
-    return it == declarations.end() ? std::u16string() : ToUtf16(AsciiLower(it->second));
+    return it == declarations.end() ? std::u16string() : HtmlUtf8ToUtf16(AsciiLower(it->second));
   }
   PagePtr page_;
   ElementData* element_;
@@ -257,7 +257,7 @@ class CElementImpl : public Interface, public CElementAccess {
     }
     const std::optional<std::string> value = element_->AttributeValue(key);
     if (!value) return CHostVariant::Null();
-    return CHostVariant::String(ToUtf16(*value));
+    return CHostVariant::String(HtmlUtf8ToUtf16(*value));
   }
 
   std::shared_ptr<IHostStyle> get_style() override {
@@ -337,7 +337,7 @@ class CEmbeddedInput final : public CElementImpl<document::IHostInputElement> {
         "checkbox", "radio", "file", "submit", "image", "reset", "button"};
     const std::string type = AsciiLower(element_->AttributeValue("type").value_or("text"));
     const bool known = std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-    return ToUtf16(known ? type : "text");
+    return HtmlUtf8ToUtf16(known ? type : "text");
   }
   std::shared_ptr<IHostTextRange> createTextRange() override {
     return NewRange(page_, element_->story, 0, element_->story != nullptr ? element_->story->size() : 0);

@@ -13,7 +13,7 @@ namespace scrivla::host {
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-std::u16string ToUtf16(std::string_view utf8) {
+std::u16string HtmlUtf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (char32_t c : DecodeUtf8(utf8)) AppendUtf16(out, c);
@@ -36,7 +36,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::uint32_t OffsetIn(const std::string& buffer, const GumboStringPiece& piece,
+}  // namespace
+
+std::uint32_t OffsetOf(const std::string& buffer, const GumboStringPiece& piece,
                        std::uint32_t fallback) {
   if (piece.data == nullptr || piece.data < buffer.data() ||
       piece.data > buffer.data() + buffer.size()) {
@@ -44,8 +46,6 @@ std::uint32_t OffsetIn(const std::string& buffer, const GumboStringPiece& piece,
   }
   return static_cast<std::uint32_t>(piece.data - buffer.data());
 }
-
-}  // namespace
 
 std::map<std::string, std::string> ParseInlineStyle(std::string_view css) {
   // Comments out; then declarations split at ";" outside quotes and parentheses.
@@ -370,7 +370,7 @@ DocumentData* CPageModel::LoadHeld(DocumentData& parent, const ElementData& elem
   }
   if (!AttributeHasValue(attribute)) return NewBlankDocument(parent.label, parent.base_folder);
   const std::string& buffer = parent.source.parse();
-  std::uint32_t begin = OffsetIn(buffer, attribute.original_value, attribute.value_start.offset);
+  std::uint32_t begin = OffsetOf(buffer, attribute.original_value, attribute.value_start.offset);
   std::uint32_t end = begin + static_cast<std::uint32_t>(attribute.original_value.length);
   EscapeContext context = EscapeContext::Unquoted;
   if (end > begin && (buffer[begin] == '"' || buffer[begin] == '\'')) {

@@ -208,12 +208,19 @@ class CPageModel {
 };
 
 // Helpers shared with the host objects.
-std::u16string ToUtf16(std::string_view utf8);
+// UTF-8 to UTF-16 by the HTML parser's rules (DecodeUtf8: CR LF and a lone CR become LF, NUL
+// becomes U+FFFD), so that text made here compares equal to the parser's; platform::Utf8ToUtf16
+// keeps every character as it is.
+std::u16string HtmlUtf8ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);
 // The element's inline style declarations: property (lower case) -> value.
 std::map<std::string, std::string> ParseInlineStyle(std::string_view css);
 bool InPreformatted(const ElementData& element);
 // False for an attribute written without a value (`<input value>`).
 bool AttributeHasValue(const GumboAttribute& attribute);
+// The offset in `buffer` (the parsed source) where `piece` starts; `fallback` when the piece is
+// not inside the buffer (gumbo's pieces of text it made itself).
+std::uint32_t OffsetOf(const std::string& buffer, const GumboStringPiece& piece,
+                       std::uint32_t fallback);
 
 }  // namespace scrivla::host

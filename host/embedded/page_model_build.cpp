@@ -8,19 +8,6 @@
 #include "host/embedded/page_model.h"
 
 namespace scrivla::host {
-namespace {
-
-std::uint32_t OffsetOf(const std::string& buffer, const GumboStringPiece& piece,
-                       std::uint32_t fallback) {
-  if (piece.data == nullptr || piece.data < buffer.data() ||
-      piece.data > buffer.data() + buffer.size()) {
-    return fallback;
-  }
-  return static_cast<std::uint32_t>(piece.data - buffer.data());
-}
-
-}  // namespace
-
 bool AttributeHasValue(const GumboAttribute& attribute) {
   // gumbo gives an attribute without a value the name's text as its "original value".
   return !(attribute.original_value.data == attribute.original_name.data &&
@@ -426,7 +413,7 @@ void CPageModel::Build(DocumentData& d) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       }
     }
-    e->tag = ToUtf16(shown);
+    e->tag = HtmlUtf8ToUtf16(shown);
     if (ge.tag_namespace == GUMBO_NAMESPACE_HTML) {
       if (name == "body" && parent == root_element && d.body == nullptr && parent != nullptr) {
         e->kind = ElementKind::Body;

@@ -14,7 +14,7 @@ namespace {
 using platform::Status;
 
 // One loaded component library. Entries are found once, at load time.
-struct CLoadedServer {
+struct LoadedServer {
   platform::ModuleHandle module = nullptr;
   DllGetClassObjectFunction get_class_object = nullptr;
   DllCanUnloadNowFunction can_unload_now = nullptr;
@@ -27,8 +27,8 @@ std::recursive_mutex& LoaderMutex() {
   static std::recursive_mutex mutex;
   return mutex;
 }
-std::vector<CLoadedServer>& LoadedServers() {
-  static std::vector<CLoadedServer> servers;
+std::vector<LoadedServer>& LoadedServers() {
+  static std::vector<LoadedServer> servers;
   return servers;
 }
 
@@ -51,12 +51,12 @@ HRESULT ReadFailure(Status status, HRESULT missing) {
 }
 
 // The library loaded and attached, or the reason why not. Called under the loader mutex.
-HRESULT LoadServer(const std::string& path, CLoadedServer** server) {
+HRESULT LoadServer(const std::string& path, LoadedServer** server) {
   Status status = platform::ERROR_SUCCESS;
   platform::ModuleHandle module = platform::LoadLibrary(path, &status);
   if (module == nullptr) return HRESULT_FROM_WIN32(platform::ERROR_MOD_NOT_FOUND);
   // Two spellings of one file give one module: it keeps its first attach.
-  for (CLoadedServer& loaded : LoadedServers()) {
+  for (LoadedServer& loaded : LoadedServers()) {
     if (loaded.module == module) {
       platform::FreeLibrary(module);
       *server = &loaded;
@@ -69,7 +69,7 @@ HRESULT LoadServer(const std::string& path, CLoadedServer** server) {
     platform::FreeLibrary(module);
     return HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED);
   }
-  CLoadedServer loaded;
+  LoadedServer loaded;
   loaded.module = module;
   loaded.get_class_object = reinterpret_cast<DllGetClassObjectFunction>(
       platform::GetProcAddress(module, kDllGetClassObjectEntry));
@@ -85,7 +85,7 @@ HRESULT LoadServer(const std::string& path, CLoadedServer** server) {
 HRESULT CallRegistrationEntry(std::string_view library_path, const char* entry) {
   try {
     std::lock_guard<std::recursive_mutex> lock(LoaderMutex());
-    CLoadedServer* server = nullptr;
+    LoadedServer* server = nullptr;
     const HRESULT hr = LoadServer(std::string(library_path), &server);
     if (FAILED(hr)) return hr;
     auto function = reinterpret_cast<DllRegisterServerFunction>(
@@ -162,7 +162,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* /*reserved*/, REFI
     if (status != platform::ERROR_SUCCESS) return ReadFailure(status, REGDB_E_CLASSNOTREG);
     if (path.empty()) return REGDB_E_CLASSNOTREG;
     std::lock_guard<std::recursive_mutex> lock(LoaderMutex());
-    CLoadedServer* server = nullptr;
+    LoadedServer* server = nullptr;
     const HRESULT hr = LoadServer(path, &server);
     if (FAILED(hr)) return hr;
     if (server->get_class_object == nullptr) return CO_E_ERRORINDLL;
@@ -191,9 +191,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 
 void CoFreeUnusedLibraries() {
   std::lock_guard<std::recursive_mutex> lock(LoaderMutex());
-  std::vector<CLoadedServer>& servers = LoadedServers();
+  std::vector<LoadedServer>& servers = LoadedServers();
   for (std::size_t i = 0; i < servers.size();) {
-    const CLoadedServer server = servers[i];
+    const LoadedServer server = servers[i];
     if (server.can_unload_now == nullptr || server.can_unload_now() != S_OK) {
       ++i;
       continue;

@@ -21,7 +21,8 @@ class CComPtr {
   CComPtr(const CComPtr& other) : CComPtr(other.p_) {}
   CComPtr(CComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   CComPtr& operator=(const CComPtr& other) {
-    CComPtr(other).swap(*this);
+    CComPtr copy(other);  // copy and swap: safe when `other` is this
+    copy.swap(*this);
     return *this;
   }
   CComPtr& operator=(CComPtr&& other) noexcept {

@@ -79,11 +79,11 @@ class CDispatchInterface::CTypeInfo final : public ITypeInfo {
 
   HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc_string, DWORD* help_context,
                            BSTR* help_file) override {
-    const CInterfaceDescription& itf = table_.description_;
+    const InterfaceDescription& itf = table_.description_;
     const std::string* member_name = &itf.name;
     const std::string* help = &itf.help;
     if (memid != MEMBERID_NIL) {
-      const CMethodDescription* method = itf.FindMethod(memid);
+      const MethodDescription* method = itf.FindMethod(memid);
       if (method == nullptr) return TYPE_E_ELEMENTNOTFOUND;
       member_name = &method->name;
       help = &method->help;
@@ -108,10 +108,10 @@ class CDispatchInterface::CTypeInfo final : public ITypeInfo {
   HRESULT GetNames(MEMBERID memid, BSTR* names, UINT max, UINT* count) override {
     if (names == nullptr || count == nullptr) return E_POINTER;
     *count = 0;
-    const CMethodDescription* method = table_.description_.FindMethod(memid);
+    const MethodDescription* method = table_.description_.FindMethod(memid);
     if (method == nullptr) return TYPE_E_ELEMENTNOTFOUND;
     std::vector<const std::string*> all{&method->name};
-    for (const CParamDescription& param : method->params) all.push_back(&param.name);
+    for (const ParamDescription& param : method->params) all.push_back(&param.name);
     UINT written = 0;
     for (; written < max && written < all.size(); ++written) {
       names[written] = AllocText(*all[written]);
@@ -138,14 +138,14 @@ class CDispatchInterface::CTypeInfo final : public ITypeInfo {
 };
 
 CDispatchInterface::CDispatchInterface(std::string name, IID iid, std::string help,
-                                       std::vector<CMember> members) {
+                                       std::vector<Member> members) {
   description_.name = std::move(name);
   description_.iid = iid;
   description_.help = std::move(help);
   description_.dual = true;
   std::set<DISPID> dispids;
   std::set<std::string> names;
-  for (CMember& member : members) {
+  for (Member& member : members) {
     if (!dispids.insert(member.description.dispid).second) {
       BrokenDescription(description_.name, "DISPID " + std::to_string(member.description.dispid) +
                                                " is given twice");
@@ -176,9 +176,9 @@ HRESULT CDispatchInterface::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT cou
   if (names == nullptr || ids == nullptr) return E_POINTER;
   if (count == 0) return E_INVALIDARG;
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  const CMethodDescription* method = nullptr;
+  const MethodDescription* method = nullptr;
   if (names[0] != nullptr) {
-    for (const CMethodDescription& candidate : description_.methods) {
+    for (const MethodDescription& candidate : description_.methods) {
       if (SameName(names[0], candidate.name)) {
         method = &candidate;
         break;
@@ -211,7 +211,7 @@ HRESULT CDispatchInterface::Invoke(void* instance, DISPID member, REFIID riid, W
   if (index == description_.methods.size()) return DISP_E_MEMBERNOTFOUND;
   if ((flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
   if (params == nullptr || instance == nullptr) return E_INVALIDARG;
-  const CMethodDescription& method = description_.methods[index];
+  const MethodDescription& method = description_.methods[index];
   if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   const UINT count = method.ArgumentCount();
   if (params->cArgs != count) return DISP_E_BADPARAMCOUNT;

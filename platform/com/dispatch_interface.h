@@ -46,8 +46,8 @@ namespace scrivla::com {
 class SCRIVLA_COM_API CDispatchInterface {
  public:
   using Call = std::function<HRESULT(void* instance, VARIANT* args, VARIANT* retval)>;
-  struct CMember {
-    CMethodDescription description;
+  struct Member {
+    MethodDescription description;
     // `instance` is the interface pointer; `args` the [in] arguments in declaration order,
     // each of its declared type; `*retval` is empty and receives the [out, retval] value.
     Call call;
@@ -55,7 +55,7 @@ class SCRIVLA_COM_API CDispatchInterface {
 
   // Aborts with a message on a broken description (two members with one DISPID or one name):
   // that is a fault of the program, found by the first test that builds the table.
-  CDispatchInterface(std::string name, IID iid, std::string help, std::vector<CMember> members);
+  CDispatchInterface(std::string name, IID iid, std::string help, std::vector<Member> members);
   CDispatchInterface(const CDispatchInterface&) = delete;
   CDispatchInterface& operator=(const CDispatchInterface&) = delete;
   ~CDispatchInterface();
@@ -64,7 +64,7 @@ class SCRIVLA_COM_API CDispatchInterface {
   template <typename Itf, typename... Members>
   static CDispatchInterface For(std::string name, IID iid, std::string help, Members&&... members);
 
-  const CInterfaceDescription& description() const { return description_; }
+  const InterfaceDescription& description() const { return description_; }
 
   HRESULT GetTypeInfo(UINT index, ITypeInfo** info) const;
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) const;
@@ -75,7 +75,7 @@ class SCRIVLA_COM_API CDispatchInterface {
  private:
   class CTypeInfo;
 
-  CInterfaceDescription description_;
+  InterfaceDescription description_;
   std::vector<Call> calls_;  // parallel to description_.methods
   std::unique_ptr<CTypeInfo> type_info_;
 };
@@ -175,14 +175,16 @@ HRESULT CallMember(C* self, VARIANT* args, VARIANT* retval, std::index_sequence<
 
 // One member of a dispatch interface, typed by the class that declares it.
 template <typename C>
-struct CDispatchMethod {
-  CMethodDescription description;
+struct DispatchMethod {
+  MethodDescription description;
   HRESULT (*call)(C* self, VARIANT* args, VARIANT* retval);
 };
 
 // A member from its method: the parameter types come from the signature (see
 // CDispatchInterface), the names from `param_names`, one per parameter.
+// (clang-tidy 14 misses the moves below inside this template.)
 template <auto Method, typename... Names>
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 auto DispMethod(DISPID dispid, std::string name, std::string help, Names... param_names) {
   using Traits = dispatch_detail::MethodTraits<decltype(Method)>;
   using C = typename Traits::Class;
@@ -192,13 +194,13 @@ auto DispMethod(DISPID dispid, std::string name, std::string help, Names... para
   static_assert(dispatch_detail::ArgumentsAreValid<Args>(Indices{}),
                 "parameters are SHORT, LONG, DOUBLE, BSTR, IDispatch*, IUnknown* or VARIANT, "
                 "and only the last may be a pointer to one of them ([out, retval])");
-  CDispatchMethod<C> method;
+  DispatchMethod<C> method;
   method.description.name = std::move(name);
   method.description.dispid = dispid;
   method.description.help = std::move(help);
   const char* names[] = {static_cast<const char*>(param_names)..., nullptr};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (method.description.params.push_back(CParamDescription{
+    (method.description.params.push_back(ParamDescription{
          names[I], dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kType,
          dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kOut
              ? static_cast<USHORT>(PARAMFLAG_FOUT | PARAMFLAG_FRETVAL)
@@ -214,11 +216,11 @@ auto DispMethod(DISPID dispid, std::string name, std::string help, Names... para
 template <typename Itf, typename... Members>
 CDispatchInterface CDispatchInterface::For(std::string name, IID iid, std::string help,
                                            Members&&... members) {
-  std::vector<CMember> table;
-  auto add = [&]<typename C>(CDispatchMethod<C> method) {
+  std::vector<Member> table;
+  auto add = [&]<typename C>(DispatchMethod<C> method) {
     static_assert(std::is_base_of_v<C, Itf>, "a member must belong to the interface");
     auto call = method.call;
-    table.push_back(CMember{std::move(method.description),
+    table.push_back(Member{std::move(method.description),
                             [call](void* instance, VARIANT* args, VARIANT* retval) {
                               return call(static_cast<Itf*>(instance), args, retval);
                             }});

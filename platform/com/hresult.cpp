@@ -51,7 +51,7 @@ std::string HResultMessage(HRESULT hr) {
       default: break;
     }
     const platform::Status status = HRESULT_CODE(hr);
-    const std::string text = platform::FormatSystemMessage(status);
+    std::string text = platform::FormatSystemMessage(status);
     // The platform layer's generic text for numbers it does not know names the status, not
     // the result code; name the result code instead.
     if (text.rfind("Unknown error", 0) != 0) return text;

@@ -18,7 +18,7 @@ inline constexpr USHORT PARAMFLAG_FIN = 0x1;
 inline constexpr USHORT PARAMFLAG_FOUT = 0x2;
 inline constexpr USHORT PARAMFLAG_FRETVAL = 0x8;
 
-struct CParamDescription {
+struct ParamDescription {
   std::string name;
   // The value's type: VT_I4 for both a LONG [in] and a LONG* [out, retval].
   VARTYPE type = VT_EMPTY;
@@ -27,11 +27,11 @@ struct CParamDescription {
   bool IsRetval() const { return (flags & PARAMFLAG_FRETVAL) != 0; }
 };
 
-struct CMethodDescription {
+struct MethodDescription {
   std::string name;
   DISPID dispid = DISPID_UNKNOWN;
   // In declaration order; an [out, retval] parameter can only be the last one.
-  std::vector<CParamDescription> params;
+  std::vector<ParamDescription> params;
   VARTYPE return_type = VT_HRESULT;
   std::string help;
 
@@ -39,28 +39,28 @@ struct CMethodDescription {
   UINT ArgumentCount() const {
     return static_cast<UINT>(params.size()) - ((!params.empty() && params.back().IsRetval()) ? 1 : 0);
   }
-  const CParamDescription* Retval() const {
+  const ParamDescription* Retval() const {
     return (!params.empty() && params.back().IsRetval()) ? &params.back() : nullptr;
   }
 };
 
-struct CInterfaceDescription {
+struct InterfaceDescription {
   std::string name;
   IID iid{};
   std::string help;
   // Dual and automation-compatible, derived from IDispatch.
   bool dual = true;
-  std::vector<CMethodDescription> methods;
+  std::vector<MethodDescription> methods;
 
-  const CMethodDescription* FindMethod(DISPID dispid) const {
-    for (const CMethodDescription& method : methods) {
+  const MethodDescription* FindMethod(DISPID dispid) const {
+    for (const MethodDescription& method : methods) {
       if (method.dispid == dispid) return &method;
     }
     return nullptr;
   }
 };
 
-struct CClassDescription {
+struct ClassDescription {
   std::string name;
   CLSID clsid{};
   std::string help;
@@ -68,15 +68,15 @@ struct CClassDescription {
   bool creatable = true;
 };
 
-struct CTypeLibraryDescription {
+struct TypeLibraryDescription {
   std::string name;
   GUID libid{};
   WORD major_version = 1;
   WORD minor_version = 0;
   LCID lcid = LOCALE_NEUTRAL;
   std::string help;
-  std::vector<CClassDescription> classes;
-  std::vector<CInterfaceDescription> interfaces;
+  std::vector<ClassDescription> classes;
+  std::vector<InterfaceDescription> interfaces;
 };
 
 }  // namespace scrivla::com

@@ -57,7 +57,7 @@ Status DeleteTree(const std::string& path) {
 
 }  // namespace
 
-HRESULT RegisterTypeLib(const CTypeLibraryDescription& library, std::string_view path) {
+HRESULT RegisterTypeLib(const TypeLibraryDescription& library, std::string_view path) {
   try {
     const std::string version = VersionKey(library.libid, library.major_version, library.minor_version);
     const std::string version_text = Hex(library.major_version) + "." + Hex(library.minor_version);
@@ -73,7 +73,7 @@ HRESULT RegisterTypeLib(const CTypeLibraryDescription& library, std::string_view
         {version + "\\HELPDIR", "", FolderOf(path)},
         {version + "\\" + Hex(library.lcid) + "\\" + kPlatformKey, "", std::string(path)},
     };
-    for (const CInterfaceDescription& itf : library.interfaces) {
+    for (const InterfaceDescription& itf : library.interfaces) {
       if (!itf.dual) continue;
       const std::string key = "Interface\\" + GuidToString(itf.iid);
       entries.push_back({key, "", itf.name});
@@ -93,12 +93,12 @@ HRESULT RegisterTypeLib(const CTypeLibraryDescription& library, std::string_view
   }
 }
 
-HRESULT UnRegisterTypeLib(const CTypeLibraryDescription& library) {
+HRESULT UnRegisterTypeLib(const TypeLibraryDescription& library) {
   try {
     const std::string libid = GuidToString(library.libid);
     // Interface keys go only when they still name this library: another library may have
     // registered the interface since.
-    for (const CInterfaceDescription& itf : library.interfaces) {
+    for (const InterfaceDescription& itf : library.interfaces) {
       const std::string key = "Interface\\" + GuidToString(itf.iid);
       std::string named;
       if (classes_root::ReadString(key + "\\TypeLib", "", &named) != platform::ERROR_SUCCESS) continue;

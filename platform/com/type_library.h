@@ -20,13 +20,13 @@ namespace scrivla::com {
 //     \ProxyStubClsid, \ProxyStubClsid32          dual interface: the automation marshaler
 //     \TypeLib                                    "{libid}", and "Version" = "<major>.<minor>"
 // TYPE_E_REGISTRYACCESS when a key cannot be written.
-SCRIVLA_COM_API HRESULT RegisterTypeLib(const CTypeLibraryDescription& library,
+SCRIVLA_COM_API HRESULT RegisterTypeLib(const TypeLibraryDescription& library,
                                         std::string_view path);
 // Removes the version's key (and the library's key when no version is left) and the keys of
 // the library's interfaces that name this library. TYPE_E_LIBNOTREGISTERED when the version
 // was not registered (the interface keys are removed all the same); TYPE_E_REGISTRYACCESS when
 // a key cannot be deleted.
-SCRIVLA_COM_API HRESULT UnRegisterTypeLib(const CTypeLibraryDescription& library);
+SCRIVLA_COM_API HRESULT UnRegisterTypeLib(const TypeLibraryDescription& library);
 // The registered file of a library version; TYPE_E_LIBNOTREGISTERED when there is none.
 SCRIVLA_COM_API HRESULT QueryPathOfRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid,
                                               std::string* path);

@@ -293,9 +293,9 @@ TEST_F(DispatchInterfaceTest, HandsOverResultsAndBalancesObjectArguments) {
 }
 
 TEST_F(DispatchInterfaceTest, DescribesTheInterfaceFromTheSignatures) {
-  const CInterfaceDescription& itf = TestCalculatorDispatch().description();
+  const InterfaceDescription& itf = TestCalculatorDispatch().description();
   ASSERT_EQ(itf.methods.size(), 6u);
-  const CMethodDescription* subtract = itf.FindMethod(1);
+  const MethodDescription* subtract = itf.FindMethod(1);
   ASSERT_NE(subtract, nullptr);
   ASSERT_EQ(subtract->params.size(), 3u);
   EXPECT_EQ(subtract->params[0].name, "a");
@@ -304,7 +304,7 @@ TEST_F(DispatchInterfaceTest, DescribesTheInterfaceFromTheSignatures) {
   EXPECT_EQ(subtract->params[2].type, VT_I4);
   EXPECT_EQ(subtract->params[2].flags, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
   EXPECT_EQ(subtract->ArgumentCount(), 2u);
-  const CMethodDescription* describe = itf.FindMethod(2);
+  const MethodDescription* describe = itf.FindMethod(2);
   ASSERT_NE(describe, nullptr);
   EXPECT_EQ(describe->params[0].type, VT_DISPATCH);
   EXPECT_EQ(describe->params[1].type, VT_BSTR);

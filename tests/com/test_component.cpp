@@ -31,8 +31,8 @@ const CDispatchInterface& TestGreeterDispatch() {
   return table;
 }
 
-CTypeLibraryDescription TestGreeterLibrary() {
-  CTypeLibraryDescription library;
+TypeLibraryDescription TestGreeterLibrary() {
+  TypeLibraryDescription library;
   library.name = "TESTGREETERLib";
   library.libid = LIBID_TestGreeterLib;
   library.lcid = 0x409;

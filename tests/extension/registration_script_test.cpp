@@ -14,7 +14,7 @@ using Mark = CRegistrationScript::Mark;
 
 const std::map<std::string, std::string, std::less<>> kModule = {{"MODULE", "/opt/Scrivla/Scrivla.so"}};
 
-const CRegistrationScript::CKey* Find(const std::vector<CRegistrationScript::CKey>& keys, std::string_view name) {
+const CRegistrationScript::Key* Find(const std::vector<CRegistrationScript::Key>& keys, std::string_view name) {
   for (const auto& key : keys) {
     if (key.name == name) return &key;
   }

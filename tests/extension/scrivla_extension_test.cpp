@@ -269,6 +269,7 @@ TEST_F(ScrivlaCheckTest, TheQuestionAfterTheSelectionDecidesWhetherThePageFollow
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(shown_, row.shown);
     const std::vector<std::string> all = BoxTexts();
+    ASSERT_GT(all.size(), before) << "the question about the rest of the page was not asked";
     std::vector<std::string> boxes(all.begin() + static_cast<long>(before), all.end());
     EXPECT_EQ(boxes, row.boxes);
     EXPECT_EQ(user_->Boxes()[before].type, platform::MB_YESNO | platform::MB_ICONQUESTION);
@@ -437,7 +438,7 @@ TEST_F(ScrivlaCheckTest, TheNodeCheckNeedsAnElement) {
   LONG result = 7;
   EXPECT_EQ(checker->CheckDocumentNode2(Wrap(page_->TopWindow()).get(), 0, &result), com::E_FAIL);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Failed to grab document from node!"}));
+  ASSERT_EQ(BoxTexts(), (std::vector<std::string>{"Failed to grab document from node!"}));
   EXPECT_EQ(user_->Boxes()[0].owner, page_->WindowHandle());
   EXPECT_TRUE(shown_.empty());
 }

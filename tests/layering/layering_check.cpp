@@ -32,6 +32,7 @@ bool IsSource(const fs::path& path) {
 bool IsSkippedFolder(const fs::path& folder, const fs::path& root) {
   const std::string name = folder.filename().string();
   if (!name.empty() && name.front() == '.') return true;
+  if (name == "node_modules") return true;  // packages npm installed, not ours
   if (folder.parent_path() == root && name.rfind("build", 0) == 0) return true;
   std::error_code error;
   return fs::exists(folder / "CMakeCache.txt", error);

@@ -31,8 +31,9 @@ struct Finding {
 std::string Describe(const Finding& finding);
 
 // Reads every DEPS file under `root` and checks every `#include "..."` line of every C and C++
-// source (.h .hpp .c .cc .cpp .inc) against them. Folders whose name starts with '.', and build
-// folders (those holding a CMakeCache.txt, and "build" at the top), are not read. An include
+// source (.h .hpp .c .cc .cpp .inc) against them. Folders whose name starts with '.', build
+// folders (those holding a CMakeCache.txt, and "build..." at the top) and "node_modules" (what
+// npm installed) are not read. An include
 // that names no file of the tree, neither beside the including file nor from the root, is not
 // an edge of the tree (a system, third-party or generated header) and is not checked. The
 // findings come sorted by file and line.

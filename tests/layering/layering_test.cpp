@@ -74,7 +74,8 @@ TEST(LayeringCheck, FindsEachBreachWithFileLineAndEdge) {
        {{"low/j.h", "#include \"generated.h\"\n#include \"third_party/x.h\"\n"},
         {"build/k.cpp", "#include \"high/d.h\"\n"},
         {"out/CMakeCache.txt", ""},
-        {"out/l.cpp", "#include \"high/d.h\"\n"}},
+        {"out/l.cpp", "#include \"high/d.h\"\n"},
+        {"low/node_modules/m/m.c", "#include \"high/d.h\"\n"}},
        {}},
   };
   for (const Case& c : cases) {

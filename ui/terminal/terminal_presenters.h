@@ -45,7 +45,7 @@ TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out);
 
 // Registers the terminal's presenters of this folder's dialogs with `answerer` (which must
 // outlive its use of them): "validator", with the word's context when `answerer` is also an
-// IWordContextSource, and "options".
+// IWordContextSource, "options", and PresentMessageBox for its message boxes.
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 
 // The Not in Dictionary dialog for a person at a terminal. One screen (at most `rows` rows of

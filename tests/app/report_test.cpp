@@ -166,7 +166,8 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
 TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
   // A fresh user: the locale chooses the interface language (and with it the checking
   // language), the character set is the locale's.
-  const std::string page = env_.WriteFile("site/de.html", "<html><body><textarea>Das Haus, teh Gartenn</textarea></body></html>\n");
+  const std::string page =
+      env_.WriteFile("site/de.html", "<html><body><textarea>Das Haus, teh Gartenn</textarea></body></html>\n");
   const std::vector<std::string> german{"teh", "Gartenn"};
   const struct {
     const char* lang;

@@ -190,7 +190,8 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
 }
 
 TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) {
-  env_.WriteFile("work/page.html", "<html><body><textarea name=\"m\">Das Haus.\nteh zweite Zeile</textarea></body></html>\n");
+  env_.WriteFile("work/page.html",
+                 "<html><body><textarea name=\"m\">Das Haus.\nteh zweite Zeile</textarea></body></html>\n");
   const struct {
     const char* variables;
     const char* a_umlaut;  // "ä" as the pane shows it

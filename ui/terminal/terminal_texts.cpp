@@ -28,7 +28,8 @@ std::string Text(int id, std::initializer_list<std::string_view> values) { retur
 std::string ControlText(int dialog, int control, std::string_view fallback) {
   const resources::DialogTemplate* found = resources::LoadDialogTemplate(dialog);
   const resources::DialogControl* item = found != nullptr ? resources::FindControl(*found, control) : nullptr;
-  const std::string_view text = item != nullptr && item->text != nullptr ? std::string_view(item->text) : fallback;
+  if (item == nullptr || item->text == nullptr) return std::string(fallback);
+  const std::string_view text = item->text;
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&') {

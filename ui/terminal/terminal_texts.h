@@ -62,7 +62,8 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
 // Text(id) formatted with `values`.
 std::string Text(int id, std::initializer_list<std::string_view> values);
 // The text of control `control` of dialog template `dialog`, as a label shows it: the access
-// key's "&" dropped and "&&" as "&"; `fallback` when the template or control is missing.
+// key's "&" dropped and "&&" as "&"; `fallback`, as it is, when the template or control is
+// missing.
 std::string ControlText(int dialog, int control, std::string_view fallback);
 
 }  // namespace scrivla::ui::terminal

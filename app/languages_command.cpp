@@ -149,4 +149,13 @@ bool CLanguageForOneRun::Choose(const std::string& text, std::ostream& err) {
   return true;
 }
 
+CInterfaceLanguage::CInterfaceLanguage() {
+  platform::ScopedModalAnswerer nobody(std::make_shared<platform::ScriptedAnswerer>());
+  settings::SetDictionaryLister(&engine::CSpellEngineASpell::ListDictionaries);
+  store_ = settings::CreateSettingsStore();
+  store_->Load();
+}
+
+CInterfaceLanguage::~CInterfaceLanguage() = default;
+
 }  // namespace scrivla::app

@@ -11,6 +11,9 @@ class App;
 namespace scrivla::platform {
 class ScopedEnvironmentVariable;
 }
+namespace scrivla::settings {
+class CSpellOptions;
+}
 
 namespace scrivla::app {
 
@@ -43,6 +46,22 @@ class CLanguageForOneRun {
 
  private:
   std::unique_ptr<platform::ScopedEnvironmentVariable> variable_;
+};
+
+// The interface language of the command's own texts while the object lives: the user's settings
+// loaded as a session loads them (after a language of --lang was put in force), so that the
+// strings this process loads from its resource source (the terminal's, the report's summary)
+// speak the language the component's dialogs speak. Nobody is asked while they load: what
+// loading has to say, the component's session says again.
+class CInterfaceLanguage {
+ public:
+  CInterfaceLanguage();
+  ~CInterfaceLanguage();
+  CInterfaceLanguage(const CInterfaceLanguage&) = delete;
+  CInterfaceLanguage& operator=(const CInterfaceLanguage&) = delete;
+
+ private:
+  std::unique_ptr<settings::CSpellOptions> store_;
 };
 
 }  // namespace scrivla::app

@@ -321,7 +321,7 @@ CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::CEntry> documents,
 int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   const platform::MessageIcon icon = platform::IconOf(request.type);
   if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
-    err_ << request.caption << ": " << platform::AnsiToUtf8(request.text) << "\n";
+    err_ << platform::AnsiToLocale(request.caption) << ": " << platform::AnsiToLocale(request.text) << "\n";
   }
   const std::vector<int> buttons = platform::ButtonsOf(request.type);
   for (int button : buttons) {

@@ -68,10 +68,11 @@ std::string QuotedLabel(std::string_view label);
 //   <document>: <field>: line <n>: <word>: <suggestions, or "no suggestions">
 // (at most ten suggestions, then "..."); in the JSON format one object per line and word:
 //   {"document":..,"field":..,"line":n,"column":n,"offset":n,"word":..,"suggestions":[..]}
-// (every suggestion; docs/report.schema.json). Text is UTF-8.
+// (every suggestion; docs/report.schema.json). The records are UTF-8 whatever the locale,
+// "line" and "no suggestions" included: they are data for scripts, in every language.
 // The question after a selection is answered Yes (the rest is reported too), notices OK; the
 // options sheet is never shown (Cancel). Message boxes with an error or warning icon are
-// printed on `err` ("Scrivla: <text>").
+// printed on `err` ("Scrivla: <text>"), in the locale's character set.
 class CReportAnswerer : public platform::ModalAnswerer {
  public:
   enum class Format { kLines, kJson };

@@ -28,6 +28,7 @@
 #include "platform/modal.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
 #include "settings/spell_options_registry.h"
@@ -35,6 +36,7 @@
 #include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/modal_front_end.h"
 #include "ui/terminal/terminal_presenters.h"
+#include "ui/terminal/terminal_texts.h"
 
 namespace scrivla::app {
 namespace {
@@ -169,7 +171,9 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
     const std::optional<CWordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
     return ui::terminal::WordContext{
-        QuotedLabel(place->document) + ": " + place->field + ": line " + std::to_string(place->line), place->before,
+        QuotedLabel(place->document) + ": " + place->field + ": " +
+            ui::terminal::Text(ui::terminal::text::kLine, {std::to_string(place->line)}),
+        place->before,
         place->after};
   }
 
@@ -244,7 +248,7 @@ class CUser {
     if (!scripted_) return;
     for (const auto& box : scripted_->Boxes()) {
       if (box.icon() == platform::MessageIcon::Error || box.icon() == platform::MessageIcon::Warning) {
-        err_ << box.caption << ": " << platform::AnsiToUtf8(box.text) << "\n";
+        err_ << platform::AnsiToLocale(box.caption) << ": " << platform::AnsiToLocale(box.text) << "\n";
       }
     }
     for (const std::string& unexpected : scripted_->Unexpected()) {
@@ -349,6 +353,7 @@ class CSubcommands {
 int CSubcommands::Check(const CheckArguments& arguments) {
   CLanguageForOneRun language;
   if (!arguments.language.empty() && !language.Choose(arguments.language, err_)) return CScrivlaCommand::kError;
+  const CInterfaceLanguage interface_language;
   std::string error;
   // "-": the page is read from standard input and its corrected text goes to standard output.
   const bool piped = arguments.page == "-";
@@ -445,9 +450,11 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   if (user.mode() == CUser::Mode::kReport) {
     // The records alone go to standard output, for scripts; the summary to standard error.
     const std::size_t reported = user.reporter()->Reported();
-    err_ << reported << (reported == 1 ? " unknown word" : " unknown words")
-         << " reported; the page was not changed ("
-         << (user.nobody() ? "nobody to ask: no display, no terminal, no --answers" : "report only") << ").\n";
+    using namespace ui::terminal;
+    err_ << platform::Utf8ToLocale(Text(reported == 1 ? text::kReportedOne : text::kReportedMany,
+                                        {std::to_string(reported),
+                                         Text(user.nobody() ? text::kNobodyToAsk : text::kReportOnly)}))
+         << "\n";
     if (arguments.fail_on_words && reported > 0 && code == CScrivlaCommand::kDone) {
       code = CScrivlaCommand::kNotCompleted;
     }
@@ -455,14 +462,16 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   }
   // With the page on standard output, what is said goes to standard error.
   std::ostream& said = piped ? err_ : out_;
-  if (!complete) said << "The check did not run to its end (cancelled, or the rest declined).\n";
+  if (!complete) said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNotToItsEnd)) << "\n";
   if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
   if (page->ChangedFiles().empty()) {
-    if (!piped) said << "No corrections were made; nothing was written.\n";
+    if (!piped) said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNoCorrections)) << "\n";
     return code;
   }
   const host::SaveReport saved = arguments.in_place ? page->Save() : writer.WriteNextToOriginals();
-  for (const std::string& path : saved.written) said << "Wrote " << path << "\n";
+  for (const std::string& path : saved.written) {
+    said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kWrote, {path})) << "\n";
+  }
   for (const std::string& failure : saved.errors) err_ << "scrivla: " << failure << "\n";
   if (!saved.ok()) code = CScrivlaCommand::kError;
   return code;
@@ -482,6 +491,7 @@ int CSubcommands::Options(const std::string& answers) {
     return CScrivlaCommand::kError;
   }
   std::shared_ptr<host::CEmbeddedPage> window = WindowWith("<html><body></body></html>", true);
+  const CInterfaceLanguage interface_language;
   CUser user(in_, out_, err_);
   if (!user.Install(answers, false, {})) return CScrivlaCommand::kError;
   if (user.mode() == CUser::Mode::kReport) {

@@ -169,6 +169,7 @@ int ScriptedAnswerer::RunDialog(ModalDialog& dialog, WindowHandle /*owner*/) {
 TerminalAnswerer::TerminalAnswerer(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
 int TerminalAnswerer::ShowMessageBox(const MessageBoxRequest& request) {
+  if (box_presenter_) return box_presenter_(request);
   std::vector<int> buttons = ButtonsOf(request.type);
   int default_button = DefaultButton(request.type);
   out_ << "\n";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/export.h"
@@ -135,18 +136,24 @@ class SCRIVLA_PLATFORM_API ScriptedAnswerer : public ModalAnswerer {
 // A person at a terminal: a box prints its caption and text and takes one key per button
 // (o OK, c Cancel, y Yes, n No, r Retry, a Abort, i Ignore), read as the first character of
 // a line in either case; an empty line picks the default button (the second with
-// MB_DEFBUTTON2), another key asks again, and the end of `in` gives the cancelling choice.
+// MB_DEFBUTTON2), another key asks again, and the end of `in` gives the cancelling choice;
+// text in the locale's character set, the buttons named in English. A box presenter, once
+// set (the terminal front end sets its own, in the interface language), shows boxes instead.
 // Dialogs use the presenters registered for the terminal. Reads `in`, writes `out`.
 class SCRIVLA_PLATFORM_API TerminalAnswerer : public PresentingAnswerer {
  public:
+  using BoxPresenter = std::function<int(const MessageBoxRequest& request)>;
+
   TerminalAnswerer(std::istream& in, std::ostream& out);
   int ShowMessageBox(const MessageBoxRequest& request) override;
+  void SetBoxPresenter(BoxPresenter presenter) { box_presenter_ = std::move(presenter); }
   std::istream& in() { return in_; }
   std::ostream& out() { return out_; }
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  BoxPresenter box_presenter_;
 };
 
 // Whether standard input and standard output are both a terminal, so that a person there can

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,10 +18,26 @@ namespace {
 
 static_assert(sizeof(termios) <= 128, "the saved terminal settings must fit");
 
-// The codeset name of the user's locale, or "" when none is set or it cannot be opened.
+// The codeset named in a locale's name ("de_DE.ISO-8859-1" -> "ISO-8859-1"), or "".
+std::string NamedCodeset(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return std::string();
+  const std::string_view codeset = locale.substr(dot + 1);
+  return std::string(codeset.substr(0, codeset.find('@')));
+}
+
+// The codeset name of the user's locale: the system's for a locale it has; for one it lacks
+// (a machine without generated locales), the codeset its name gives, as the terminal the user
+// set it for uses that; "" when the name gives none.
 std::string LocaleCodeset() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return std::string();
+  if (locale == static_cast<locale_t>(nullptr)) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') return NamedCodeset(value);
+    }
+    return std::string();
+  }
   const char* codeset = nl_langinfo_l(CODESET, locale);
   std::string name = codeset != nullptr ? codeset : "";
   freelocale(locale);

@@ -43,8 +43,10 @@ class SCRIVLA_PLATFORM_API CTerminalKeys {
 };
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), without changing the
-// process's own locale: true when it is UTF-8 (or the locale cannot be opened). The "C" and
-// POSIX locales are ASCII.
+// process's own locale: the system's codeset of the locale, or, for a locale the machine does
+// not have, the codeset its name gives ("de_DE.ISO-8859-1"). True when it is UTF-8, and when
+// neither says (a missing locale without a codeset in its name). The "C" and POSIX locales
+// are ASCII.
 SCRIVLA_PLATFORM_API bool LocaleIsUtf8();
 // UTF-8 text in the locale's character set: unchanged for a UTF-8 locale; otherwise converted,
 // a character the set lacks written as its closest form or "?".

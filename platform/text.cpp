@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/terminal.h"
+
 namespace scrivla::platform {
 namespace {
 
@@ -333,43 +335,7 @@ std::string AnsiToUtf8(std::string_view text) {
   return out;
 }
 
-LocaleCharset CurrentLocaleCharset() {
-  std::string_view locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      locale = value;
-      break;
-    }
-  }
-  const std::size_t dot = locale.find('.');
-  if (dot == std::string_view::npos) return LocaleCharset::kUtf8;
-  std::string codeset;
-  for (char c : locale.substr(dot + 1)) {
-    if (c == '@') break;
-    if (c == '-' || c == '_') continue;
-    codeset.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  if (codeset == "iso88591" || codeset == "latin1") return LocaleCharset::kLatin1;
-  if (codeset == "cp" + std::to_string(CodePage()) ||
-      codeset == "windows" + std::to_string(CodePage())) {
-    return LocaleCharset::kCodePage;
-  }
-  return LocaleCharset::kUtf8;
-}
-
-std::string AnsiToLocale(std::string_view text) {
-  switch (CurrentLocaleCharset()) {
-    case LocaleCharset::kCodePage: return std::string(text);
-    case LocaleCharset::kLatin1: {
-      std::string out;
-      for (char16_t unit : AnsiToUtf16(text)) out.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
-      return out;
-    }
-    case LocaleCharset::kUtf8: break;
-  }
-  return AnsiToUtf8(text);
-}
+std::string AnsiToLocale(std::string_view text) { return Utf8ToLocale(AnsiToUtf8(text)); }
 
 char AnsiToLower(char c) {
   return static_cast<char>(Current().lower[static_cast<unsigned char>(c)]);

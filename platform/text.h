@@ -29,13 +29,8 @@ SCRIVLA_PLATFORM_API std::string Utf16ToUtf8(std::u16string_view text);
 SCRIVLA_PLATFORM_API std::string Utf8ToAnsi(std::string_view text);
 SCRIVLA_PLATFORM_API std::string AnsiToUtf8(std::string_view text);
 
-// The character set of the user's terminal, from the codeset of the first of LC_ALL, LC_CTYPE
-// and LANG that is set ("de_DE.UTF-8", "fr_FR.ISO-8859-1"): UTF-8 unless it names Latin-1 or
-// the process code page itself (and also when it names none, as "C" does).
-enum class LocaleCharset { kUtf8, kLatin1, kCodePage };
-SCRIVLA_PLATFORM_API LocaleCharset CurrentLocaleCharset();
-// ANSI text as the terminal shows it, in the locale's character set; a character that
-// Latin-1 cannot hold becomes "?".
+// ANSI text as the terminal shows it, in the locale's character set (platform/terminal.h,
+// Utf8ToLocale: a character the set lacks is written as its nearest form or "?").
 SCRIVLA_PLATFORM_API std::string AnsiToLocale(std::string_view text);
 
 // Appends one code point in UTF-8 or UTF-16; a surrogate or a value past U+10FFFF appends

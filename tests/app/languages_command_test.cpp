@@ -93,19 +93,20 @@ TEST_F(LanguagesCommandTest, LangChecksInThatLanguageForOneRunOnly) {
     const char* lang;
     std::string page;
     std::vector<std::string> words;
+    const char* summary;  // in the language's interface language
   } rows[] = {
-      {"fr", french, {"jardinn", "chatt"}},
-      {"fr_FR", french, {"jardinn", "chatt"}},
-      {"Fran\xC3\xA7" "ais (Suisse)", french, {"jardinn", "chatt"}},
-      {"English (UK)", english, {"color"}},
-      {"en_US", english, {"colour", "favourite"}},
-      {"de_DE", german, {"Gartenn"}},
+      {"fr", french, {"jardinn", "chatt"}, "2 unknown words reported"},
+      {"fr_FR", french, {"jardinn", "chatt"}, "2 unknown words reported"},
+      {"Fran\xC3\xA7" "ais (Suisse)", french, {"jardinn", "chatt"}, "2 unknown words reported"},
+      {"English (UK)", english, {"color"}, "1 unknown word reported"},
+      {"en_US", english, {"colour", "favourite"}, "2 unknown words reported"},
+      {"de_DE", german, {"Gartenn"}, "1 unbekanntes Wort gemeldet"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lang);
     const Outcome outcome = Run({"check", "--report", "--lang", row.lang, row.page});
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr(std::to_string(row.words.size()) + " unknown word"));
+    EXPECT_THAT(outcome.err, ::testing::StartsWith(row.summary));
     for (const std::string& word : row.words) {
       EXPECT_THAT(outcome.out, HasSubstr(": " + word + ": "));
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +160,40 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
     ASSERT_TRUE(record.at("suggestions").is_array());
     ASSERT_FALSE(record.at("suggestions").empty());
     EXPECT_EQ(record.at("suggestions").front(), expected[i].first_suggestion);
+  }
+}
+
+TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
+  // A fresh user: the locale chooses the interface language (and with it the checking
+  // language), the character set is the locale's.
+  const std::string page =
+      env_.WriteFile("site/de.html", "<html><body><textarea>Das Haus, teh Gartenn</textarea></body></html>\n");
+  const std::vector<std::string> german{"teh", "Gartenn"};
+  const struct {
+    const char* lang;
+    std::optional<std::string> messages;
+    std::string summary;
+    std::vector<std::string> words;
+  } rows[] = {
+      {"de_DE.UTF-8", std::nullopt,
+       "2 unbekannte W\xC3\xB6rter gemeldet; die Seite wurde nicht ge\xC3\xA4ndert (nur Bericht).\n", german},
+      {"de_DE.ISO-8859-1", std::nullopt,
+       "2 unbekannte W\xF6rter gemeldet; die Seite wurde nicht ge\xE4ndert (nur Bericht).\n", german},
+      {"C", "de_DE.UTF-8", "2 unbekannte W?rter gemeldet; die Seite wurde nicht ge?ndert (nur Bericht).\n", german},
+      {"C.UTF-8", std::nullopt, "4 unknown words reported; the page was not changed (report only).\n",
+       {"Das", "Haus", "teh", "Gartenn"}},
+  };
+  env_.SetVariable("LC_CTYPE", std::nullopt);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.lang);
+    env_.SetVariable("LANG", row.lang);
+    env_.SetVariable("LC_MESSAGES", row.messages);
+    const Outcome outcome = Run({"check", "--report", page});
+    EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
+    EXPECT_EQ(outcome.err, row.summary);
+    std::vector<std::string> places;
+    for (const std::string& word : row.words) places.push_back(page + ": textarea: line 1: " + word);
+    EXPECT_THAT(Places(outcome.out), ElementsAreArray(places)) << "the records keep their shape in every language";
   }
 }
 

@@ -189,6 +189,43 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
   EXPECT_EQ(ExitCode(), 1);
 }
 
+TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) {
+  env_.WriteFile("work/page.html",
+                 "<html><body><textarea name=\"m\">Das Haus.\nteh zweite Zeile</textarea></body></html>\n");
+  const struct {
+    const char* variables;
+    const char* a_umlaut;  // "ä" as the pane shows it
+  } rows[] = {
+      {"TERM=xterm LANG=de_DE.UTF-8", "\xC3\xA4"},
+      {"TERM=xterm LANG=C LC_MESSAGES=de_DE.UTF-8", "?"},  // German, in ASCII
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.variables);
+    const std::string a = row.a_umlaut;
+    const std::string big_a = a == "?" ? "?" : "\xC3\x84";
+    const std::string u = a == "?" ? "?" : "\xC3\xBC";
+    Start(80, 24, row.variables);
+    std::string screen = WaitFor("page.html: textarea[name=m]: Zeile 2");
+    EXPECT_THAT(screen, HasSubstr("Scrivla - Deutsch"));
+    EXPECT_THAT(screen, HasSubstr("teh zweite Zeile"));
+    EXPECT_THAT(screen, HasSubstr("Ersetzen durch: "));
+    EXPECT_THAT(screen, HasSubstr("[i] Ignorieren  [g] Alle ignorieren  [c] " + big_a + "ndern (Enter)"));
+    EXPECT_THAT(screen, HasSubstr("[a] Hinzuf" + u + "gen"));
+    EXPECT_THAT(screen, HasSubstr("zu einem Vorschlag " + a + "ndern"));
+    EXPECT_THAT(screen, Not(HasSubstr("Ignore"))) << screen;
+
+    Keys("z");
+    WaitFor("> bitte eine der angezeigten Tasten dr" + u + "cken");
+    Keys("i");
+    screen = WaitFor("Die Rechtschreibpr" + u + "fung ist abgeschlossen.");
+    EXPECT_THAT(screen, HasSubstr("[o] OK (Enter)"));
+    Keys("Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_THAT(WaitFor("Es wurden keine Korrekturen vorgenommen"), HasSubstr("nichts wurde geschrieben."));
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
 TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCancel) {
   auto upper_case = [] {
     settings::CSpellOptionsRegistry options;

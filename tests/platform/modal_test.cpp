@@ -218,9 +218,11 @@ TEST(TerminalAnswerer, ShowsTheTextInTheLocalesCharacterSet) {
   } rows[] = {
       {"de_DE.UTF-8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
       {"de_DE.utf8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
-      {"de_DE.ISO-8859-1", "Rechtschreibpr\xFC" "fung ?"},
+      // Whether or not the machine has the locale, its name gives the character set; a
+      // character the set lacks is written in its nearest form, else "?".
+      {"de_DE.ISO-8859-1", "Rechtschreibpr\xFC" "fung EUR"},
       {"de_DE.CP1252", "Rechtschreibpr\xFC" "fung \x80"},
-      {"C", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
+      {"C", "Rechtschreibpr?fung EUR"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lang);

@@ -228,8 +228,11 @@ TEST_F(ResourceLoaderTest, EveryStringLoadsFromTheBuiltInSource) {
     EXPECT_EQ(LoadString(row.id), row.text);
     EXPECT_EQ(LoadStringUtf8(row.id), row.text);
   }
-  EXPECT_EQ(BuiltinResourceTable().string_count, std::size(kEnglishStrings))
-      << "the table holds exactly the strings above";
+  // Strings 1000-1099 are the terminal's and the command's (tests/ui/terminal, tests/app).
+  const ResourceTable& table = BuiltinResourceTable();
+  std::size_t below = 0;
+  for (std::uint32_t i = 0; i < table.string_count; ++i) below += table.strings[i].id < 1000 ? 1 : 0;
+  EXPECT_EQ(below, std::size(kEnglishStrings)) << "the table holds exactly the strings above";
   EXPECT_EQ(LoadString(999), "");
   EXPECT_EQ(LoadStringUtf8(999), std::nullopt);
   EXPECT_EQ(LoadString(999, "<No Suggestions>"), "<No Suggestions>");

@@ -8,27 +8,32 @@
 #include "platform/text.h"
 #include "ui/terminal/terminal_input.h"
 #include "ui/terminal/terminal_presenters.h"
+#include "ui/terminal/terminal_texts.h"
 
 namespace scrivla::ui::terminal {
 namespace {
 
 using settings::CheckingOption;
 
+// The General page's template and its check boxes: the labels are the page's own, in the
+// interface language.
+constexpr int kGeneralPage = 107;
 struct Flag {
   CheckingOption option;
-  const char* label;  // as the General page says it
+  int control;
+  const char* label;  // the English label, should the template lack the control
 };
 constexpr Flag kFlags[] = {
-    {CheckingOption::IgnoreUpperCase, "Ignore words in UPPERCASE"},
-    {CheckingOption::IgnoreMixedCase, "Ignore words in MixedCase"},
-    {CheckingOption::IgnoreWordsWithNumbers, "Ignore words with Numbers"},
-    {CheckingOption::IgnoreUnderscore, "Ignore words with Underscore"},
-    {CheckingOption::IgnoreURLs, "Ignore internet & email addresses"},
-    {CheckingOption::IgnoreMarkups, "Ignore Markup tags and escape sequences"},
-    {CheckingOption::CaseSensitive, "Spell check is case sensitive"},
+    {CheckingOption::IgnoreUpperCase, 253, "Ignore words in UPPERCASE"},
+    {CheckingOption::IgnoreMixedCase, 251, "Ignore words in MixedCase"},
+    {CheckingOption::IgnoreWordsWithNumbers, 255, "Ignore words with Numbers"},
+    {CheckingOption::IgnoreUnderscore, 252, "Ignore words with Underscore"},
+    {CheckingOption::IgnoreURLs, 254, "Ignore internet & email addresses"},
+    {CheckingOption::IgnoreMarkups, 250, "Ignore Markup tags and escape sequences"},
+    {CheckingOption::CaseSensitive, 223, "Spell check is case sensitive"},
 };
-constexpr const char* kModes[] = {"Ultra fast but least accurate", "Fast but less accurate",
-                                  "Normal speed and accuracy", "Slow but accurate"};
+// The suggestion modes' names (strings 134, 131, 132, 133), by mode.
+constexpr int kModes[] = {134, 131, 132, 133};
 
 // What the sheet changes, until OK.
 struct Values {
@@ -57,24 +62,28 @@ int Number(const std::string& text, int count, bool zero = false) {
 void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vector<std::string>& dictionaries,
           const std::string& message, std::ostream& out) {
   settings::CSpellOptions& record = dialog.GetSettings();
-  std::string text = "\n== " + Utf8(dialog.GetCaption()) + " ==\nGeneral\n";
+  const std::string none = Text(text::kNone);
+  std::string text = "\n== " + Utf8(dialog.GetCaption()) + " ==\n" + Text(text::kGeneral) + "\n";
   for (std::size_t i = 0; i < std::size(kFlags); ++i) {
-    text += "  " + std::to_string(i + 1) + " [" + (values.flags[i] != 0 ? "x" : " ") + "] " + kFlags[i].label + "\n";
+    text += "  " + std::to_string(i + 1) + " [" + (values.flags[i] != 0 ? "x" : " ") + "] " +
+            ControlText(kGeneralPage, kFlags[i].control, kFlags[i].label) + "\n";
   }
-  text += "  8 Suggestion Mode: " +
-          std::string(values.mode >= 0 && values.mode <= 3 ? kModes[values.mode] : "(none)") + "\n";
-  text += "Language and Dictionaries\n  l Language: " + Utf8(values.language.empty() ? "(none)" : values.language) + "\n";
-  text += "  Custom dictionaries ([*] active; d N turns one on or off, D N makes it the default):\n";
+  text += "  8 " + Text(text::kSuggestionMode) + " " +
+          (values.mode >= 0 && values.mode <= 3 ? Text(kModes[values.mode]) : none) + "\n";
+  text += Text(text::kLanguageAndDictionaries) + "\n  l " + Text(text::kLanguage) + " " +
+          (values.language.empty() ? none : Utf8(values.language)) + "\n";
+  text += "  " + Text(text::kCustomDictionaries) + "\n";
   for (std::size_t i = 0; i < dictionaries.size(); ++i) {
     const auto active = std::find(values.active.begin(), values.active.end(), dictionaries[i]);
     const bool is_default = !values.active.empty() && values.active.front() == dictionaries[i];
     const auto path = record.CustomDics.find(dictionaries[i]);
     text += "  " + std::to_string(i + 1) + " [" + (active != values.active.end() ? "*" : " ") + "] " +
-            Utf8(dictionaries[i]) + (is_default ? " (default)" : "") +
+            Utf8(dictionaries[i]) + (is_default ? " " + Text(116) /* "(default)" */ : std::string()) +
             (path != record.CustomDics.end() ? "  " + Utf8(path->second) : std::string()) + "\n";
   }
-  text += "Look up Meaning\n  u Online dictionary: " + Utf8(values.online.empty() ? "(none)" : values.online) + "\n";
-  text += "[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary  [s] OK  [q] Cancel\n";
+  text += Text(text::kLookUpMeaning) + "\n  u " + Text(text::kOnlineDictionary) + " " +
+          (values.online.empty() ? none : Utf8(values.online)) + "\n";
+  text += Text(text::kOptionsKeys) + "\n";
   if (!message.empty()) text += message + "\n";
   text += "> ";
   out << platform::Utf8ToLocale(text) << std::flush;
@@ -84,9 +93,9 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vecto
 std::optional<std::string> Choose(const std::vector<std::string>& names, bool none, std::istream& in, std::ostream& out,
                                   bool keys) {
   std::string text;
-  if (none) text += "  0 (none)\n";
+  if (none) text += "  0 " + Text(text::kNone) + "\n";
   for (std::size_t i = 0; i < names.size(); ++i) text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
-  text += "Number: ";
+  text += Text(text::kNumber) + " ";
   out << platform::Utf8ToLocale(text) << std::flush;
   const std::optional<std::string> line = ReadAnswerLine(in, out, keys);
   if (!line) return std::nullopt;
@@ -137,7 +146,7 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
     if ((key == 'd' || key == 'D') && !rest.empty()) {
       const int number = Number(rest, static_cast<int>(dictionaries.size()));
       if (number < 0) {
-        message = "There is no dictionary " + rest + ".";
+        message = Text(text::kNoSuchDictionary, {rest});
         continue;
       }
       const std::string& name = dictionaries[static_cast<std::size_t>(number - 1)];
@@ -146,7 +155,7 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
         if (found != values.active.end()) values.active.erase(found);
         values.active.insert(values.active.begin(), name);
       } else if (found == values.active.begin()) {
-        message = "The default dictionary stays on: make another the default first (D N).";
+        message = Text(text::kDefaultStaysOn);
       } else if (found != values.active.end()) {
         values.active.erase(found);
       } else {
@@ -169,7 +178,7 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
       case 's':
       case 'S':
         if (values.active.empty()) {
-          message = "Please select at least one custom dictionary!";
+          message = Text(143);  // "Please select at least one custom dictionary!"
           continue;
         }
         for (std::size_t i = 0; i < std::size(kFlags); ++i) record.OptionField(kFlags[i].option) = values.flags[i];
@@ -186,7 +195,7 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
         out << "\n";
         return platform::IDCANCEL;
       default:
-        message = "Please type one of the keys shown.";
+        message = Text(text::kPleaseTypeAKey);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "ui/terminal/terminal_texts.h"
 
 namespace scrivla::ui::terminal {
 namespace {
@@ -21,7 +22,8 @@ struct Button {
   int id;
   const char* label;
 };
-// The keys are the buttons' mnemonics.
+// The keys are the English buttons' mnemonics, the same in every language (docs/cli.md); the
+// labels are the buttons' captions in the validator's template of the interface language.
 constexpr Button kButtons[] = {
     {'i', Dlg::kIgnore, "Ignore"},  {'g', Dlg::kIgnoreAll, "Ignore All"},
     {'c', Dlg::kChange, "Change"},  {'h', Dlg::kChangeAll, "Change All"},
@@ -33,6 +35,8 @@ constexpr char kReverse[] = "\x1b[7m";
 constexpr char kNormal[] = "\x1b[27m";
 
 std::string Shown(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+
+std::string LabelOf(const Button& button) { return ControlText(Dlg::kTemplateId, button.id, button.label); }
 
 // Code points of UTF-8 text, each taken as one column.
 std::vector<std::string> CodePoints(const std::string& utf8) {
@@ -95,16 +99,18 @@ std::vector<std::string> KeyRows(const Question& question, int columns, bool lon
   const int count = static_cast<int>(dialog.GetSuggestions().size());
   if (long_form) {
     for (const Button& button : kButtons) {
-      items.push_back(std::string("[") + button.key + "] " + button.label + (button.id == Dlg::kChange ? " (Enter)" : ""));
+      items.push_back(std::string("[") + button.key + "] " + LabelOf(button) + (button.id == Dlg::kChange ? " (Enter)" : ""));
     }
     if (dialog.IsListEnabled()) {
       const int shown = std::min(kPageSize, count - question.page * kPageSize);
       items.push_back(std::string("[1") + (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string()) +
-                      "] change to a suggestion");
-      if (Pages(dialog) > 1) items.push_back("[m] more");
+                      "] " + Text(text::kChangeToSuggestion));
+      if (Pages(dialog) > 1) items.push_back("[m] " + Text(text::kMore));
     }
-    items.push_back("[r] type a replacement");
-    if (dialog.IsLookupLinkShown()) items.push_back("[l] Look up meaning");
+    items.push_back("[r] " + Text(text::kTypeReplacement));
+    if (dialog.IsLookupLinkShown()) {
+      items.push_back("[l] " + ControlText(Dlg::kTemplateId, Dlg::kLookupLinkId, "Look up meaning"));
+    }
   } else {
     // Spaced when it fits, else run together.
     for (const char* gap : {" ", ""}) {
@@ -139,7 +145,7 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   const Dlg& dialog = question.dialog;
   shown = 0;
   if (max_rows <= 0) return {};
-  if (!dialog.IsListEnabled()) return {Fit("Suggestions: " + Shown(dialog.GetListItems().front()), columns)};
+  if (!dialog.IsListEnabled()) return {Fit(Text(text::kSuggestions) + " " + Shown(dialog.GetListItems().front()), columns)};
   const std::vector<std::string>& all = dialog.GetSuggestions();
   const int first = question.page * kPageSize;
   const int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
@@ -246,8 +252,8 @@ std::vector<std::string> Screen(const Question& question, const TerminalFacts& f
   for (std::string& row : ContextRows(question, columns, context_rows, facts.escapes)) rows.push_back(std::move(row));
   for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown)) rows.push_back(std::move(row));
   if (replacement) {
-    rows.push_back(Fit("Replace with: " + Shown(dialog.GetReplacementText()) +
-                           (dialog.IsChangeEnabled() ? "" : "(empty: Change and Change All are off)"),
+    rows.push_back(Fit(Text(text::kReplaceWith) + " " + Shown(dialog.GetReplacementText()) +
+                           (dialog.IsChangeEnabled() ? "" : Text(text::kChangeIsOff)),
                        columns));
   }
   for (const std::string& row : use_long ? long_keys : short_keys) rows.push_back(row);
@@ -259,7 +265,7 @@ void Draw(const Question& question, const TerminalFacts& facts, std::ostream& ou
   for (const std::string& row : Screen(question, facts)) text += row + "\n";
   const int columns = std::max(8, facts.columns);
   if (question.typing_on) {
-    text += Fit("Replace with: " + question.typing, columns, true);
+    text += Fit(Text(text::kReplaceWith) + " " + question.typing, columns, true);
   } else {
     text += Fit("> " + question.message, columns);
   }
@@ -273,7 +279,7 @@ int Answer(Question& question, char key) {
   if (key >= '0' && key <= '9') {
     const int index = question.page * kPageSize + (key == '0' ? 9 : key - '1');
     if (!dialog.IsListEnabled() || index >= static_cast<int>(dialog.GetSuggestions().size())) {
-      question.message = std::string("there is no suggestion ") + key;
+      question.message = Text(text::kNoSuchSuggestion, {std::string(1, key)});
       return 0;
     }
     dialog.SelectSuggestion(index);
@@ -286,12 +292,12 @@ int Answer(Question& question, char key) {
   }
   if (key == 'l') {
     if (!dialog.IsLookupLinkShown()) {
-      question.message = "pick a suggestion to look up first";
+      question.message = Text(text::kPickToLookUp);
     } else if (dialog.GetLookupTarget().empty()) {
-      question.message = "no online dictionary is chosen in the options";
+      question.message = Text(text::kNoOnlineDictionary);
     } else {
       platform::ShellOpen(dialog.GetLookupTarget());
-      question.message = "opened " + Shown(dialog.GetLookupTarget());
+      question.message = Text(text::kOpened, {Shown(dialog.GetLookupTarget())});
     }
     return 0;
   }
@@ -303,11 +309,11 @@ int Answer(Question& question, char key) {
     return 0;
   }();
   if (id == 0) {
-    question.message = "press one of the keys shown";
+    question.message = Text(text::kPressAKeyShown);
     return 0;
   }
   if ((id == Dlg::kChange || id == Dlg::kChangeAll) && !dialog.IsChangeEnabled()) {
-    question.message = "type a replacement (r) or pick a suggestion first";
+    question.message = Text(text::kReplacementFirst);
     return 0;
   }
   return id;
@@ -345,7 +351,7 @@ int PresentByLines(Question& question, std::istream& in, std::ostream& out, cons
       const std::size_t count = dialog.GetSuggestions().size();
       const std::size_t number = line.size() > 6 ? 0 : std::stoul(line);
       if (!dialog.IsListEnabled() || number < 1 || number > count) {
-        question.message = "there is no suggestion " + line;
+        question.message = Text(text::kNoSuchSuggestion, {line});
         continue;
       }
       dialog.SelectSuggestion(static_cast<int>(number - 1));
@@ -357,7 +363,7 @@ int PresentByLines(Question& question, std::istream& in, std::ostream& out, cons
       if (start != std::string::npos) {
         text = line.substr(start);
       } else {
-        out << platform::Utf8ToLocale("Replace with: ") << std::flush;
+        out << platform::Utf8ToLocale(Text(text::kReplaceWith) + " ") << std::flush;
         if (!std::getline(in, text)) {
           out << "\n";
           return Dlg::kCancel;
@@ -435,7 +441,7 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
         if (more != '[' && more != 'O' && ((more >= 'A' && more <= 'Z') || (more >= 'a' && more <= 'z') || more == '~')) break;
         more = keys.Read(50);
       }
-      question.message = "press one of the keys shown";
+      question.message = Text(text::kPressAKeyShown);
       Draw(question, facts, out);
       continue;
     }
@@ -474,13 +480,13 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
                       const TerminalFacts& facts) {
   struct Name {
     int id;
-    char key;
-    const char* label;
+    char key;  // the same in every language
+    int label;
   };
-  constexpr Name kNames[] = {{platform::IDOK, 'o', "OK"},         {platform::IDCANCEL, 'c', "Cancel"},
-                             {platform::IDYES, 'y', "Yes"},       {platform::IDNO, 'n', "No"},
-                             {platform::IDRETRY, 'r', "Retry"},   {platform::IDABORT, 'a', "Abort"},
-                             {platform::IDIGNORE, 'i', "Ignore"}};
+  constexpr Name kNames[] = {{platform::IDOK, 'o', text::kOk},         {platform::IDCANCEL, 'c', text::kCancel},
+                             {platform::IDYES, 'y', text::kYes},       {platform::IDNO, 'n', text::kNo},
+                             {platform::IDRETRY, 'r', text::kRetry},   {platform::IDABORT, 'a', text::kAbort},
+                             {platform::IDIGNORE, 'i', text::kIgnore}};
   std::vector<int> buttons = platform::ButtonsOf(request.type);
   if (buttons.empty()) buttons.push_back(platform::IDOK);
   const int default_button =
@@ -494,11 +500,11 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
     return kNames[0];
   };
   std::string text = std::string(facts.escapes ? "\x1b[H\x1b[2J" : "\n");
-  if (!request.caption.empty()) text += "== " + request.caption + " ==\n";
+  if (!request.caption.empty()) text += "== " + platform::AnsiToUtf8(request.caption) + " ==\n";
   text += platform::AnsiToUtf8(request.text) + "\n";
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const Name& name = name_of(buttons[i]);
-    text += std::string(i == 0 ? "" : "  ") + "[" + name.key + "] " + name.label +
+    text += std::string(i == 0 ? "" : "  ") + "[" + name.key + "] " + Text(name.label) +
             (buttons[i] == default_button ? " (Enter)" : "");
   }
   text += "\n> ";
@@ -537,7 +543,7 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
     const std::size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return default_button;
     if (const int button = answer(static_cast<unsigned char>(line[first])); button != 0) return button;
-    out << platform::Utf8ToLocale("Please press one of the keys shown.\n> ") << std::flush;
+    out << platform::Utf8ToLocale(Text(text::kPleasePressAKey) + "\n> ") << std::flush;
   }
 }
 
@@ -548,6 +554,9 @@ int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out, const Ter
 }
 
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
+  answerer.SetBoxPresenter([&answerer](const platform::MessageBoxRequest& request) {
+    return PresentMessageBox(request, answerer.in(), answerer.out(), DetectTerminalFacts(answerer.in(), answerer.out()));
+  });
   answerer.SetPresenter("validator", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
     auto* validator = dynamic_cast<Dlg*>(&dialog);
     if (validator == nullptr) return -1;

@@ -45,7 +45,7 @@ TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out);
 
 // Registers the terminal's presenters of this folder's dialogs with `answerer` (which must
 // outlive its use of them): "validator", with the word's context when `answerer` is also an
-// IWordContextSource, and "options".
+// IWordContextSource, "options", and PresentMessageBox for its message boxes.
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 
 // The Not in Dictionary dialog for a person at a terminal. One screen (at most `rows` rows of
@@ -61,8 +61,10 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 // Change and Change All need a non-empty replacement. Ctrl-C, Ctrl-D, Escape and the end of
 // the input are Cancel; any other key is passed over and the question stays. With keys, each
 // key acts at once and a resized window is drawn anew; without, each line is one answer (its
-// first character, or a number). Text is written in the locale's character set and read from
-// it, and kept in the code page. Returns the id of the button chosen; the dialog's own DoModal
+// first character, or a number). The labels and messages are in the interface language (the
+// captions of the validator's template, ui/terminal/terminal_texts.h), the keys the same in
+// every language. Text is written in the locale's character set and read from it, and kept in
+// the code page. Returns the id of the button chosen; the dialog's own DoModal
 // prepares and closes the showing.
 int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context = nullptr);
@@ -71,7 +73,8 @@ int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream&
 // y Yes, n No, r Retry, a Abort, i Ignore; Enter the default button, the second with
 // MB_DEFBUTTON2). With keys each key acts at once, and Ctrl-C, Ctrl-D and Escape give the
 // cancelling choice (Cancel, else No, else OK), as the end of the input does; another key is
-// passed over. Text is written in the locale's character set. Returns the button's id.
+// passed over. The buttons are named in the interface language, their keys the same in every
+// language; text is written in the locale's character set. Returns the button's id.
 int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in, std::ostream& out,
                       const TerminalFacts& facts);
 

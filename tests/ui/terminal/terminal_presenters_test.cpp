@@ -10,6 +10,7 @@
 
 #include "platform/modal.h"
 #include "platform/shell.h"
+#include "resources/resource_source.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
 
@@ -19,7 +20,52 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Dlg = CSpellValidatorDlg;
+
+// The German resource library as the resource source while the object lives (a settings
+// record must be alive meanwhile, as the fixtures' fake one is); the own resources after.
+class ScopedGerman {
+ public:
+  ScopedGerman() {
+    resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(), "ScrivlaDEU.so;1031");
+    EXPECT_FALSE(resources::CurrentResourceSourceIsOwn()) << "the German resource library did not load";
+  }
+  ~ScopedGerman() { resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(), ""); }
+  ScopedGerman(const ScopedGerman&) = delete;
+  ScopedGerman& operator=(const ScopedGerman&) = delete;
+};
+
+// The locales a German screen is checked under, by the character set each writes.
+enum class Charset { kUtf8, kLatin1, kAscii };
+struct GermanLocale {
+  const char* lang;
+  Charset charset;
+};
+constexpr GermanLocale kGermanLocales[] = {
+    {"de_DE.UTF-8", Charset::kUtf8},
+    {"de_DE.ISO-8859-1", Charset::kLatin1},  // whether or not the machine has the locale
+    {"C", Charset::kAscii},
+};
+
+// UTF-8 text (of Latin-1 characters) as the locale's bytes: Latin-1 one byte a character,
+// ASCII "?" for each character past it.
+std::string As(const GermanLocale& locale, std::string_view utf8) {
+  if (locale.charset == Charset::kUtf8) return std::string(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (locale.charset == Charset::kAscii) {
+      out += '?';
+      ++i;
+    } else {
+      out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+  }
+  return out;
+}
 
 class TerminalValidatorTest : public ::testing::Test {
  protected:
@@ -151,6 +197,43 @@ TEST_F(TerminalValidatorTest, LookUpOpensTheSelectedSuggestion) {
   EXPECT_THAT(platform::ShellOpenRequests(), ElementsAre("https://dict.example/?q=the"));
 }
 
+TEST_F(TerminalValidatorTest, SpeaksTheInterfaceLanguageInTheLocalesCharacterSet) {
+  env_.SetVariable("LC_CTYPE", std::nullopt);
+  const ScopedGerman german;
+  for (const GermanLocale& locale : kGermanLocales) {
+    SCOPED_TRACE(locale.lang);
+    env_.SetVariable("LANG", locale.lang);
+    out_.str("");
+    EXPECT_EQ(Run("zz\n9\ni\n", "teh", {"the", "tea"}), Dlg::kIgnore);
+    const std::string shown = out_.str();
+    for (const char* part :
+         {"Ersetzen durch: the\n", "[i] Ignorieren  [g] Alle ignorieren  [c] Ändern (Enter)", "[h] Alle ändern",
+          "[n] Abbrechen", "[1-2] zu einem Vorschlag ändern", "[r] Ersetzung eingeben", "[l] Bedeutung nachschlagen",
+          "> bitte eine der angezeigten Tasten drücken\n", "> es gibt keinen Vorschlag 9"}) {
+      EXPECT_THAT(shown, HasSubstr(As(locale, part)));
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("Ignore"))) << shown;
+    EXPECT_THAT(shown, Not(HasSubstr("Replace with")));
+
+    out_.str("");
+    Run("i\n", "qzxv", {});
+    EXPECT_THAT(out_.str(), HasSubstr(As(locale, "Vorschläge: <Keine Vorschläge>\n")));
+
+    // A message box through the same answerer: its caption and text are code-page text.
+    std::istringstream in("x\n\n");
+    std::ostringstream out;
+    auto answerer = std::make_shared<platform::TerminalAnswerer>(in, out);
+    RegisterTerminalPresenters(*answerer);
+    platform::ScopedModalAnswerer scoped(answerer);
+    EXPECT_EQ(platform::MessageBox(platform::kNoWindow, "Die Rechtschreibpr\xFC" "fung ist abgeschlossen.",
+                                   "Scrivla - Fran\xE7" "ais", platform::MB_YESNO),
+              platform::IDYES);
+    EXPECT_THAT(out.str(), HasSubstr(As(locale, "== Scrivla - Français ==\nDie Rechtschreibprüfung ist "
+                                                "abgeschlossen.\n[y] Ja (Enter)  [n] Nein\n> ")));
+    EXPECT_THAT(out.str(), HasSubstr(As(locale, "Bitte drücken Sie eine der angezeigten Tasten.")));
+  }
+}
+
 }  // namespace
 }  // namespace scrivla::ui::terminal
 
@@ -217,6 +300,27 @@ TEST_F(TerminalOptionsTest, OkAppliesTheChangesAndCancelNone) {
   EXPECT_EQ(options_.Language, "Deutsch") << "the languages are offered sorted";
   EXPECT_THAT(options_.selectedCustom, ElementsAre("work", "CUSTOM"));
   EXPECT_EQ(options_.GetOnlineDic(), "");
+}
+
+TEST_F(TerminalOptionsTest, TheSheetSpeaksTheInterfaceLanguage) {
+  env_.SetVariable("LC_CTYPE", std::nullopt);
+  const ScopedGerman german;
+  for (const GermanLocale& locale : kGermanLocales) {
+    SCOPED_TRACE(locale.lang);
+    env_.SetVariable("LANG", locale.lang);
+    out_.str("");
+    EXPECT_EQ(Run("zz\nd 1\nq\n"), platform::IDCANCEL);
+    const std::string shown = out_.str();
+    for (const char* part :
+         {"\nAllgemein\n", "  1 [ ] Wörter in GROSSBUCHSTABEN ignorieren\n", "-/Kleinschreibung beachten\n",
+          "  8 Vorschlagsmodus: Normal schnell und genau\n", "\nSprache und Wörterbücher\n",
+          "  l Sprache: English (US)\n", "  1 [*] CUSTOM (Standard)  /d/CUSTOM.DIC", "  u Online-Wörterbuch: Dict\n",
+          "[s] OK  [q] Abbrechen\n", "Bitte geben Sie eine der angezeigten Tasten ein.",
+          "Das Standardwörterbuch bleibt eingeschaltet"}) {
+      EXPECT_THAT(shown, HasSubstr(As(locale, part)));
+    }
+    EXPECT_THAT(shown, Not(HasSubstr("Ignore words"))) << shown;
+  }
 }
 
 TEST_F(TerminalOptionsTest, TheDefaultDictionaryStaysOn) {

@@ -20,9 +20,10 @@ class CComPtr {
   }
   CComPtr(const CComPtr& other) : CComPtr(other.p_) {}
   CComPtr(CComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  CComPtr& operator=(const CComPtr& other) {
-    CComPtr copy(other);  // copy and swap: safe when `other` is this
-    copy.swap(*this);
+  // Copy and swap, safe when `other` is this (clang-tidy 14 does not see the idiom in a template).
+  CComPtr& operator=(const CComPtr& other) {  // NOLINT(bugprone-unhandled-self-assignment)
+    CComPtr copy(other);
+    swap(copy);
     return *this;
   }
   CComPtr& operator=(CComPtr&& other) noexcept {

@@ -52,7 +52,7 @@ TEST(ComBstr, CopiesOwnTheirTextAndOutArgumentsAreFreed) {
   EXPECT_EQ(copy.view(), u"next");
 
   CComBSTR moved = std::move(copy);
-  EXPECT_EQ(copy.get(), nullptr);
+  EXPECT_EQ(copy.get(), nullptr);  // NOLINT(bugprone-use-after-move): the moved-from state
   EXPECT_EQ(moved.view(), u"next");
 
   BSTR out = nullptr;

@@ -81,7 +81,7 @@ TEST(ComPtr, CountsCopiesMovesAndAdoption) {
   {
     CComPtr<IObjectSafety> copy = first;
     CComPtr<IObjectSafety> moved = std::move(copy);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): the moved-from state
     EXPECT_EQ(moved, first);
     IObjectSafety* out = nullptr;
     ASSERT_EQ(moved.CopyTo(&out), S_OK);

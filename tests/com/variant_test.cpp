@@ -300,7 +300,7 @@ TEST(ComVariant, OwnsItsValueAcrossCopiesMovesAndResults) {
     CComVariant held(static_cast<IDispatch*>(object.get()));
     CComVariant copy = held;
     CComVariant moved = std::move(copy);
-    EXPECT_EQ(copy.vt(), VT_EMPTY);
+    EXPECT_EQ(copy.vt(), VT_EMPTY);  // NOLINT(bugprone-use-after-move): the moved-from state
     EXPECT_EQ(moved.get().pdispVal, static_cast<IDispatch*>(object.get()));
     EXPECT_EQ(object->AddRef(), 4u);
     object->Release();

@@ -40,7 +40,7 @@ class FakePageObject final : public host::IWebBrowser2,
     *out = nullptr;
     if (riid == com::IID_IUnknown || riid == com::IID_IDispatch) {
       *out = AsDispatch();
-    } else if (!answers.count(riid)) {
+    } else if (!answers.count(riid)) {  // NOLINT(bugprone-branch-clone): not told to answer it
       return com::E_NOINTERFACE;
     } else if (riid == com::IID_IServiceProvider) {
       *out = static_cast<com::IServiceProvider*>(this);

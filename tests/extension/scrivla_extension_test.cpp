@@ -45,7 +45,7 @@ CComPtr<FakePageObject> Browser(com::HRESULT hwnd_result, com::HRESULT document_
 CComPtr<FakePageObject> InBrowser(CComPtr<FakePageObject> browser) {
   CComPtr<FakePageObject> window = FakePageObject::Make();
   window->answers = {com::IID_IServiceProvider, IID_IHTMLWindow2};
-  window->top_level_browser = browser;
+  window->top_level_browser = std::move(browser);
   return window;
 }
 
@@ -198,7 +198,7 @@ class ScrivlaCheckTest : public ComponentTest {
     return platform::Utf16ToAnsi(selection->createRange()->get_text().value_or(u""));
   }
   // The user's next answer in the validator, with the replacement typed first when given.
-  void User(int button, std::string replacement = {}) {
+  void User(int button, const std::string& replacement = {}) {
     user_->AnswerDialog("validator", [this, button, replacement](platform::ModalDialog& dialog) {
       auto& validator = dynamic_cast<Dlg&>(dialog);
       shown_.push_back(validator.GetWord());

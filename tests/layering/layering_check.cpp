@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 namespace scrivla::layering {
 
@@ -52,7 +53,7 @@ std::string Relative(const fs::path& path, const fs::path& root) {
 
 class TreeChecker {
  public:
-  explicit TreeChecker(fs::path root) : root_(fs::absolute(std::move(root)).lexically_normal()) {}
+  explicit TreeChecker(const fs::path& root) : root_(fs::absolute(root).lexically_normal()) {}
 
   std::vector<Finding> Run() {
     Collect();
@@ -122,10 +123,12 @@ class TreeChecker {
         continue;
       }
       const std::string file = match[1].str();
-      const std::string path = unit == "." ? file : unit + "/" + file;
+      const std::string path = unit == "." ? file : (fs::path(unit) / file).generic_string();
       if (files_.count(path) == 0 || UnitOf(path) != unit) {
-        findings_.push_back({deps_name, line,
-                             "\"" + file + "\" is no source of the unit " + unit});
+        std::string message = "\"" + file;
+        message += "\" is no source of the unit ";
+        message += unit;
+        findings_.push_back({deps_name, line, std::move(message)});
         continue;
       }
       owner.file_rules[file].push_back({target, line});
@@ -136,7 +139,7 @@ class TreeChecker {
   std::string UnitOf(const std::string& file) const {
     fs::path folder = fs::path(file).parent_path();
     for (;;) {
-      const std::string name = folder.empty() ? "." : folder.generic_string();
+      std::string name = folder.empty() ? "." : folder.generic_string();
       if (units_.count(name) != 0) return name;
       if (folder.empty()) return {};
       folder = folder.parent_path();
@@ -154,7 +157,7 @@ class TreeChecker {
   std::string Resolve(const std::string& from, const std::string& name) const {
     for (const fs::path& base : {fs::path(from).parent_path(), fs::path()}) {
       const fs::path candidate = (root_ / base / name).lexically_normal();
-      const std::string relative = Relative(candidate, root_);
+      std::string relative = Relative(candidate, root_);
       if (relative.rfind("..", 0) != 0 && files_.count(relative) != 0) return relative;
     }
     return {};
@@ -182,11 +185,12 @@ class TreeChecker {
           Admits(exceptions->second, target, target_unit)) {
         continue;
       }
-      const std::string where = target_unit.empty() ? "no unit" : "unit " + target_unit;
-      const std::string deps = unit == "." ? "DEPS" : unit + "/DEPS";
-      findings_.push_back({source, line,
-                           "includes \"" + target + "\" (" + where + "), which " + deps +
-                               " does not allow"});
+      std::string message = "includes \"" + target;
+      message += target_unit.empty() ? "\" (no unit)" : "\" (unit " + target_unit + ")";
+      message += ", which ";
+      message += unit == "." ? "DEPS" : unit + "/DEPS";
+      message += " does not allow";
+      findings_.push_back({source, line, std::move(message)});
     }
   }
 

@@ -32,7 +32,9 @@ std::shared_ptr<T> Cached(std::weak_ptr<IHostObject>& slot, Args&&... args) {
 }
 
 std::shared_ptr<IHostBrowser> TopBrowserFor(const PagePtr& page, const DocumentData* document) {
-  if (!page->options().in_browser || document == nullptr || document->in_opened_window) return nullptr;
+  if (!page->options().in_browser || document == nullptr || document->in_opened_window) {
+    return nullptr;
+  }
   return TopBrowserObject(page);
 }
 

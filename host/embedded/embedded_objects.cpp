@@ -32,7 +32,9 @@ std::shared_ptr<T> Cached(std::weak_ptr<IHostObject>& slot, Args&&... args) {
 }
 
 std::shared_ptr<IHostBrowser> TopBrowserFor(const PagePtr& page, const DocumentData* document) {
-  if (!page->options.in_browser || document == nullptr || document->in_opened_window) return nullptr;
+  if (!page->options().in_browser || document == nullptr || document->in_opened_window) {
+    return nullptr;
+  }
   return TopBrowserObject(page);
 }
 
@@ -113,7 +115,7 @@ class CEmbeddedTextRange final : public IHostTextRange {
 
   bool scrollIntoView(bool /*align_to_top*/) override {
     if (story() == nullptr) return false;
-    page_->scrolled.push_back(story()->Text(range_.start, range_.end));
+    page_->RecordScrolledIntoView(story()->Text(range_.start, range_.end));
     return true;
   }
 
@@ -278,8 +280,8 @@ class CElementImpl : public Interface, public CElementAccess {
   }
 
   bool fireEvent(std::u16string_view event) override {
-    page_->fired_events.push_back({element_->lower_tag, element_->AttributeValue("id").value_or(""),
-                                   element_->AttributeValue("name").value_or(""), ToUtf8(event)});
+    page_->RecordFiredEvent({element_->lower_tag, element_->AttributeValue("id").value_or(""),
+                             element_->AttributeValue("name").value_or(""), ToUtf8(event)});
     return true;
   }
 
@@ -380,7 +382,7 @@ class CEmbeddedBrowser final : public IHostBrowser {
   std::shared_ptr<IHostDocument> get_Document() override {
     return document_ != nullptr ? DocumentObject(page_, document_) : nullptr;
   }
-  std::optional<platform::WindowHandle> get_HWND() override { return page_->window_handle; }
+  std::optional<platform::WindowHandle> get_HWND() override { return page_->window_handle(); }
 
  private:
   PagePtr page_;
@@ -419,7 +421,7 @@ class CEmbeddedWindow final : public IHostWindow {
   std::shared_ptr<IHostWindow> open(std::u16string_view url, std::u16string_view name,
                                     std::u16string_view features, bool /*replace*/) override {
     OpenedWindow opened{ToUtf8(url), ToUtf8(name), ToUtf8(features), false};
-    if (page_->options.open_windows_with_shell) {
+    if (page_->options().open_windows_with_shell) {
       // Only web and file addresses go to the shell: anything else (a bare word, a script
       // address) would be read by the opener program as a file name or an option.
       const std::string lower = AsciiLower(opened.url);
@@ -433,7 +435,7 @@ class CEmbeddedWindow final : public IHostWindow {
                                        "\" was asked for; it is not a web address, so nothing was opened");
       }
     }
-    page_->opened_windows.push_back(std::move(opened));
+    page_->RecordOpenedWindow(std::move(opened));
     DocumentData* blank = page_->NewBlankDocument(document_->label, document_->base_folder);
     blank->in_opened_window = true;
     return WindowObject(page_, blank);
@@ -501,7 +503,12 @@ std::shared_ptr<IHostWindow> WindowObject(const PagePtr& page, DocumentData* doc
 }
 
 std::shared_ptr<IHostBrowser> TopBrowserObject(const PagePtr& page) {
-  return Cached<CEmbeddedBrowser>(page->top_browser, page, page->top());
+  if (std::shared_ptr<IHostObject> held = page->top_browser()) {
+    return std::static_pointer_cast<CEmbeddedBrowser>(held);
+  }
+  auto made = std::make_shared<CEmbeddedBrowser>(page, page->top());
+  page->SetTopBrowser(made);
+  return made;
 }
 
 std::shared_ptr<IHostElement> ElementObject(const PagePtr& page, ElementData* element) {

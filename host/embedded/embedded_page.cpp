@@ -43,15 +43,17 @@ std::shared_ptr<document::IHostBrowser> CEmbeddedPage::TopLevelBrowser() {
   return TopBrowserObject(model_);
 }
 
-platform::WindowHandle CEmbeddedPage::WindowHandle() const { return model_->window_handle; }
+platform::WindowHandle CEmbeddedPage::WindowHandle() const { return model_->window_handle(); }
 
-const std::vector<EmbeddedNote>& CEmbeddedPage::Notes() const { return model_->notes; }
+const std::vector<EmbeddedNote>& CEmbeddedPage::Notes() const { return model_->notes(); }
 const std::vector<OpenedWindow>& CEmbeddedPage::OpenedWindows() const {
-  return model_->opened_windows;
+  return model_->opened_windows();
 }
-const std::vector<FiredEvent>& CEmbeddedPage::FiredEvents() const { return model_->fired_events; }
+const std::vector<FiredEvent>& CEmbeddedPage::FiredEvents() const {
+  return model_->fired_events();
+}
 const std::vector<std::u16string>& CEmbeddedPage::ScrolledIntoView() const {
-  return model_->scrolled;
+  return model_->scrolled_into_view();
 }
 
 namespace {
@@ -101,25 +103,7 @@ std::optional<std::string> CEmbeddedPage::CurrentSource(document::IHostDocument&
   return model_->CurrentSource(*d);
 }
 
-std::vector<std::string> CEmbeddedPage::ChangedFiles() {
-  std::vector<std::string> out;
-  for (auto& [path, bytes] : model_->NewFiles()) {
-    const auto last = model_->written.find(path);
-    std::string baseline;
-    if (last != model_->written.end()) {
-      baseline = last->second;
-    } else {
-      for (const auto& d : model_->documents) {
-        if (d->holder == nullptr && !d->in_memory && d->source.path() == path) {
-          baseline = d->source.file_bytes();
-          break;
-        }
-      }
-    }
-    if (bytes != baseline) out.push_back(path);
-  }
-  return out;
-}
+std::vector<std::string> CEmbeddedPage::ChangedFiles() { return model_->ChangedFiles(); }
 
 SaveReport CEmbeddedPage::Save() { return model_->Save(); }
 

@@ -139,9 +139,8 @@ DocumentData::~DocumentData() {
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-CPageModel::CPageModel(const EmbeddedPageOptions& opts) : options(opts) {
-  window_handle = platform::NewWindowHandle();
-}
+CPageModel::CPageModel(const EmbeddedPageOptions& options)
+    : options_(options), window_handle_(platform::NewWindowHandle()) {}
 
 namespace {
 
@@ -252,7 +251,7 @@ FrameTarget ResolveReference(std::string_view reference, const std::string& base
 }  // namespace
 
 void CPageModel::Note(const DocumentData& document, unsigned line, std::string text) {
-  notes.push_back({document.label, line, std::move(text)});
+  notes_.push_back({document.label, line, std::move(text)});
 }
 
 DocumentData* CPageModel::AddDocument(CPageSource source, std::string label,
@@ -266,7 +265,7 @@ DocumentData* CPageModel::AddDocument(CPageSource source, std::string label,
   document->depth = depth;
   document->source = std::move(source);
   DocumentData* raw = document.get();
-  documents.push_back(std::move(document));
+  documents_.push_back(std::move(document));
   Build(*raw);
   return raw;
 }
@@ -337,9 +336,9 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
                            ", which contains it; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
-  if (parent.depth + 1 > options.max_frame_depth) {
+  if (parent.depth + 1 > options_.max_frame_depth) {
     Note(parent, line, what + " \"" + reference + "\" is nested deeper than " +
-                           std::to_string(options.max_frame_depth) + " frames; cut off");
+                           std::to_string(options_.max_frame_depth) + " frames; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   std::string bytes;
@@ -363,9 +362,9 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
 
 DocumentData* CPageModel::LoadHeld(DocumentData& parent, const ElementData& element,
                                    const GumboAttribute& attribute, const std::string& what) {
-  if (parent.depth + 1 > options.max_frame_depth) {
+  if (parent.depth + 1 > options_.max_frame_depth) {
     Note(parent, element.Line(), what + " is nested deeper than " +
-                                     std::to_string(options.max_frame_depth) + " frames; cut off");
+                                     std::to_string(options_.max_frame_depth) + " frames; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   if (!AttributeHasValue(attribute)) return NewBlankDocument(parent.label, parent.base_folder);

@@ -135,6 +135,9 @@ struct DocumentData {
 
 // Everything one loaded page is: its documents, what happened to it, and the operations the
 // host objects share. Host objects hold it by shared_ptr, so it lives while any is held.
+// The documents and their elements are shared with the host objects (they point into them);
+// the page's own record (the options, the notes, what the page asked for, what was written)
+// changes only through the operations below.
 class CPageModel {
  public:
   explicit CPageModel(const EmbeddedPageOptions& options);
@@ -150,9 +153,11 @@ class CPageModel {
   DocumentData* NewMemoryDocument(std::string html, const std::string& label,
                                   const std::string& base_folder);
 
-  DocumentData* top() const { return documents.empty() ? nullptr : documents.front().get(); }
+  const EmbeddedPageOptions& options() const { return options_; }
+  // The window handle that the page's browser objects report, one per page.
+  platform::WindowHandle window_handle() const { return window_handle_; }
+  DocumentData* top() const { return documents_.empty() ? nullptr : documents_.front().get(); }
   DocumentData* DocumentOf(const CTextStory* story) const;
-  ElementData* OwnerOf(const CTextStory* story) const;
 
   // put_text: replaces [start, end) of `story` with `text`. Returns the position right after
   // the new text, or nullopt when nothing could be changed (a locked character is covered).
@@ -166,24 +171,29 @@ class CPageModel {
   bool BoundsOf(const ElementData& element, const CTextStory& story, std::size_t& start,
                 std::size_t& end) const;
 
-  // Write-back.
-  std::vector<Splice> SplicesOf(DocumentData& document);
-  // New bytes per file (by path, in load order of first appearance), changed or not.
-  std::vector<std::pair<std::string, std::string>> NewFiles();
+  // Write-back. CurrentSource: the document's text as it would be written now. ChangedFiles:
+  // the files whose bytes Save would write (they differ from what was read or last written).
   std::optional<std::string> CurrentSource(DocumentData& document);
+  std::vector<std::string> ChangedFiles();
   SaveReport Save();
 
+  // What happened to the page, in order. Page scripts never run: what the page asked for
+  // (a window, an event, a scroll) is recorded here, not done.
   void Note(const DocumentData& document, unsigned line, std::string text);
+  void RecordOpenedWindow(OpenedWindow window) { opened_windows_.push_back(std::move(window)); }
+  void RecordFiredEvent(FiredEvent event) { fired_events_.push_back(std::move(event)); }
+  void RecordScrolledIntoView(std::u16string text) { scrolled_.push_back(std::move(text)); }
+  const std::vector<EmbeddedNote>& notes() const { return notes_; }
+  const std::vector<OpenedWindow>& opened_windows() const { return opened_windows_; }
+  const std::vector<FiredEvent>& fired_events() const { return fired_events_; }
+  const std::vector<std::u16string>& scrolled_into_view() const { return scrolled_; }
 
-  EmbeddedPageOptions options;
-  std::vector<std::unique_ptr<DocumentData>> documents;
-  std::vector<EmbeddedNote> notes;
-  std::vector<OpenedWindow> opened_windows;
-  std::vector<FiredEvent> fired_events;
-  std::vector<std::u16string> scrolled;
-  platform::WindowHandle window_handle = platform::kNoWindow;
-  std::map<std::string, std::string> written;  // path -> bytes last written
-  std::weak_ptr<document::IHostObject> top_browser;
+  // The top-level browser object while any holder keeps it (the page holds it weakly: the
+  // object holds the page), so that every caller gets the same one; null when none is held.
+  std::shared_ptr<document::IHostObject> top_browser() const { return top_browser_.lock(); }
+  void SetTopBrowser(const std::shared_ptr<document::IHostObject>& browser) {
+    top_browser_ = browser;
+  }
 
  private:
   DocumentData* AddDocument(CPageSource source, std::string label, std::string base_folder,
@@ -196,6 +206,7 @@ class CPageModel {
                               const std::string& reference);
   DocumentData* LoadHeld(DocumentData& parent, const ElementData& element,
                          const GumboAttribute& attribute, const std::string& what);
+  ElementData* OwnerOf(const CTextStory* story) const;
   std::uint32_t OpenRegion(DocumentData& document, std::uint32_t offset, ElementData* element);
   // After new text went into `element`, which had none, at [begin, end) of the body story:
   // adds or moves the line breaks between blocks that a fresh load would show around it.
@@ -205,6 +216,22 @@ class CPageModel {
   // Where new text meant for `offset` can be written: `offset` itself, or, when that is inside
   // a comment, the comment's start where text shows there too; nullopt when nowhere.
   std::optional<std::uint32_t> PlaceForText(const DocumentData& document, std::uint32_t offset) const;
+  std::vector<Splice> SplicesOf(DocumentData& document);
+  // New bytes per file (by path, in load order of first appearance), changed or not.
+  std::vector<std::pair<std::string, std::string>> NewFiles();
+  // What the file at `path` (one of NewFiles) holds as far as this page knows: the bytes last
+  // written, else those read.
+  const std::string& Baseline(const std::string& path) const;
+
+  const EmbeddedPageOptions options_;
+  const platform::WindowHandle window_handle_;
+  std::vector<std::unique_ptr<DocumentData>> documents_;  // load order; the top one first
+  std::vector<EmbeddedNote> notes_;
+  std::vector<OpenedWindow> opened_windows_;
+  std::vector<FiredEvent> fired_events_;
+  std::vector<std::u16string> scrolled_;
+  std::map<std::string, std::string> written_;  // path -> bytes last written
+  std::weak_ptr<document::IHostObject> top_browser_;
 };
 
 // Helpers shared with the host objects.

@@ -10,14 +10,14 @@
 namespace scrivla::host {
 
 DocumentData* CPageModel::DocumentOf(const CTextStory* story) const {
-  for (const auto& d : documents) {
+  for (const auto& d : documents_) {
     if (d->story_owner.count(story) != 0) return d.get();
   }
   return nullptr;
 }
 
 ElementData* CPageModel::OwnerOf(const CTextStory* story) const {
-  for (const auto& d : documents) {
+  for (const auto& d : documents_) {
     const auto it = d->story_owner.find(story);
     if (it != d->story_owner.end()) return it->second;
   }
@@ -512,7 +512,7 @@ std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
   }
 
   // Documents held in this one's attributes.
-  for (const auto& held : documents) {
+  for (const auto& held : documents_) {
     if (held->holder != &d) continue;
     std::vector<Splice> inner = SplicesOf(*held);
     if (inner.empty()) continue;
@@ -526,7 +526,7 @@ std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
 std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {
   std::vector<std::pair<std::string, std::string>> out;
   std::vector<std::string> paths;
-  for (const auto& d : documents) {
+  for (const auto& d : documents_) {
     if (d->holder != nullptr || d->in_memory || d->source.path().empty()) continue;
     if (std::find(paths.begin(), paths.end(), d->source.path()) == paths.end()) {
       paths.push_back(d->source.path());
@@ -535,7 +535,7 @@ std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {
   for (const std::string& path : paths) {
     DocumentData* first = nullptr;
     std::vector<Splice> taken;
-    for (const auto& d : documents) {
+    for (const auto& d : documents_) {
       if (d->holder != nullptr || d->in_memory || d->source.path() != path) continue;
       std::vector<Splice> splices = SplicesOf(*d);
       if (first == nullptr) {
@@ -563,7 +563,7 @@ std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {
       if (conflict) {
         const std::string text = "a second copy of this page was changed where the first was; "
                                  "its changes are not written";
-        const bool noted = std::any_of(notes.begin(), notes.end(), [&](const EmbeddedNote& n) {
+        const bool noted = std::any_of(notes_.begin(), notes_.end(), [&](const EmbeddedNote& n) {
           return n.path == path && n.text == text;
         });
         if (!noted) Note(*d, 0, text);
@@ -587,18 +587,30 @@ std::optional<std::string> CPageModel::CurrentSource(DocumentData& d) {
   return d.source.Apply(SplicesOf(d));
 }
 
+const std::string& CPageModel::Baseline(const std::string& path) const {
+  const auto last = written_.find(path);
+  if (last != written_.end()) return last->second;
+  for (const auto& d : documents_) {
+    if (d->holder == nullptr && !d->in_memory && d->source.path() == path) {
+      return d->source.file_bytes();
+    }
+  }
+  static const std::string kNone;  // not reached for a path of NewFiles
+  return kNone;
+}
+
+std::vector<std::string> CPageModel::ChangedFiles() {
+  std::vector<std::string> out;
+  for (auto& [path, bytes] : NewFiles()) {
+    if (bytes != Baseline(path)) out.push_back(path);
+  }
+  return out;
+}
+
 SaveReport CPageModel::Save() {
   SaveReport report;
   for (auto& [path, bytes] : NewFiles()) {
-    const DocumentData* first = nullptr;
-    for (const auto& d : documents) {
-      if (d->holder == nullptr && !d->in_memory && d->source.path() == path) {
-        first = d.get();
-        break;
-      }
-    }
-    const auto last = written.find(path);
-    const std::string& baseline = last != written.end() ? last->second : first->source.file_bytes();
+    const std::string& baseline = Baseline(path);
     if (bytes == baseline) continue;
     // The re-read and the rename under one lock: another check of this file that wrote
     // meanwhile is seen, and neither correction is lost without a word.
@@ -612,7 +624,7 @@ SaveReport CPageModel::Save() {
                                         platform::FileFailureText(path, status));
       continue;
     }
-    written[path] = bytes;
+    written_[path] = bytes;
     report.written.push_back(path);
   }
   return report;

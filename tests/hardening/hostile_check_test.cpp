@@ -38,14 +38,14 @@ class HostileCheckTest : public testing::PageCheckFixture {
   }
 };
 
-TEST_F(HostileCheckTest, AHundredThousandElements) {
+TEST_F(HostileCheckTest, AHundredThousandElementsAskTheOneUnknownWordAndChangeOnlyIt) {
   std::string html = "<!doctype html><body>";
   for (int i = 0; i < 100000; ++i) html += "<span>a</span><b></b>";
   html += "<textarea>one zorpword two</textarea></body>";
   ExpectOneWordAskedAndCorrected(html);
 }
 
-TEST_F(HostileCheckTest, ElementsNestedAHundredThousandDeep) {
+TEST_F(HostileCheckTest, ElementsNestedAHundredThousandDeepAskTheOneUnknownWordAndChangeOnlyIt) {
   std::string html = "<!doctype html><body>";
   for (int i = 0; i < 100000; ++i) html += "<span>";
   html += "<textarea>zorpword</textarea>";
@@ -54,7 +54,7 @@ TEST_F(HostileCheckTest, ElementsNestedAHundredThousandDeep) {
   ExpectOneWordAskedAndCorrected(html);
 }
 
-TEST_F(HostileCheckTest, AFiftyMegabyteTextArea) {
+TEST_F(HostileCheckTest, AFiftyMegabyteTextAreaAsksTheOneUnknownWordAndChangesOnlyIt) {
   std::string text;
   text.reserve(50u << 20);
   while (text.size() < (25u << 20)) text += "word ";
@@ -63,7 +63,7 @@ TEST_F(HostileCheckTest, AFiftyMegabyteTextArea) {
   ExpectOneWordAskedAndCorrected("<body><textarea>" + text + "</textarea></body>");
 }
 
-TEST_F(HostileCheckTest, FramesNestedAThousandDeepAndInACycle) {
+TEST_F(HostileCheckTest, FramesNestedAThousandDeepAndInACycleAskTheOneUnknownWordAndStayUnwritten) {
   for (int i = 0; i < 1000; ++i) {
     env_.WriteFile("f" + std::to_string(i) + ".html",
                    "<body><input value=\"word\"><iframe src=\"f" + std::to_string(i + 1) +

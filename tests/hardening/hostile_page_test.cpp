@@ -67,7 +67,7 @@ class HostilePageTest : public ::testing::Test {
   TestEnvironment env_;
 };
 
-TEST_F(HostilePageTest, AHundredThousandElements) {
+TEST_F(HostilePageTest, AHundredThousandElementsAreAllListedAndOnlyTheCorrectionIsWritten) {
   std::string html = "<!doctype html><body>";
   for (int i = 0; i < 100000; ++i) html += "<span>w" + std::to_string(i % 10) + "</span> ";
   html += "<p>the last one is teh</p></body>";
@@ -79,7 +79,7 @@ TEST_F(HostilePageTest, AHundredThousandElements) {
   ExpectOneCorrectionWritten(html, "teh", "the");
 }
 
-TEST_F(HostilePageTest, ElementsNestedAHundredThousandDeep) {
+TEST_F(HostilePageTest, ElementsNestedAHundredThousandDeepAreWalkedAndOnlyTheCorrectionIsWritten) {
   constexpr int kDepth = 100000;
   std::string html = "<!doctype html><body>";
   for (int i = 0; i < kDepth; ++i) html += "<span>";
@@ -152,7 +152,7 @@ TEST_F(HostilePageTest, FramesInACycleAreCutOffAndChangeNothing) {
             "<body><p>alpha</p><iframe src=\"b.html\"></iframe></body>");
 }
 
-TEST_F(HostilePageTest, AFiftyMegabyteTextArea) {
+TEST_F(HostilePageTest, AFiftyMegabyteTextAreaTakesACorrectionAndOnlyItIsWritten) {
   std::string text;
   text.reserve(50u << 20);
   while (text.size() < (25u << 20)) text += "word ";
@@ -162,7 +162,7 @@ TEST_F(HostilePageTest, AFiftyMegabyteTextArea) {
   ExpectOneCorrectionWritten(html, "teh", "the", "big");
 }
 
-TEST_F(HostilePageTest, NulsLoneSurrogatesAndInvalidUtf8) {
+TEST_F(HostilePageTest, NulsLoneSurrogatesAndInvalidUtf8ShowAsReplacementsAndKeepTheirBytes) {
   // A file with a NUL byte is binary: refused, with the path in the reason.
   {
     const std::string path = env_.WriteFile("nul.html", std::string("<body>a\0b</body>", 16));

@@ -35,9 +35,9 @@ class ProfileCache {
     return cache;
   }
 
-  // The file's document; a file that is missing or cannot be read reads as empty.
-  std::shared_ptr<const ProfileDocument> Read(std::string_view file) {
-    const std::string path = NativePath(file);
+  // The file's document; a file that is missing or cannot be read reads as empty (`status`
+  // tells which).
+  std::shared_ptr<const ProfileDocument> Read(const std::string& path, Status* status = nullptr) {
     std::shared_ptr<const std::string> known;
     std::shared_ptr<const ProfileDocument> document;
     {
@@ -51,7 +51,7 @@ class ProfileCache {
     std::string contents;
     bool same = false;
     if (!ReadWholeFileIfChanged(path, known ? std::string_view(*known) : std::string_view(), contents,
-                                same)) {
+                                same, status)) {
       contents.clear();
       same = false;
     }
@@ -59,13 +59,9 @@ class ProfileCache {
     return Parsed(path, std::move(contents));
   }
 
-  // The document of `contents`, which `path` holds now.
+  // The document of `contents`, which `path` holds now and which differ from what was kept
+  // of it (the callers know: a read found other bytes, a write changed them).
   std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      auto found = entries_.find(path);
-      if (found != entries_.end() && *found->second.contents == contents) return found->second.document;
-    }
     auto document = std::make_shared<const ProfileDocument>(contents);
     std::lock_guard<std::mutex> guard(mutex_);
     if (entries_.size() >= kMaxCachedFiles && entries_.find(path) == entries_.end()) {
@@ -85,8 +81,33 @@ class ProfileCache {
   std::map<std::string, Entry> entries_;
 };
 
+}  // namespace
+
+struct ProfileSnapshot::Files {
+  struct Taken {
+    std::shared_ptr<const ProfileDocument> document;
+    Status status = ERROR_SUCCESS;
+  };
+  std::map<std::string, Taken> taken;
+};
+
+namespace {
+
+// The files of the series in progress on this thread, if any.
+thread_local ProfileSnapshot::Files* current_files = nullptr;
+
+ProfileSnapshot::Files::Taken& TakeFile(ProfileSnapshot::Files& files, const std::string& path) {
+  auto found = files.taken.find(path);
+  if (found != files.taken.end()) return found->second;
+  ProfileSnapshot::Files::Taken taken;
+  taken.document = ProfileCache::Instance().Read(path, &taken.status);
+  return files.taken.emplace(path, std::move(taken)).first->second;
+}
+
 std::shared_ptr<const ProfileDocument> ReadProfile(std::string_view file) {
-  return ProfileCache::Instance().Read(file);
+  const std::string path = NativePath(file);
+  if (current_files != nullptr) return TakeFile(*current_files, path).document;
+  return ProfileCache::Instance().Read(path);
 }
 
 std::uint32_t CopyString(std::string_view text, char* buffer, std::uint32_t size) {
@@ -193,7 +214,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed) return true;
   std::string text = document.Text();
   if (!WriteFileAtomically(path, text, nullptr, AtomicLinks::FollowOwnLinks)) return false;
-  ProfileCache::Instance().Parsed(path, std::move(text));
+  std::shared_ptr<const ProfileDocument> written = ProfileCache::Instance().Parsed(path, std::move(text));
+  if (current_files != nullptr) {
+    auto found = current_files->taken.find(path);
+    if (found != current_files->taken.end()) found->second = {std::move(written), ERROR_SUCCESS};
+  }
   return true;
 }
 
@@ -205,6 +230,25 @@ std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::u
     return 0;
   }
   return CopyList(GetPrivateProfileSectionLines(section, file), buffer, size);
+}
+
+ProfileSnapshot::ProfileSnapshot()
+    : files_(current_files != nullptr ? current_files : new Files), owner_(current_files == nullptr) {
+  current_files = files_;
+}
+
+ProfileSnapshot::~ProfileSnapshot() {
+  if (!owner_) return;
+  current_files = nullptr;
+  delete files_;
+}
+
+Status ProfileSnapshot::Take(std::string_view file) {
+  return TakeFile(*files_, NativePath(file)).status;
+}
+
+void ProfileSnapshot::Replaced(std::string_view file) {
+  if (current_files != nullptr) current_files->taken.erase(NativePath(file));
 }
 
 }  // namespace scrivla::platform

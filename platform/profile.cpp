@@ -59,8 +59,8 @@ class ProfileCache {
     return Parsed(path, std::move(contents));
   }
 
-  // The document of `contents`, which `path` holds now and which differ from what was kept
-  // of it (the callers know: a read found other bytes, a write changed them).
+  // The document of `contents`, which `path` holds now: bytes other than those kept of it (a
+  // read found them changed, a write changed them), or a file that reads as empty.
   std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents) {
     auto document = std::make_shared<const ProfileDocument>(contents);
     std::lock_guard<std::mutex> guard(mutex_);
@@ -214,7 +214,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed) return true;
   std::string text = document.Text();
   if (!WriteFileAtomically(path, text, nullptr, AtomicLinks::FollowOwnLinks)) return false;
-  std::shared_ptr<const ProfileDocument> written = ProfileCache::Instance().Parsed(path, std::move(text));
+  std::shared_ptr<const ProfileDocument> written =
+      ProfileCache::Instance().Parsed(path, std::move(text));
   if (current_files != nullptr) {
     auto found = current_files->taken.find(path);
     if (found != current_files->taken.end()) found->second = {std::move(written), ERROR_SUCCESS};
@@ -233,7 +234,8 @@ std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::u
 }
 
 ProfileSnapshot::ProfileSnapshot()
-    : files_(current_files != nullptr ? current_files : new Files), owner_(current_files == nullptr) {
+    : files_(current_files != nullptr ? current_files : new Files),
+      owner_(current_files == nullptr) {
   current_files = files_;
 }
 

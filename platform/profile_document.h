@@ -50,7 +50,9 @@ class ProfileDocument {
     // as a value may be megabytes long).
     std::size_t value_offset = 0;
     std::size_t value_length = 0;
-    std::string_view value() const { return std::string_view(text).substr(value_offset, value_length); }
+    std::string_view value() const {
+      return std::string_view(text).substr(value_offset, value_length);
+    }
   };
   static Line Classify(std::string text);
   // Calls `visit` with the index of each entry line of the section.

@@ -117,7 +117,9 @@ struct RegistryStore {
     if (stored.active || !stored.dics.empty()) {
       text += "\r\n" + product + "\\CustomDics]\r\n";
       if (stored.active) text += "@=" + Quoted(Joined(*stored.active, ";", ";")) + "\r\n";
-      for (const auto& [name, path] : stored.dics) text += Quoted(name) + "=" + Quoted(path) + "\r\n";
+      for (const auto& [name, path] : stored.dics) {
+        text += Quoted(name) + "=" + Quoted(path) + "\r\n";
+      }
     }
     if (!stored.online.empty()) block("OnlineDics", stored.online);
     if (!stored.languages.empty()) block("Languages", stored.languages);

@@ -1,6 +1,9 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +28,33 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// What stat says of a file: when any of it differs from what it said at the last read, the
+// file has changed (or was touched) and is read afresh without comparing it with the old bytes;
+// when all of it is the same, the bytes are still compared, since a change can keep the size
+// and fall within one tick of the file system's clock.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+
+  static FileIdentity Of(const std::string& path) {
+    struct stat info {};
+    FileIdentity identity;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    identity.known = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified_ns = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    identity.changed_ns = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+    return identity;
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The last parse of each file with the bytes it came from: a read takes the file as it is now
 // and parses it again only when its bytes changed, so that the many reads of one settings load
 // cost one parse (a value of a megabyte, or thousands of keys, are parsed once).
@@ -35,43 +65,43 @@ class ProfileCache {
     return cache;
   }
 
-  // The file's document; a file that is missing or cannot be read reads as empty.
-  std::shared_ptr<const ProfileDocument> Read(std::string_view file) {
-    const std::string path = NativePath(file);
+  // The file's document; a file that is missing or cannot be read reads as empty (`status`
+  // tells which).
+  std::shared_ptr<const ProfileDocument> Read(const std::string& path, Status* status = nullptr) {
     std::shared_ptr<const std::string> known;
     std::shared_ptr<const ProfileDocument> document;
+    // Taken before the read: a change in between makes the next read's identity differ.
+    const FileIdentity identity = FileIdentity::Of(path);
     {
       std::lock_guard<std::mutex> guard(mutex_);
       auto found = entries_.find(path);
-      if (found != entries_.end()) {
+      if (found != entries_.end() && identity.known && found->second.identity == identity) {
         known = found->second.contents;
         document = found->second.document;
       }
     }
     std::string contents;
     bool same = false;
-    if (!ReadWholeFileIfChanged(path, known ? std::string_view(*known) : std::string_view(), contents,
-                                same)) {
+    const bool read = known ? ReadWholeFileIfChanged(path, *known, contents, same, status)
+                            : ReadWholeFile(path, contents, status);
+    if (!read) {
       contents.clear();
       same = false;
     }
     if (same && document) return document;
-    return Parsed(path, std::move(contents));
+    return Parsed(path, std::move(contents), identity);
   }
 
-  // The document of `contents`, which `path` holds now.
-  std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      auto found = entries_.find(path);
-      if (found != entries_.end() && *found->second.contents == contents) return found->second.document;
-    }
+  // The document of `contents`, which `path` holds now (as `identity` says), read or written.
+  std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents,
+                                                const FileIdentity& identity) {
     auto document = std::make_shared<const ProfileDocument>(contents);
     std::lock_guard<std::mutex> guard(mutex_);
     if (entries_.size() >= kMaxCachedFiles && entries_.find(path) == entries_.end()) {
       entries_.erase(entries_.begin());
     }
-    entries_[path] = Entry{std::make_shared<const std::string>(std::move(contents)), document};
+    entries_[path] =
+        Entry{std::make_shared<const std::string>(std::move(contents)), document, identity};
     return document;
   }
 
@@ -80,13 +110,39 @@ class ProfileCache {
   struct Entry {
     std::shared_ptr<const std::string> contents;
     std::shared_ptr<const ProfileDocument> document;
+    FileIdentity identity;
   };
   std::mutex mutex_;
   std::map<std::string, Entry> entries_;
 };
 
+}  // namespace
+
+struct ProfileSnapshot::Files {
+  struct Taken {
+    std::shared_ptr<const ProfileDocument> document;
+    Status status = ERROR_SUCCESS;
+  };
+  std::map<std::string, Taken> taken;
+};
+
+namespace {
+
+// The files of the series in progress on this thread, if any.
+thread_local ProfileSnapshot::Files* current_files = nullptr;
+
+ProfileSnapshot::Files::Taken& TakeFile(ProfileSnapshot::Files& files, const std::string& path) {
+  auto found = files.taken.find(path);
+  if (found != files.taken.end()) return found->second;
+  ProfileSnapshot::Files::Taken taken;
+  taken.document = ProfileCache::Instance().Read(path, &taken.status);
+  return files.taken.emplace(path, std::move(taken)).first->second;
+}
+
 std::shared_ptr<const ProfileDocument> ReadProfile(std::string_view file) {
-  return ProfileCache::Instance().Read(file);
+  const std::string path = NativePath(file);
+  if (current_files != nullptr) return TakeFile(*current_files, path).document;
+  return ProfileCache::Instance().Read(path);
 }
 
 std::uint32_t CopyString(std::string_view text, char* buffer, std::uint32_t size) {
@@ -193,7 +249,12 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed) return true;
   std::string text = document.Text();
   if (!WriteFileAtomically(path, text, nullptr, AtomicLinks::FollowOwnLinks)) return false;
-  ProfileCache::Instance().Parsed(path, std::move(text));
+  std::shared_ptr<const ProfileDocument> written =
+      ProfileCache::Instance().Parsed(path, std::move(text), FileIdentity::Of(path));
+  if (current_files != nullptr) {
+    auto found = current_files->taken.find(path);
+    if (found != current_files->taken.end()) found->second = {std::move(written), ERROR_SUCCESS};
+  }
   return true;
 }
 
@@ -205,6 +266,26 @@ std::uint32_t GetPrivateProfileSection(const char* section, char* buffer, std::u
     return 0;
   }
   return CopyList(GetPrivateProfileSectionLines(section, file), buffer, size);
+}
+
+ProfileSnapshot::ProfileSnapshot()
+    : files_(current_files != nullptr ? current_files : new Files),
+      owner_(current_files == nullptr) {
+  current_files = files_;
+}
+
+ProfileSnapshot::~ProfileSnapshot() {
+  if (!owner_) return;
+  current_files = nullptr;
+  delete files_;
+}
+
+Status ProfileSnapshot::Take(std::string_view file) {
+  return TakeFile(*files_, NativePath(file)).status;
+}
+
+void ProfileSnapshot::Replaced(std::string_view file) {
+  if (current_files != nullptr) current_files->taken.erase(NativePath(file));
 }
 
 }  // namespace scrivla::platform

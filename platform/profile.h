@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/export.h"
 
 namespace scrivla::platform {
@@ -63,5 +64,35 @@ SCRIVLA_PLATFORM_API std::vector<std::string> GetPrivateProfileSectionLines(cons
 SCRIVLA_PLATFORM_API std::uint32_t GetPrivateProfileSection(const char* section, char* buffer,
                                                             std::uint32_t size,
                                                             std::string_view file);
+
+// One consistent reading of profile files, for a series of reads that belong together (a
+// settings load). While the object lives, every read on this thread takes each file as it was
+// at its first read since the object was made: the file is read and parsed once, however many
+// values are asked for, and the series never mixes two versions of it. A write through
+// WritePrivateProfileString on this thread updates what the series sees; a file replaced by
+// other means is handed to `Replaced`. Reads on other threads, and every read after the object
+// is gone, take the files as they are then, so another process's change is seen by the next
+// series. An object made while another lives on the thread joins that one's series.
+class SCRIVLA_PLATFORM_API ProfileSnapshot {
+ public:
+  ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+  ~ProfileSnapshot();
+
+  // Reads `file` now (unless this series already has it) and tells how that went:
+  // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a file that is not there
+  // (it then reads as empty), another status for one that is there and cannot be read.
+  Status Take(std::string_view file);
+  // `file` was replaced by this thread other than through WritePrivateProfileString: the next
+  // read of it in the series in progress, if any, takes it as it is then.
+  static void Replaced(std::string_view file);
+
+  struct Files;
+
+ private:
+  Files* files_;
+  bool owner_;
+};
 
 }  // namespace scrivla::platform

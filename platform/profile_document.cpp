@@ -54,7 +54,9 @@ ProfileDocument::Line ProfileDocument::Classify(std::string text) {
       if (!key.empty()) {
         line.kind = Kind::Entry;
         line.name = std::string(key);
-        line.value = std::string(Trim(trimmed.substr(equals + 1)));
+        const std::string_view value = Trim(trimmed.substr(equals + 1));
+        line.value_offset = static_cast<std::size_t>(value.data() - text.data());
+        line.value_length = value.size();
       }
     }
   }
@@ -105,7 +107,7 @@ bool ProfileDocument::Value(std::string_view section, std::string_view key,
   ForEachEntry(section, [&](std::size_t i) {
     if (found || !AnsiEqualNoCase(lines_[i].name, key)) return;
     found = true;
-    std::string_view text = lines_[i].value;
+    std::string_view text = lines_[i].value();
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
         text.back() == text.front()) {
       text = text.substr(1, text.size() - 2);

@@ -45,8 +45,14 @@ class ProfileDocument {
   struct Line {
     std::string text;
     Kind kind = Kind::Text;
-    std::string name;   // section name, or entry key
-    std::string value;  // entry value, trimmed, quotes kept
+    std::string name;  // section name, or entry key
+    // The entry's value, trimmed, quotes kept: where it lies in `text` (not a copy of its own,
+    // as a value may be megabytes long).
+    std::size_t value_offset = 0;
+    std::size_t value_length = 0;
+    std::string_view value() const {
+      return std::string_view(text).substr(value_offset, value_length);
+    }
   };
   static Line Classify(std::string text);
   // Calls `visit` with the index of each entry line of the section.

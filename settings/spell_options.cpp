@@ -285,10 +285,13 @@ std::int32_t& CSpellOptions::OptionField(CheckingOption option) {
 }
 
 void CSpellOptions::LoadSource(COptionsSource& source) {
-  // 1. Language: only a name on offer is taken.
+  // 1. Language: only a name on offer is taken. No language is ever named by the empty string
+  // (what `Save` writes for a user who has none), so that one is not looked for: asking for the
+  // catalogue would tell a machine without languages as an error at every session after the
+  // first `Save`, and at none before it.
   std::optional<std::string> language = source.ReadLanguage();
   source_had_language_ = language.has_value();
-  if (language) {
+  if (language && !language->empty()) {
     if (Contains(GetLanguages(), *language)) {
       SetLanguage(std::move(*language));
     } else if (KeepUninstalledLanguage(*language)) {

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "settings/settings_store_choice.h"
 
 namespace scrivla::settings {
@@ -77,19 +78,21 @@ CSpellOptionsINI::CSpellOptionsINI()
 CSpellOptionsINI::~CSpellOptionsINI() = default;
 
 void CSpellOptionsINI::LoadDefaults() {
+  platform::ProfileSnapshot snapshot;  // the file is read once for all the values asked for
   Source machine(*this, default_ini_);
   LoadSource(machine);
 }
 
 void CSpellOptionsINI::Load() {
+  // Both files are read and parsed once each for the whole load, and the load sees one
+  // version of each; a change made by another process meanwhile is seen by the next load.
+  platform::ProfileSnapshot snapshot;
   LoadDefaults();
 
   const std::string& path = user_ini_.GetPathName();
   if (!path.empty()) {
-    std::string contents;
-    platform::Status status = platform::ERROR_SUCCESS;
-    if (!platform::ReadWholeFile(platform::NativePath(path), contents, &status) &&
-        !Missing(status)) {
+    const platform::Status status = snapshot.Take(path);
+    if (status != platform::ERROR_SUCCESS && !Missing(status)) {
       // It is there but cannot be read: the machine's values stay, and the user's file is
       // left alone so that their settings are not replaced by these.
       user_unreadable_ = true;
@@ -191,6 +194,7 @@ bool CSpellOptionsINI::WriteUserFileAtomically(
                                            platform::AtomicLinks::FollowOwnLinks);
     }
   }
+  platform::ProfileSnapshot::Replaced(path);  // a load in progress reads what is there now
   platform::DeleteFile(staging);
   platform::DeleteFile(staging + ".lock");
   return done;

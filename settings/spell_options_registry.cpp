@@ -48,6 +48,18 @@ void ShowOwnedError(std::string_view text) {
                        platform::MB_OK | platform::MB_ICONERROR);
 }
 
+Status OpenForReading(RootKey root, std::string_view path, RegKey& key) {
+  return platform::RegOpenKey(Root(root), path, kReadAccess, key);
+}
+
+// Opens the key for reading; a key that cannot be opened is told with the system error box.
+bool OpenOrTell(RootKey root, std::string_view path, RegKey& key) {
+  const Status status = OpenForReading(root, path, key);
+  if (status == platform::ERROR_SUCCESS) return true;
+  ShowSystemError(status);
+  return false;
+}
+
 // A damaged hive has been told to the user by the registry itself, once; every later refusal
 // of a change to it carries this status and is not told again.
 bool AlreadyTold(Status status) { return status == platform::ERROR_REGISTRY_CORRUPT; }
@@ -176,7 +188,7 @@ class CSpellOptionsRegistry::Source final : public COptionsSource {
 
  private:
   bool Open(std::string_view path, RegKey& key) const {
-    return platform::RegOpenKey(Root(root_), path, kReadAccess, key) == platform::ERROR_SUCCESS;
+    return OpenForReading(root_, path, key) == platform::ERROR_SUCCESS;
   }
   std::optional<std::string> ReadProductString(std::string_view name) const {
     RegKey key;
@@ -226,8 +238,7 @@ void CSpellOptionsRegistry::Load() {
 
   const std::string hive = platform::HivePath(RootKey::CurrentUser);
   RegKey key;
-  const Status status =
-      platform::RegOpenKey(Root(RootKey::CurrentUser), kProductKey, kReadAccess, key);
+  const Status status = OpenForReading(RootKey::CurrentUser, kProductKey, key);
   if (status != platform::ERROR_SUCCESS && status != platform::ERROR_FILE_NOT_FOUND) {
     // The hive itself cannot be read: keep what the machine gave, and leave the user's file
     // alone, so that their settings are not replaced by these.
@@ -242,8 +253,7 @@ void CSpellOptionsRegistry::Load() {
   Source user(RootKey::CurrentUser);
   LoadUserSource(user);
 
-  if (platform::RegOpenKey(Root(RootKey::CurrentUser), kProductKey, kReadAccess, key) !=
-      platform::ERROR_SUCCESS) {
+  if (OpenForReading(RootKey::CurrentUser, kProductKey, key) != platform::ERROR_SUCCESS) {
     return;  // the placement stays zero
   }
   if (const std::optional<std::uint32_t> remember = QueryDword(key, "rem_validator_wp")) {
@@ -306,12 +316,7 @@ void CSpellOptionsRegistry::Save() {
 std::vector<std::string> CSpellOptionsRegistry::ReadDictionaries(std::string language) {
   if (language.empty()) return {};
   RegKey key;
-  const Status status =
-      platform::RegOpenKey(Root(RootKey::LocalMachine), kLanguagesKey, kReadAccess, key);
-  if (status != platform::ERROR_SUCCESS) {
-    ShowSystemError(status);
-    return {};
-  }
+  if (!OpenOrTell(RootKey::LocalMachine, kLanguagesKey, key)) return {};
   const std::optional<std::string> list = QueryString(key, language);
   if (!list) return {};
   return SplitList(*list);
@@ -319,24 +324,14 @@ std::vector<std::string> CSpellOptionsRegistry::ReadDictionaries(std::string lan
 
 std::vector<std::string> CSpellOptionsRegistry::ReadLanguages() {
   RegKey key;
-  const Status status =
-      platform::RegOpenKey(Root(RootKey::LocalMachine), kLanguagesKey, kReadAccess, key);
-  if (status != platform::ERROR_SUCCESS) {
-    ShowSystemError(status);
-    return {};
-  }
+  if (!OpenOrTell(RootKey::LocalMachine, kLanguagesKey, key)) return {};
   return StringValueNames(key);
 }
 
 std::string CSpellOptionsRegistry::ReadOnlineDicURL(std::string name) {
   if (name.empty()) return {};
   RegKey key;
-  const Status status =
-      platform::RegOpenKey(Root(RootKey::CurrentUser), kOnlineDicsKey, kReadAccess, key);
-  if (status != platform::ERROR_SUCCESS) {
-    ShowSystemError(status);
-    return {};
-  }
+  if (!OpenOrTell(RootKey::CurrentUser, kOnlineDicsKey, key)) return {};
   return QueryString(key, name).value_or(std::string());
 }
 
@@ -366,15 +361,13 @@ bool CSpellOptionsRegistry::WriteOnlineDic(std::string name, std::string url) {
 
 std::vector<std::string> CSpellOptionsRegistry::GetOnlineDicNames() {
   RegKey user;
-  if (platform::RegOpenKey(Root(RootKey::CurrentUser), kOnlineDicsKey, kReadAccess, user) ==
-      platform::ERROR_SUCCESS) {
+  if (OpenForReading(RootKey::CurrentUser, kOnlineDicsKey, user) == platform::ERROR_SUCCESS) {
     std::vector<std::string> names = StringValueNames(user);
     if (!names.empty()) return names;
   }
 
   RegKey machine;
-  if (platform::RegOpenKey(Root(RootKey::LocalMachine), kOnlineDicsKey, kReadAccess, machine) !=
-      platform::ERROR_SUCCESS) {
+  if (OpenForReading(RootKey::LocalMachine, kOnlineDicsKey, machine) != platform::ERROR_SUCCESS) {
     return {};
   }
   std::vector<std::string> names = StringValueNames(machine);
@@ -393,10 +386,7 @@ std::vector<std::string> CSpellOptionsRegistry::GetOnlineDicNames() {
 
 std::string CSpellOptionsRegistry::GetResourceLibrary(std::string language) {
   RegKey key;
-  if (platform::RegOpenKey(Root(RootKey::LocalMachine), kResDllKey, kReadAccess, key) !=
-      platform::ERROR_SUCCESS) {
-    return {};
-  }
+  if (OpenForReading(RootKey::LocalMachine, kResDllKey, key) != platform::ERROR_SUCCESS) return {};
   return QueryString(key, language).value_or(std::string());
 }
 

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -43,13 +44,40 @@ std::string IniWithLongValue(std::size_t bytes) {
          "\r\n[CustomDics]\r\nCUSTOM=C:\\CUSTOM.DIC\r\n";
 }
 
+// The time of one load: the wall clock's, and this thread's processor time (which other
+// processes on a busy machine do not swing; reading and parsing the file are in it, waiting for
+// the disk is not).
+struct Seconds {
+  double wall = 0;
+  double cpu = 0;
+  Seconds& operator+=(const Seconds& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+double ThreadCpuSeconds() {
+  timespec now {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Times one load of `path`, made to hold `text` with a last line that changes every time.
 template <typename Load>
-double TimedLoad(const std::string& path, const std::string& text, long round, Load load) {
+Seconds TimedLoad(const std::string& path, const std::string& text, long round, Load load) {
   Write(path, text + (round % 2 == 0 ? ";a\r\n" : ";b\r\n"));
+  const double cpu_start = ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   load();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(end - start).count(), ThreadCpuSeconds() - cpu_start};
+}
+
+// "x2": the large load's wall time over the small one's; "x2_cpu" the same in processor time.
+void Report(benchmark::State& state, const Seconds& small, const Seconds& large) {
+  state.counters["x2"] = small.wall > 0 ? large.wall / small.wall : 0;
+  state.counters["x2_cpu"] = small.cpu > 0 ? large.cpu / small.cpu : 0;
 }
 
 void BM_RegistryLoadBySiblingKeys(benchmark::State& state) {
@@ -64,8 +92,8 @@ void BM_RegistryLoadBySiblingKeys(benchmark::State& state) {
     record.Load();
     benchmark::DoNotOptimize(record.SuggestMode);
   };
-  double small_seconds = 0;
-  double large_seconds = 0;
+  Seconds small_seconds;
+  Seconds large_seconds;
   long round = 0;
   for (auto _ : state) {
     ++round;
@@ -74,7 +102,7 @@ void BM_RegistryLoadBySiblingKeys(benchmark::State& state) {
     env.SetVariable("SCRIVLA_HKCU", large_path);
     large_seconds += TimedLoad(large_path, large, round, load);
   }
-  state.counters["x2"] = small_seconds > 0 ? large_seconds / small_seconds : 0;
+  Report(state, small_seconds, large_seconds);
 }
 
 void BM_IniLoadByValueLength(benchmark::State& state) {
@@ -92,15 +120,15 @@ void BM_IniLoadByValueLength(benchmark::State& state) {
       benchmark::DoNotOptimize(record.IgnoreUpperCase);
     };
   };
-  double small_seconds = 0;
-  double large_seconds = 0;
+  Seconds small_seconds;
+  Seconds large_seconds;
   long round = 0;
   for (auto _ : state) {
     ++round;
     small_seconds += TimedLoad(small_path, small, round, load_from(small_path));
     large_seconds += TimedLoad(large_path, large, round, load_from(large_path));
   }
-  state.counters["x2"] = small_seconds > 0 ? large_seconds / small_seconds : 0;
+  Report(state, small_seconds, large_seconds);
 }
 
 BENCHMARK(BM_RegistryLoadBySiblingKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

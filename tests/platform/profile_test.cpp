@@ -244,5 +244,53 @@ TEST(WritePrivateProfileString, TwoProcessesWritingTheSameSectionLoseNothing) {
   }
 }
 
+// A series of reads takes each file once, as it was at its first read: another process's
+// change lands in the next series, this thread's own writes in the series at once.
+TEST(ProfileSnapshot, ASeriesReadsOneVersionOfEachFileAndTheNextSeesTheChange) {
+  TestEnvironment env;
+  const std::string path = env.WriteFile("series.ini", "[S]\r\nk=old\r\n");
+  const auto value = [&path](const char* key) {
+    return GetPrivateProfileValue("S", key, "absent", path);
+  };
+  const auto change_in_another_process = [&path] {
+    pid_t child = fork();
+    if (child == 0) _exit(WritePrivateProfileString("S", "k", "new", path) ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  };
+  {
+    ProfileSnapshot series;
+    EXPECT_EQ(series.Take(path), ERROR_SUCCESS);
+    ASSERT_TRUE(change_in_another_process());
+    EXPECT_EQ(value("k"), "old");
+    {
+      ProfileSnapshot joined;  // joins the series in progress
+      EXPECT_EQ(value("k"), "old");
+    }
+    EXPECT_EQ(value("k"), "old");
+    ASSERT_TRUE(WritePrivateProfileString("S", "mine", "1", path));
+    EXPECT_EQ(value("mine"), "1");
+    EXPECT_EQ(value("k"), "new");  // the write read the file as it is, under its lock
+  }
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "old", path));
+  {
+    ProfileSnapshot series;
+    EXPECT_EQ(value("k"), "old");
+    ASSERT_TRUE(change_in_another_process());
+    EXPECT_EQ(value("k"), "old");
+    ProfileSnapshot::Replaced(path);
+    EXPECT_EQ(value("k"), "new");
+  }
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "old", path));
+  ASSERT_TRUE(change_in_another_process());
+  EXPECT_EQ(value("k"), "new");  // no series: every read takes the file as it is
+
+  ProfileSnapshot series;
+  EXPECT_EQ(series.Take(env.root() + "/missing.ini"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(series.Take(env.root()), ERROR_ACCESS_DENIED);  // a folder: there, not readable
+  EXPECT_EQ(GetPrivateProfileValue("S", "k", "absent", env.root()), "absent");
+}
+
 }  // namespace
 }  // namespace scrivla::platform

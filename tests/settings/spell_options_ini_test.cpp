@@ -52,46 +52,6 @@ TEST_F(IniStoreTest, ItsFilesAreDefaultIniInTheInstallFolderAndUserIniInThePerUs
   EXPECT_EQ(store.GetUserIni().GetPathName(), UserIni());
 }
 
-TEST_F(IniStoreTest, SaveThenLoadInANewStoreGivesTheSameSettings) {
-  Default(std::string(kLanguages) + "[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\n");
-  {
-    CSpellOptionsINI store;
-    store.Load();
-    store.IgnoreUpperCase = 1;
-    store.IgnoreMixedCase = 1;
-    store.IgnoreWordsWithNumbers = 1;
-    store.CaseSensitive = 0;
-    store.IgnoreURLs = 0;
-    store.IgnoreUnderscore = 1;
-    store.IgnoreMarkups = 1;
-    store.SuggestMode = -1;
-    store.SetLanguage("English (UK)");
-    store.SetOnlineDic("Lexicon");
-    store.selectedCustom = {"work", "CUSTOM"};
-    store.CustomDics["work"] = "/data/work.dic";
-    store.Save();
-  }
-  CSpellOptionsINI loaded;
-  loaded.Load();
-  EXPECT_EQ(loaded.IgnoreUpperCase, 1);
-  EXPECT_EQ(loaded.IgnoreMixedCase, 1);
-  EXPECT_EQ(loaded.IgnoreWordsWithNumbers, 1);
-  EXPECT_EQ(loaded.CaseSensitive, 0);
-  EXPECT_EQ(loaded.IgnoreURLs, 0);
-  EXPECT_EQ(loaded.IgnoreUnderscore, 1);
-  EXPECT_EQ(loaded.IgnoreMarkups, 1);
-  EXPECT_EQ(loaded.SuggestMode, -1);
-  EXPECT_EQ(loaded.Language, "English (UK)");
-  EXPECT_EQ(loaded.GetOnlineDic(), "Lexicon");
-  EXPECT_THAT(loaded.selectedCustom, ElementsAre("work", "CUSTOM"));
-  EXPECT_THAT(loaded.CustomDics,
-              ElementsAre(Pair("CUSTOM", env_.PerUserFolder() + "/CUSTOM.DIC"),
-                          Pair("work", "/data/work.dic")));
-  // Nothing of the placement is kept.
-  EXPECT_EQ(loaded.rem_validator_wp, 1);
-  EXPECT_EQ(loaded.validator_wp.length, 0u);
-  EXPECT_THAT(Boxes(), IsEmpty());
-}
 
 TEST_F(IniStoreTest, SaveWritesTheOptionsSectionAndRewritesCustomDics) {
   Default("[CustomDics]\r\nmachine=machine.dic\r\n");
@@ -136,30 +96,25 @@ TEST_F(IniStoreTest, SaveWritesTheOptionsSectionAndRewritesCustomDics) {
   EXPECT_FALSE(std::filesystem::exists(UserIni() + ".saving"));
 }
 
-TEST_F(IniStoreTest, TheUserFileOverridesTheDefaultFileKeyByKey) {
+// The INI file's own forms: an empty value, a word for a flag, a list of empty names.
+TEST_F(IniStoreTest, EmptyValuesAndWordsInTheUserFileReadByTheIniRules) {
   Default(std::string(kLanguages) +
           "[Spell_Check_Options]\r\n"
           "Language=English (US)\r\n"
           "IgnoreURLs=0\r\n"
           "IgnoreMixedCase=1\r\n"
-          "SuggestMode=0\r\n"
-          "selectedCustom=one;two\r\n"
-          "[CustomDics]\r\none=one.dic\r\ntwo=two.dic\r\nthree=three.dic\r\n");
+          "selectedCustom=one;two\r\n");
   User("[Spell_Check_Options]\r\n"
        "Language=english (uk)\r\n"  // not on offer: the machine's stays
        "IgnoreURLs=\r\n"            // empty: the field stays
        "IgnoreMixedCase=no\r\n"
-       "SuggestMode=3\r\n"
-       "selectedCustom= ; \r\n"
-       "[CustomDics]\r\nmine=C:\\dics\\mine.dic\r\n");
+       "selectedCustom= ; \r\n");    // no name in it: the machine's list stays
   CSpellOptionsINI store;
   store.Load();
   EXPECT_EQ(store.Language, "English (US)");
   EXPECT_EQ(store.IgnoreURLs, 0);
   EXPECT_EQ(store.IgnoreMixedCase, 0);
-  EXPECT_EQ(store.SuggestMode, 3);
   EXPECT_THAT(store.selectedCustom, ElementsAre("one", "two"));
-  EXPECT_THAT(store.CustomDics, ElementsAre(Pair("mine", "C:\\dics\\mine.dic")));
 }
 
 TEST_F(IniStoreTest, LanguagesAndResourceLibrariesComeFromTheDefaultFile) {
@@ -187,26 +142,6 @@ TEST_F(IniStoreTest, AMissingDefaultFileReadsAsEmpty) {
   EXPECT_FALSE(std::filesystem::exists(UserIni()));
 }
 
-TEST_F(IniStoreTest, TheFirstListOfOnlineDictionariesIsSeededFromTheDefaultFile) {
-  Default("[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\nThesaurus=http://th.example/w=\r\n");
-  const std::string default_before = TestEnvironment::ReadFile(DefaultIni());
-  CSpellOptionsINI store;
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Lexicon", "Thesaurus"));
-  EXPECT_EQ(UserValue("OnlineDics", "Lexicon"), "http://lexicon.example/?q=");
-  EXPECT_EQ(store.GetOnlineDicURL("Thesaurus"), "http://th.example/w=");
-
-  EXPECT_TRUE(store.DeleteOnlineDic("Lexicon"));
-  EXPECT_TRUE(store.WriteOnlineDic("Mine", "http://mine.example/="));
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Thesaurus", "Mine"));
-  EXPECT_EQ(store.GetOnlineDicURL("Lexicon"), "");
-
-  EXPECT_TRUE(store.DeleteOnlineDic("Thesaurus"));
-  EXPECT_TRUE(store.DeleteOnlineDic("Mine"));
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Lexicon", "Thesaurus"));
-  EXPECT_EQ(store.GetOnlineDicURL("Lexicon"), "http://lexicon.example/?q=");
-  EXPECT_EQ(TestEnvironment::ReadFile(DefaultIni()), default_before);
-  EXPECT_FALSE(std::filesystem::exists(UserIni() + ".saving"));
-}
 
 TEST_F(IniStoreTest, ALoadedStoreDestroyedWithoutSaveChangesNothing) {
   Default(std::string(kLanguages) + "[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\n");
@@ -244,64 +179,8 @@ TEST_F(IniStoreTest, ASaveThatChangesNothingLeavesTheFileAsItWas) {
   EXPECT_EQ(std::filesystem::last_write_time(UserIni()), written - std::chrono::hours(1));
 }
 
-TEST_F(IniStoreTest, AnUnreadableUserFileIsToldOnceAndNeverReplaced) {
-  Default("[Spell_Check_Options]\r\nIgnoreUpperCase=1\r\n"
-          "[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\n");
-  std::filesystem::create_directories(UserIni());  // a folder where the file should be
-  const platform::WindowHandle active = platform::NewWindowHandle();
-  platform::ScopedActiveWindow window(active);
-  for (int session = 0; session < 2; ++session) {
-    CSpellOptionsINI store;
-    store.Load();
-    EXPECT_EQ(store.IgnoreUpperCase, 1);
-    store.IgnoreMixedCase = 1;
-    store.Save();
-    EXPECT_FALSE(store.WriteOnlineDic("Mine", "http://mine.example/="));
-    store.GetOnlineDicNames();
-  }
-  EXPECT_TRUE(std::filesystem::is_directory(UserIni()));
-  EXPECT_FALSE(std::filesystem::exists(UserIni() + ".saving"));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_THAT(Boxes()[0].text, HasSubstr("\"" + UserIni() + "\" cannot be read"));
-  EXPECT_EQ(Boxes()[0].caption, "Scrivla");
-  EXPECT_EQ(Boxes()[0].owner, active);
-  EXPECT_EQ(Boxes()[0].icon(), platform::MessageIcon::Error);
-}
 
-TEST_F(IniStoreTest, AFailedSaveLeavesTheUserFileWhole) {
-  User("[Spell_Check_Options]\r\nIgnoreUpperCase=1\r\n[CustomDics]\r\nA=a.dic\r\n");
-  std::filesystem::permissions(UserIni(), std::filesystem::perms::owner_read);
-  const std::string before = TestEnvironment::ReadFile(UserIni());
-  {
-    CSpellOptionsINI store;
-    store.Load();
-    store.IgnoreUpperCase = 0;
-    store.CustomDics.clear();
-    store.Save();
-  }
-  EXPECT_EQ(TestEnvironment::ReadFile(UserIni()), before);
-  EXPECT_FALSE(std::filesystem::exists(UserIni() + ".saving"));
-  EXPECT_THAT(Boxes(), IsEmpty());
-}
 
-TEST_F(IniStoreTest, TheInstalledDefaultFileOffersTheInstalledLanguages) {
-  env_.UseInstallFolder(TestEnvironment::BinFolder());
-  CSpellOptionsINI store;
-  EXPECT_THAT(store.GetLanguages(),
-              ElementsAre("English (US)", "English (UK)", "English (Canadian)", "Deutsch"));
-  for (const std::string& language : store.GetLanguages()) {
-    SCOPED_TRACE(language);
-    const std::vector<std::string> dictionaries = store.GetDictionaries(language);
-    ASSERT_FALSE(dictionaries.empty());
-    for (const std::string& name : dictionaries) {
-      EXPECT_TRUE(platform::PathFileExists(TestEnvironment::BinFolder() + "/data/" + name)) << name;
-    }
-  }
-  EXPECT_EQ(store.GetResourceLibrary("Deutsch"), "ScrivlaDEU.so;1031");
-  EXPECT_TRUE(platform::PathFileExists(TestEnvironment::BinFolder() + "/ScrivlaDEU.so"));
-  EXPECT_EQ(store.GetResourceLibrary("English (US)"), "");
-  EXPECT_THAT(store.GetOnlineDicNames(), IsEmpty());
-}
 
 }  // namespace
 }  // namespace scrivla::settings

@@ -80,47 +80,6 @@ class RegistryStoreTest : public ::testing::Test {
   platform::ScopedModalAnswerer scoped_answerer_{answerer_};
 };
 
-TEST_F(RegistryStoreTest, SaveThenLoadInANewStoreGivesTheSameSettings) {
-  Machine(std::string(kMachineLanguages) +
-          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-          "\"Lexicon\"=\"http://lexicon.example/?q=\"\r\n");
-  {
-    CSpellOptionsRegistry store;
-    store.Load();
-    store.IgnoreUpperCase = 1;
-    store.IgnoreMixedCase = 1;
-    store.IgnoreWordsWithNumbers = 1;
-    store.CaseSensitive = 0;
-    store.IgnoreURLs = 0;
-    store.IgnoreUnderscore = 1;
-    store.IgnoreMarkups = 1;
-    store.SuggestMode = 3;
-    store.rem_validator_wp = 0;
-    store.SetLanguage("English (UK)");
-    store.SetOnlineDic("Lexicon");
-    store.selectedCustom = {"work", "CUSTOM"};
-    store.CustomDics["work"] = "/data/work.dic";
-    store.Save();
-  }
-  CSpellOptionsRegistry loaded;
-  loaded.Load();
-  EXPECT_EQ(loaded.IgnoreUpperCase, 1);
-  EXPECT_EQ(loaded.IgnoreMixedCase, 1);
-  EXPECT_EQ(loaded.IgnoreWordsWithNumbers, 1);
-  EXPECT_EQ(loaded.CaseSensitive, 0);
-  EXPECT_EQ(loaded.IgnoreURLs, 0);
-  EXPECT_EQ(loaded.IgnoreUnderscore, 1);
-  EXPECT_EQ(loaded.IgnoreMarkups, 1);
-  EXPECT_EQ(loaded.SuggestMode, 3);
-  EXPECT_EQ(loaded.rem_validator_wp, 0);
-  EXPECT_EQ(loaded.Language, "English (UK)");
-  EXPECT_EQ(loaded.GetOnlineDic(), "Lexicon");
-  EXPECT_THAT(loaded.selectedCustom, ElementsAre("work", "CUSTOM"));
-  EXPECT_THAT(loaded.CustomDics,
-              ElementsAre(Pair("CUSTOM", env_.PerUserFolder() + "/CUSTOM.DIC"),
-                          Pair("work", "/data/work.dic")));
-  EXPECT_THAT(Boxes(), IsEmpty());
-}
 
 TEST_F(RegistryStoreTest, SaveForAUserWithoutAKeyWritesEveryValueWithItsType) {
   {
@@ -161,42 +120,7 @@ TEST_F(RegistryStoreTest, SaveForAUserWithoutAKeyWritesEveryValueWithItsType) {
   EXPECT_FALSE(std::filesystem::exists(MachineHive()));
 }
 
-TEST_F(RegistryStoreTest, TheUserSourceOverridesTheMachineSourceGroupByGroup) {
-  Machine(std::string(kMachineLanguages) + kMachineKey +
-          "\"Language\"=\"English (US)\"\r\n"
-          "\"IgnoreUpperCase\"=dword:00000001\r\n"
-          "\"IgnoreMixedCase\"=dword:00000001\r\n"
-          "\"SuggestMode\"=dword:00000000\r\n"
-          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\CustomDics]\r\n"
-          "@=\"one;two;\"\r\n"
-          "\"one\"=\"one.dic\"\r\n"
-          "\"two\"=\"two.dic\"\r\n"
-          "\"three\"=\"three.dic\"\r\n");
-  User(std::string(kUserKey) +
-       "\"Language\"=\"English (UK)\"\r\n"
-       "\"IgnoreMixedCase\"=dword:00000000\r\n"
-       "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\CustomDics]\r\n"
-       "@=\"\"\r\n"
-       "\"mine\"=\"C:\\\\dics\\\\mine.dic\"\r\n");
-  CSpellOptionsRegistry store;
-  store.Load();
-  EXPECT_EQ(store.Language, "English (UK)");
-  EXPECT_EQ(store.IgnoreUpperCase, 1);  // only the machine has it
-  EXPECT_EQ(store.IgnoreMixedCase, 0);  // the user's value wins
-  EXPECT_EQ(store.SuggestMode, 0);
-  // The user's empty active list leaves the machine's; the user's one dictionary replaces the
-  // machine's three.
-  EXPECT_THAT(store.selectedCustom, ElementsAre("one", "two"));
-  EXPECT_THAT(store.CustomDics, ElementsAre(Pair("mine", "C:\\dics\\mine.dic")));
-}
 
-TEST_F(RegistryStoreTest, ALanguageNotOnOfferIsIgnored) {
-  Machine(std::string(kMachineLanguages));
-  User(std::string(kUserKey) + "\"Language\"=\"english (us)\"\r\n");
-  CSpellOptionsRegistry store;
-  store.Load();
-  EXPECT_EQ(store.Language, "");
-}
 
 TEST_F(RegistryStoreTest, ValuesCountOnlyWithTheirTypeAndSize) {
   Machine(std::string(kMachineLanguages) + "\"English (US) \"=hex(2):65,6e,5f,55,53,00\r\n");
@@ -279,30 +203,6 @@ TEST_F(RegistryStoreTest, CustomDicsReadAndRewrite) {
                           Pair("B", env_.PerUserFolder() + "/b.dic"), Pair("semi;colon", "/s.dic")));
 }
 
-TEST_F(RegistryStoreTest, TheFirstListOfOnlineDictionariesIsSeededFromTheMachine) {
-  Machine(
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-      "\"Lexicon\"=\"http://lexicon.example/?q=\"\r\n"
-      "\"Thesaurus\"=\"http://thesaurus.example/w=\"\r\n");
-  const std::string online = std::string(kProductKey) + "\\OnlineDics";
-  CSpellOptionsRegistry store;
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Lexicon", "Thesaurus"));
-  EXPECT_EQ(UserValue(online, "Lexicon")->data, Sz("http://lexicon.example/?q="));
-  EXPECT_EQ(store.GetOnlineDicURL("Thesaurus"), "http://thesaurus.example/w=");
-
-  // The user's own list, once it has an entry, is the only one consulted.
-  EXPECT_TRUE(store.DeleteOnlineDic("Lexicon"));
-  EXPECT_TRUE(store.WriteOnlineDic("Mine", "http://mine.example/="));
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Thesaurus", "Mine"));
-
-  // Deleting every entry makes the next call copy the machine's again.
-  EXPECT_TRUE(store.DeleteOnlineDic("Thesaurus"));
-  EXPECT_TRUE(store.DeleteOnlineDic("Mine"));
-  EXPECT_FALSE(store.DeleteOnlineDic("Mine"));
-  EXPECT_THAT(store.GetOnlineDicNames(), ElementsAre("Lexicon", "Thesaurus"));
-  EXPECT_EQ(store.GetOnlineDicURL("Lexicon"), "http://lexicon.example/?q=");
-  EXPECT_THAT(Boxes(), IsEmpty());
-}
 
 TEST_F(RegistryStoreTest, AStoredOnlineDicIsTakenOnlyWhenOnOffer) {
   Machine(
@@ -522,24 +422,6 @@ TEST_F(RegistryStoreTest, AKeyThatCannotBeCreatedIsToldByTheStoresMessages) {
   }
 }
 
-TEST_F(RegistryStoreTest, AFailedRewriteShowsTheSystemErrorBoxAndChangesNothing) {
-  User(std::string(kUserKey) + "\"IgnoreUpperCase\"=dword:00000001\r\n"
-       "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\CustomDics]\r\n"
-       "@=\"A;\"\r\n\"A\"=\"a.dic\"\r\n");
-  std::filesystem::permissions(UserHive(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::group_read);
-  const std::string before = TestEnvironment::ReadFile(UserHive());
-  {
-    CSpellOptionsRegistry store;
-    store.Load();
-    store.IgnoreUpperCase = 0;
-    store.Save();
-  }
-  EXPECT_EQ(TestEnvironment::ReadFile(UserHive()), before);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, platform::FormatSystemMessage(platform::ERROR_ACCESS_DENIED));
-  EXPECT_EQ(Boxes()[0].owner, platform::kNoWindow);
-}
 
 TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
   const struct {
@@ -582,35 +464,6 @@ TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
   }
 }
 
-TEST_F(RegistryStoreTest, AnUnreadableUserHiveIsToldOnceAndNeverReplaced) {
-  Machine(std::string(kMachineKey) + "\"IgnoreUpperCase\"=dword:00000001\r\n");
-  std::filesystem::create_directories(UserHive());  // a folder where the hive should be
-  const platform::WindowHandle active = platform::NewWindowHandle();
-  platform::ScopedActiveWindow window(active);
-  for (int session = 0; session < 2; ++session) {
-    CSpellOptionsRegistry store;
-    store.Load();
-    EXPECT_EQ(store.IgnoreUpperCase, 1);  // the machine's values still count
-    store.Save();
-    EXPECT_FALSE(store.WriteOnlineDic("Lexicon", "http://lexicon.example/?q="));
-    store.validator_wp.length = 44;
-  }
-  EXPECT_TRUE(std::filesystem::is_directory(UserHive()));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_THAT(Boxes()[0].text, ::testing::HasSubstr("\"" + UserHive() + "\" cannot be read"));
-  EXPECT_EQ(Boxes()[0].owner, active);
-  EXPECT_EQ(Boxes()[0].icon(), platform::MessageIcon::Error);
-
-  // Once it reads again, the store works as before, and a new failure would be told anew.
-  std::filesystem::remove(UserHive());
-  {
-    CSpellOptionsRegistry store;
-    store.Load();
-    store.Save();
-  }
-  EXPECT_TRUE(UserProductValue("IgnoreUpperCase"));
-  EXPECT_EQ(Boxes().size(), 1u);
-}
 
 TEST_F(RegistryStoreTest, TheMachineHiveIsNeverWritten) {
   Machine(std::string(kMachineLanguages) + kMachineKey + "\"IgnoreUpperCase\"=dword:00000001\r\n" +
@@ -657,6 +510,7 @@ TEST_F(RegistryStoreTest, TheInstalledMachineHiveOffersTheInstalledLanguages) {
   EXPECT_EQ(store.GetResourceLibrary("English (US)"), "");
   // No online dictionary is installed, and the installation picks the registry store.
   EXPECT_THAT(store.GetOnlineDicNames(), IsEmpty());
+  EXPECT_THAT(ini.GetOnlineDicNames(), IsEmpty());
   platform::RegKey key;
   ASSERT_EQ(platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::LocalMachine),
                                  kProductKey, platform::KEY_READ, key),

@@ -317,21 +317,33 @@ bool DeleteFile(std::string_view path, Status* status) {
   return true;
 }
 
-bool ReadWholeFile(std::string_view path, std::string& contents, Status* status) {
-  // Only regular files: a device (/dev/zero) would be read forever and a FIFO would block the
-  // open until some writer came along.
+namespace {
+
+// `path` opened for reading, regular files only: a device (/dev/zero) would be read forever and
+// a FIFO would block the open until some writer came along. Not open, with the status set,
+// otherwise. `size` gets the file's size as it was looked at (0 when unknown).
+File OpenRegularForReading(std::string_view path, Status* status, std::size_t* size = nullptr) {
   struct stat info {};
-  if (::stat(NativePath(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (size != nullptr) *size = 0;
+  const bool known = ::stat(NativePath(path).c_str(), &info) == 0;
+  if (known && size != nullptr && info.st_size > 0) *size = static_cast<std::size_t>(info.st_size);
+  if (known && !S_ISREG(info.st_mode)) {
     SetStatus(status, ERROR_ACCESS_DENIED);
-    return false;
+    return File();
   }
   Status opened = ERROR_SUCCESS;
   File file = File::Open(path, FileAccess::Read, FileShare::ReadWrite,
                          FileDisposition::OpenExisting, &opened);
-  if (!file.IsOpen()) {
-    SetStatus(status, opened);
-    return false;
-  }
+  if (!file.IsOpen()) SetStatus(status, opened);
+  return file;
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view path, std::string& contents, Status* status) {
+  File file = OpenRegularForReading(path, status);
+  if (!file.IsOpen()) return false;
+  struct stat info {};
   // Sized from the file up front: a file of megabytes is not copied again and again as it grows.
   std::string result;
   if (::stat(NativePath(path).c_str(), &info) == 0 && info.st_size > 0) {
@@ -490,18 +502,9 @@ bool WriteFileAtomically(std::string_view path, std::string_view contents, Statu
 bool ReadWholeFileIfChanged(std::string_view path, std::string_view known, std::string& contents,
                             bool& same, Status* status) {
   same = false;
-  struct stat info {};
-  if (::stat(NativePath(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    SetStatus(status, ERROR_ACCESS_DENIED);
-    return false;
-  }
-  Status opened = ERROR_SUCCESS;
-  File file = File::Open(path, FileAccess::Read, FileShare::ReadWrite,
-                         FileDisposition::OpenExisting, &opened);
-  if (!file.IsOpen()) {
-    SetStatus(status, opened);
-    return false;
-  }
+  std::size_t size = 0;
+  File file = OpenRegularForReading(path, status, &size);
+  if (!file.IsOpen()) return false;
   // Compared with `known` block by block while it matches; copied only from where it differs.
   std::string result;
   bool matching = true;
@@ -521,7 +524,7 @@ bool ReadWholeFileIfChanged(std::string_view path, std::string_view known, std::
     }
     if (matching) {
       matching = false;
-      result.reserve(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), offset + got));
+      result.reserve(std::max<std::size_t>(size, offset + got));
       result.assign(known.substr(0, offset));
     }
     result.append(piece);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bridge_harness.h"
+#include "registered_component_test.h"
 #include "host/browser/bridge_host.h"
 #include "platform/com/activation.h"
 #include "platform/modal.h"
@@ -51,7 +52,7 @@ constexpr char kComplete[] = "The Spelling check is complete.";
 constexpr char kFinished[] =
     "Finished checking the selection. Do you want to check the rest of the document?";
 
-class BridgeCheck : public ::testing::Test {
+class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
  protected:
   static void SetUpTestSuite() {
     harness_ = new CBridgeHarness();
@@ -68,22 +69,7 @@ class BridgeCheck : public ::testing::Test {
 
   void SetUp() override {
     if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
-    env_ = std::make_unique<scrivla::testing::TestEnvironment>();
-    env_->WriteFile("registry/machine.reg",
-                    scrivla::testing::TestEnvironment::ReadFile(
-                        scrivla::testing::TestEnvironment::BinFolder() + "/registry/machine.reg"));
-    platform::AllowMachineWrites(true);
-    ASSERT_EQ(com::RegisterServer(scrivla::testing::TestEnvironment::BinFolder() + "/Scrivla.so"),
-              com::S_OK);
-    platform::AllowMachineWrites(false);
-    answerer_ = std::make_unique<platform::ScopedModalAnswerer>(user_);
-  }
-  void TearDown() override {
-    if (!env_) return;
-    EXPECT_TRUE(user_->Unexpected().empty()) << user_->Unexpected().front();
-    answerer_.reset();
-    com::CoFreeUnusedLibraries();
-    env_.reset();
+    ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 
   // The user's next answer in the validator: the word shown is recorded.
@@ -118,9 +104,6 @@ class BridgeCheck : public ::testing::Test {
   }
 
   static CBridgeHarness* harness_;
-  std::unique_ptr<scrivla::testing::TestEnvironment> env_;
-  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
-  std::unique_ptr<platform::ScopedModalAnswerer> answerer_;
   std::vector<std::string> shown_;
 };
 

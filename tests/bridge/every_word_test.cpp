@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge_harness.h"
+#include "registered_component_test.h"
 #include "document/host/host_document.h"
 #include "document/host/host_element.h"
 #include "document/host/host_text_range.h"
@@ -134,7 +135,7 @@ std::string CountingPage(bool division) {
                   : "<!doctype html><html><body><textarea>" + text + "</textarea></body></html>";
 }
 
-class EveryWord : public ::testing::Test {
+class EveryWord : public scrivla::testing::RegisteredComponentTest {
  protected:
   static void SetUpTestSuite() {
     harness_ = new CBridgeHarness();
@@ -156,22 +157,7 @@ class EveryWord : public ::testing::Test {
 
   void SetUp() override {
     if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
-    env_ = std::make_unique<scrivla::testing::TestEnvironment>();
-    env_->WriteFile("registry/machine.reg",
-                    scrivla::testing::TestEnvironment::ReadFile(
-                        scrivla::testing::TestEnvironment::BinFolder() + "/registry/machine.reg"));
-    platform::AllowMachineWrites(true);
-    ASSERT_EQ(com::RegisterServer(scrivla::testing::TestEnvironment::BinFolder() + "/Scrivla.so"),
-              com::S_OK);
-    platform::AllowMachineWrites(false);
-    answerer_ = std::make_unique<platform::ScopedModalAnswerer>(user_);
-  }
-  void TearDown() override {
-    if (!env_) return;
-    EXPECT_TRUE(user_->Unexpected().empty()) << user_->Unexpected().front();
-    answerer_.reset();
-    com::CoFreeUnusedLibraries();
-    env_.reset();
+    ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 
   // The user's next answer in the validator: Change with `replacement`, or Ignore without one.
@@ -277,9 +263,6 @@ class EveryWord : public ::testing::Test {
   }
 
   static CBridgeHarness* harness_;
-  std::unique_ptr<scrivla::testing::TestEnvironment> env_;
-  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
-  std::unique_ptr<platform::ScopedModalAnswerer> answerer_;
   std::vector<std::string> shown_;
 };
 

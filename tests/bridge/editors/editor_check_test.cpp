@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bridge_harness.h"
+#include "registered_component_test.h"
 #include "host/browser/bridge_host.h"
 #include "platform/com/activation.h"
 #include "platform/modal.h"
@@ -70,7 +71,7 @@ std::string ReadBundle(const std::string& name) {
   return text.str();
 }
 
-class LiveCheck : public ::testing::Test {
+class LiveCheck : public scrivla::testing::RegisteredComponentTest {
  protected:
   static void SetUpTestSuite() { harness_ = new CBridgeHarness(); }
   static void TearDownTestSuite() {
@@ -80,22 +81,7 @@ class LiveCheck : public ::testing::Test {
 
   void SetUp() override {
     if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
-    env_ = std::make_unique<scrivla::testing::TestEnvironment>();
-    env_->WriteFile("registry/machine.reg",
-                    scrivla::testing::TestEnvironment::ReadFile(
-                        scrivla::testing::TestEnvironment::BinFolder() + "/registry/machine.reg"));
-    platform::AllowMachineWrites(true);
-    ASSERT_EQ(com::RegisterServer(scrivla::testing::TestEnvironment::BinFolder() + "/Scrivla.so"),
-              com::S_OK);
-    platform::AllowMachineWrites(false);
-    answerer_ = std::make_unique<platform::ScopedModalAnswerer>(user_);
-  }
-  void TearDown() override {
-    if (!env_) return;
-    EXPECT_TRUE(user_->Unexpected().empty()) << user_->Unexpected().front();
-    answerer_.reset();
-    com::CoFreeUnusedLibraries();
-    env_.reset();
+    ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 
   // The user's next answer: Change to `replacement`, after looking at the word for `pace`.
@@ -135,9 +121,6 @@ class LiveCheck : public ::testing::Test {
 
   static CBridgeHarness* harness_;
   testing::CChromiumDriver::Tab tab_;
-  std::unique_ptr<scrivla::testing::TestEnvironment> env_;
-  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
-  std::unique_ptr<platform::ScopedModalAnswerer> answerer_;
   std::vector<std::string> shown_;
 };
 

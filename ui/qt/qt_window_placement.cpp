@@ -34,24 +34,20 @@ void Remember(const QMargins& margins) {
   if (!margins.isNull()) LastSeenMargins() = margins;
 }
 
-QMargins ShownMargins(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
-  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                  frame.right() - client.right(), frame.bottom() - client.bottom());
-}
-
-// The frame around the client area: as shown, as the window system announces it before the
-// window is shown, or else as the last window shown had it.
+// The frame around the client area: as the window system knows it now (once shown, or before
+// when it announces it), or else as the last window shown had it. The window's own window
+// system window is asked, not the widget: the widget's frame geometry is brought up to date only
+// when it handles its next move or resize, and a window manager that frames a window after it
+// has already told Qt the window's first position leaves the widget believing, until then, that
+// there is no frame.
 QMargins FrameMargins(QWidget& window) {
-  if (window.isVisible()) {
-    const QMargins shown = ShownMargins(window);
-    Remember(shown);
-    return shown;
-  }
   window.winId();  // the window system's window, which may know its frame already
   const QMargins announced =
       window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+  if (window.isVisible()) {
+    Remember(announced);
+    return announced;
+  }
   return announced.isNull() ? LastSeenMargins() : announced;
 }
 
@@ -91,21 +87,29 @@ QRect KeptWithin(QRect frame, const QRect& area) {
   return frame;
 }
 
-void MoveFrameTo(QWidget& window, QPoint corner) {
-  // A shown window: QWidget::move places its frame. One not shown yet: Qt, which does not know
-  // the frame, would put the client area at the point; the window's frame position asks the
-  // window manager to put its frame's corner there instead.
-  window.move(corner);
-  if (!window.isVisible()) {
-    window.winId();
-    if (QWindow* handle = window.windowHandle()) handle->setFramePosition(corner);
+// Puts the window's frame, whose margins are `frame`, at `corner`.
+void MoveFrameTo(QWidget& window, QPoint corner, const QMargins& frame) {
+  window.winId();
+  QWindow* handle = window.windowHandle();
+  if (window.isVisible() && handle != nullptr) {
+    // The client area goes inside the frame as it is now. QWidget::move would subtract the
+    // frame the widget last saw, which may still be none while the window manager has framed
+    // the window already (and skips the move when its stale position is the one asked for).
+    handle->setPosition(corner + QPoint(frame.left(), frame.top()));
+    return;
   }
+  // Not shown yet: Qt, which does not know the frame, would put the client area at the point;
+  // the window's frame position asks the window manager to put its frame's corner there
+  // instead.
+  window.move(corner);
+  if (handle != nullptr) handle->setFramePosition(corner);
 }
 
 // Places a window not shown yet once more when the window manager has framed it, if the frame
 // it got is not the one its place was worked out with. A busy window manager may frame the
 // window only after its first exposure, so until a frame is known every exposure and move is
-// looked at. Lives as a child of the window, until it has acted (forever where no window
+// looked at. It sees each of them before the widget does, while the widget's own geometry may
+// still hold no frame; the move goes by the frame it got. Lives as a child of the window, until it has acted (forever where no window
 // manager draws frames, doing nothing).
 class FrameCorrection : public QObject {
  public:
@@ -123,7 +127,7 @@ class FrameCorrection : public QObject {
     const QMargins real = window_->windowHandle()->frameMargins();
     if (real.isNull()) return false;  // not framed yet, or no window manager frames it
     Remember(real);
-    if (real != assumed_) MoveFrameTo(*window_, rule_(real));
+    if (real != assumed_) MoveFrameTo(*window_, rule_(real), real);
     window_->windowHandle()->removeEventFilter(this);
     deleteLater();
     return false;
@@ -138,7 +142,7 @@ class FrameCorrection : public QObject {
 void PlaceFrame(QWidget& window, const CornerRule& rule) {
   const QMargins assumed = FrameMargins(window);
   const bool shown = window.isVisible();
-  MoveFrameTo(window, rule(assumed));
+  MoveFrameTo(window, rule(assumed), assumed);
   if (!shown) new FrameCorrection(window, assumed, rule);
 }
 

@@ -176,7 +176,7 @@ void CSpellOptionsSheet::keyPressEvent(QKeyEvent* event) {
 int PresentOptions(qt::CQtModalAnswerer& answerer, CSpellOptionsDlg& dialog,
                    platform::WindowHandle owner) {
   CSpellOptionsSheet sheet(dialog, answerer.WidgetOf(owner));
-  qt::CQtModalAnswerer::ScopedWindow window(answerer, platform::ActiveWindow(), &sheet);
+  qt::CQtModalAnswerer::CScopedWindow window(answerer, platform::ActiveWindow(), &sheet);
   return sheet.Exec();
 }
 

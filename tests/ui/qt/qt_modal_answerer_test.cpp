@@ -201,7 +201,7 @@ TEST(CQtModalAnswerer, BoxesShownFromADialogRunThroughTheSeamAreOwnedByIt) {
   answerer->SetPresenter("probe", [&](ModalDialog&, WindowHandle) {
     QDialog dialog;
     dialog_handle = ActiveWindow();
-    CQtModalAnswerer::ScopedWindow registered(*answerer, dialog_handle, &dialog);
+    CQtModalAnswerer::CScopedWindow registered(*answerer, dialog_handle, &dialog);
     shown = &dialog;
     WhenModalShown([&](QWidget&) {
       // The dialog asks something, owned by its own window, as the pages do.

@@ -97,7 +97,7 @@ class BridgeCheck : public ::testing::Test {
   }
 
   // Presses the toolbar button over `url` and serves the call that follows.
-  std::optional<CBridgeRequest> PressAndServe(const std::string& url) {
+  std::optional<BridgeRequest> PressAndServe(const std::string& url) {
     if (!harness_->PressToolbarButton(url)) return std::nullopt;
     auto invoke = harness_->NextInvoke();
     if (!invoke) return std::nullopt;

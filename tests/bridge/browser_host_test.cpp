@@ -69,7 +69,7 @@ class BrowserHost : public ::testing::Test {
     std::shared_ptr<CBrowserPage> page;
     std::string session;
     std::string target;
-    CBridgeRequest invoke;
+    BridgeRequest invoke;
   };
   static std::optional<Loaded> LoadAndPress() {
     auto tab = harness_->Load("http://a.test/main.html");

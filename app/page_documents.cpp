@@ -6,7 +6,7 @@ namespace scrivla::app {
 namespace {
 
 void Add(const std::shared_ptr<document::IHostDocument>& document, const std::string& label,
-         const std::string& number, int depth, std::vector<CPageDocuments::CEntry>& entries) {
+         const std::string& number, int depth, std::vector<CPageDocuments::Entry>& entries) {
   if (!document || depth > 64) return;
   entries.push_back({label, document});
   const auto objects = document->EnumObjects(document::kEnumEmbeddings);
@@ -31,9 +31,9 @@ void Add(const std::shared_ptr<document::IHostDocument>& document, const std::st
 
 }  // namespace
 
-std::vector<CPageDocuments::CEntry> CPageDocuments::Of(const std::shared_ptr<document::IHostDocument>& top,
+std::vector<CPageDocuments::Entry> CPageDocuments::Of(const std::shared_ptr<document::IHostDocument>& top,
                                                        const std::string& page_label) {
-  std::vector<CEntry> entries;
+  std::vector<Entry> entries;
   Add(top, page_label, "", 0, entries);
   return entries;
 }

@@ -43,10 +43,10 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     const std::string keyword = Lower(line.substr(0, blank));
     const std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
     auto fail = [&](const std::string& what) {
-      if (error != nullptr) *error = path + ":" + std::to_string(number) + ": " + what;
+      if (error != nullptr) *error = std::string(path).append(":").append(std::to_string(number)).append(": ").append(what);
       return std::nullopt;
     };
-    auto plain = [&](Answer answer) -> bool {
+    auto plain = [&](const Answer& answer) -> bool {
       if (!rest.empty()) return false;
       file.answers_.push_back(answer);
       return true;

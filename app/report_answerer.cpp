@@ -57,8 +57,9 @@ std::shared_ptr<IHostTextRange> RangeOf(IHostElement& element, IHostElement* bod
 long Characters(std::u16string_view text) {
   long count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ++i;
+    const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    const bool surrogates = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size();
+    if (crlf || surrogates) ++i;
     ++count;
   }
   return count;

@@ -401,6 +401,7 @@ int CSubcommands::Check(const CheckArguments& arguments) {
       }
     }
     std::vector<std::shared_ptr<document::IHostDocument>> searched;
+    searched.reserve(documents.size());
     for (const auto& entry : documents) searched.push_back(entry.document);
     node = selector->FindFirst(searched);
     if (!node) {

@@ -175,6 +175,7 @@ Status RegOpenKey(const RegKey& parent, std::string_view subkey, std::uint32_t a
                   RegKey& result) {
   // `result` may be `parent` itself: everything needed of the parent is read first.
   const RootKey root = parent.root();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy, `result` may overwrite it
   const std::string parent_path = parent.path();
   OpenedKey base = Resolve(parent, 0);
   std::optional<std::vector<std::string_view>> components = SplitRegKeyPath(subkey);
@@ -200,6 +201,7 @@ Status RegCreateKey(const RegKey& parent, std::string_view subkey, std::uint32_t
   if (created != nullptr) *created = false;
   // `result` may be `parent` itself: everything needed of the parent is read first.
   const RootKey root = parent.root();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy, `result` may overwrite it
   const std::string parent_path = parent.path();
   const std::uint32_t parent_access = parent.access();
   OpenedKey base = Resolve(parent, 0);

@@ -90,6 +90,7 @@ bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = -1;
@@ -133,6 +134,7 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   // The terminal's interrupt reaches the whole foreground group: it ends the program, and
@@ -173,8 +175,7 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
       }
     }
     const pid_t waited = waitpid(child, &wait_status, open_pipe ? WNOHANG : 0);
-    if (waited == child) ended = true;
-    else if (waited < 0 && errno != EINTR) ended = true;
+    if (waited == child || (waited < 0 && errno != EINTR)) ended = true;
   }
   // What it and the programs it started write until they close the pipe: they usually end
   // with it, but what outlives it by more than two seconds is not waited for.

@@ -49,6 +49,7 @@ struct BridgeReply {
 };
 
 // A request of the extension, validated.
+// NOLINTNEXTLINE(bugprone-exception-escape): the implicit move is Json's, which does not throw
 struct BridgeRequest {
   std::int64_t id = 0;
   std::string op;

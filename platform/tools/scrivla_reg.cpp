@@ -110,6 +110,7 @@ int Import(RootKey root, const std::string& root_name, const std::string& file) 
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): what escapes (out of memory) ends the tool, as meant
 int main(int argc, char** argv) {
   scrivla::platform::SetModalAnswerer(std::make_shared<CStandardErrorAnswerer>());
 

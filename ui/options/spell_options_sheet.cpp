@@ -129,6 +129,7 @@ void CSpellOptionsSheet::OnTabChanged(int index) {
   ShowPage(index);
 }
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): not an override, see the declaration
 int CSpellOptionsSheet::Exec() {
   ShowPage(CSpellOptionsDlg::kStartPage);
   const int result = exec();

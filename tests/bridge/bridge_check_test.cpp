@@ -87,7 +87,7 @@ class BridgeCheck : public ::testing::Test {
   }
 
   // The user's next answer in the validator: the word shown is recorded.
-  void User(int button, std::string replacement = {}) {
+  void User(int button, const std::string& replacement = {}) {
     user_->AnswerDialog("validator", [this, button, replacement](platform::ModalDialog& dialog) {
       auto& validator = dynamic_cast<Dlg&>(dialog);
       shown_.push_back(validator.GetWord());

@@ -62,7 +62,7 @@ SeenBox Look(QMessageBox& box) {
 
 // Shows a box through the answerer and ends it with `end` once it is up.
 int ShowAndEnd(CQtModalAnswerer& answerer, const MessageBoxRequest& request, SeenBox& seen,
-               std::function<void(QMessageBox&)> end) {
+               const std::function<void(QMessageBox&)>& end) {
   WhenModalShown([&seen, end](QWidget& modal) {
     auto* box = qobject_cast<QMessageBox*>(&modal);
     ASSERT_NE(box, nullptr) << "the modal window is no message box";

@@ -43,16 +43,16 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     const std::string keyword = Lower(line.substr(0, blank));
     const std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
     auto fail = [&](const std::string& what) {
-      if (error != nullptr) *error = path + ":" + std::to_string(number) + ": " + what;
+      if (error != nullptr) *error = std::string(path).append(":").append(std::to_string(number)).append(": ").append(what);
       return std::nullopt;
     };
-    auto plain = [&](CAnswer answer) -> bool {
+    auto plain = [&](const Answer& answer) -> bool {
       if (!rest.empty()) return false;
       file.answers_.push_back(answer);
       return true;
     };
     if (keyword == "change" || keyword == "change-all") {
-      CAnswer answer{CAnswer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
+      Answer answer{Answer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
       if (!rest.empty() && rest.front() == '#') {
         const std::string_view digits = rest.substr(1);
         auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), answer.suggestion);
@@ -74,22 +74,22 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     if (keyword == "sheet") {
       const std::string how = Lower(rest);
       if (how != "ok" && how != "cancel") return fail("\"sheet\" takes ok or cancel");
-      file.answers_.push_back({CAnswer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
+      file.answers_.push_back({Answer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
       continue;
     }
     const struct {
       const char* keyword;
-      CAnswer::Kind kind;
+      Answer::Kind kind;
       int code;
     } simple[] = {
-        {"ignore", CAnswer::Kind::kValidator, Dlg::kIgnore},
-        {"ignore-all", CAnswer::Kind::kValidator, Dlg::kIgnoreAll},
-        {"add", CAnswer::Kind::kValidator, Dlg::kAdd},
-        {"options", CAnswer::Kind::kValidator, Dlg::kOptions},
-        {"cancel", CAnswer::Kind::kValidator, Dlg::kCancel},
-        {"yes", CAnswer::Kind::kBox, platform::IDYES},
-        {"no", CAnswer::Kind::kBox, platform::IDNO},
-        {"ok", CAnswer::Kind::kBox, platform::IDOK},
+        {"ignore", Answer::Kind::kValidator, Dlg::kIgnore},
+        {"ignore-all", Answer::Kind::kValidator, Dlg::kIgnoreAll},
+        {"add", Answer::Kind::kValidator, Dlg::kAdd},
+        {"options", Answer::Kind::kValidator, Dlg::kOptions},
+        {"cancel", Answer::Kind::kValidator, Dlg::kCancel},
+        {"yes", Answer::Kind::kBox, platform::IDYES},
+        {"no", Answer::Kind::kBox, platform::IDNO},
+        {"ok", Answer::Kind::kBox, platform::IDOK},
     };
     bool known = false;
     for (const auto& entry : simple) {
@@ -114,15 +114,15 @@ std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::str
 
 std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
   auto answerer = std::make_shared<platform::ScriptedAnswerer>();
-  for (const CAnswer& answer : answers_) {
+  for (const Answer& answer : answers_) {
     switch (answer.kind) {
-      case CAnswer::Kind::kBox:
+      case Answer::Kind::kBox:
         answerer->AnswerBox(answer.code);
         break;
-      case CAnswer::Kind::kSheet:
+      case Answer::Kind::kSheet:
         answerer->AnswerDialog("options", [code = answer.code](platform::ModalDialog&) { return code; });
         break;
-      case CAnswer::Kind::kValidator:
+      case Answer::Kind::kValidator:
         answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
           auto* validator = dynamic_cast<Dlg*>(&dialog);
           if (validator == nullptr) return answer.code;

@@ -42,13 +42,13 @@ class CAnswersFile {
   std::size_t size() const { return answers_.size(); }
 
  private:
-  struct CAnswer {
+  struct Answer {
     enum class Kind { kBox, kValidator, kSheet } kind;
     int code;                      // the box's button, the validator's or the sheet's result
     std::optional<std::u16string> replacement;  // the user's text, whole
     int suggestion = 0;            // 1-based, 0 for none
   };
-  std::vector<CAnswer> answers_;
+  std::vector<Answer> answers_;
 };
 
 }  // namespace scrivla::app

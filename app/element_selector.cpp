@@ -45,7 +45,7 @@ std::optional<CElementSelector> CElementSelector::Parse(std::string_view text, s
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ') ++at;
     if (at >= text.size()) break;
-    CCompound compound;
+    Compound compound;
     bool any = false;
     if (text[at] == '*') {
       ++at;
@@ -65,7 +65,7 @@ std::optional<CElementSelector> CElementSelector::Parse(std::string_view text, s
           compound.classes.push_back(value);
         }
       } else if (kind == '[') {
-        CAttribute attribute;
+        Attribute attribute;
         attribute.name = Lower(name());
         if (attribute.name.empty()) return fail("an attribute name must follow \"[\"");
         if (at < text.size() && text[at] == '=') {
@@ -99,18 +99,18 @@ std::optional<CElementSelector> CElementSelector::Parse(std::string_view text, s
 
 CElementSelector CElementSelector::ById(std::string id) {
   CElementSelector selector;
-  CCompound compound;
+  Compound compound;
   compound.attributes.push_back({"id", std::move(id)});
   selector.compounds_.push_back(std::move(compound));
   return selector;
 }
 
-bool CElementSelector::MatchesCompound(document::IHostElement& element, const CCompound& compound) {
+bool CElementSelector::MatchesCompound(document::IHostElement& element, const Compound& compound) {
   if (!compound.tag.empty()) {
     const std::string tag = Lower(platform::Utf16ToUtf8(element.get_tagName().value_or(u"")));
     if (tag != compound.tag) return false;
   }
-  for (const CAttribute& attribute : compound.attributes) {
+  for (const Attribute& attribute : compound.attributes) {
     const std::optional<std::string> value = AttributeText(element, attribute.name);
     if (!value) return false;
     if (attribute.value && *value != *attribute.value) return false;

@@ -31,18 +31,18 @@ class CElementSelector {
                const std::vector<document::IHostElement*>& ancestors) const;
 
  private:
-  struct CAttribute {
+  struct Attribute {
     std::string name;  // lower case
     std::optional<std::string> value;
   };
-  struct CCompound {
+  struct Compound {
     std::string tag;  // lower case; empty for any
-    std::vector<CAttribute> attributes;  // id and classes too
+    std::vector<Attribute> attributes;  // id and classes too
     std::vector<std::string> classes;
   };
-  static bool MatchesCompound(document::IHostElement& element, const CCompound& compound);
+  static bool MatchesCompound(document::IHostElement& element, const Compound& compound);
 
-  std::vector<CCompound> compounds_;  // outermost first
+  std::vector<Compound> compounds_;  // outermost first
 };
 
 }  // namespace scrivla::app

@@ -107,7 +107,7 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
     }
     for (std::size_t i = 0; i < entry.dictionaries.size(); ++i) {
       const auto& [file, path] = entry.dictionaries[i];
-      out << (i == 0 ? mark + name + name_pad : std::string(name_width + 2, ' ')) << "  "
+      out << (i == 0 ? std::string(mark).append(name).append(name_pad) : std::string(name_width + 2, ' ')) << "  "
           << platform::AnsiToLocale(file) << std::string(file_width - Width(file), ' ') << "  "
           << platform::AnsiToLocale(Where(store, path));
       if (i + 1 == entry.dictionaries.size() && !entry.Available()) {

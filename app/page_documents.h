@@ -13,12 +13,12 @@ namespace scrivla::app {
 // control's document ("editor 1"), each named after the page for messages.
 class CPageDocuments {
  public:
-  struct CEntry {
+  struct Entry {
     std::string label;
     std::shared_ptr<document::IHostDocument> document;
   };
 
-  static std::vector<CEntry> Of(const std::shared_ptr<document::IHostDocument>& top,
+  static std::vector<Entry> Of(const std::shared_ptr<document::IHostDocument>& top,
                                 const std::string& page_label);
 };
 

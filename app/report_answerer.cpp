@@ -57,8 +57,9 @@ std::shared_ptr<IHostTextRange> RangeOf(IHostElement& element, IHostElement* bod
 long Characters(std::u16string_view text) {
   long count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ++i;
+    const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    const bool surrogates = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size();
+    if (crlf || surrogates) ++i;
     ++count;
   }
   return count;
@@ -115,15 +116,15 @@ std::string QuotedLabel(std::string_view label) {
 
 // What the locator knows of one document.
 struct CWordLocator::CState {
-  struct CField {
+  struct Field {
     std::string label;
     std::shared_ptr<IHostTextRange> range;  // over the field's whole text; follows the edits
   };
   bool collected = false;
   // The fields in document order; the node of a node check first. The body, whose text holds
   // every editable division's, is asked last and on its own.
-  std::vector<CField> fields;
-  std::optional<CField> body;
+  std::vector<Field> fields;
+  std::optional<Field> body;
   std::size_t cursor = 0;  // the field of the last word
   // The selection at the last question, to tell the document whose selection moved.
   std::shared_ptr<IHostTextRange> last_selection;
@@ -134,7 +135,7 @@ struct CWordLocator::CState {
   long at_column = 1;
 };
 
-CWordLocator::CWordLocator(std::vector<CPageDocuments::CEntry> documents,
+CWordLocator::CWordLocator(std::vector<CPageDocuments::Entry> documents,
                            std::shared_ptr<document::IHostElement> node)
     : documents_(std::move(documents)), node_(std::move(node)) {
   for (const auto& entry : documents_) {
@@ -150,7 +151,7 @@ CWordLocator::CWordLocator(std::vector<CPageDocuments::CEntry> documents,
 
 CWordLocator::~CWordLocator() = default;
 
-std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool with_line) {
+std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool with_line) {
   // Each document keeps its own selection: the word asked about is selected in the document
   // whose selection moved since the last question; failing that, one whose selection is it.
   std::size_t index = kNone;
@@ -176,7 +177,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
     index = fallback;
     selected = std::move(fallback_range);
   }
-  const CPageDocuments::CEntry& entry = documents_[index];
+  const CPageDocuments::Entry& entry = documents_[index];
   CState& state = *states_[index];
   state.last_selection = selected->duplicate();
 
@@ -222,7 +223,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
       }
     }
     if (body && body->QueryBodyElement()) {
-      if (auto whole = body->QueryBodyElement()->createTextRange()) state.body = CState::CField{"body", whole};
+      if (auto whole = body->QueryBodyElement()->createTextRange()) state.body = CState::Field{"body", whole};
     }
   }
 
@@ -233,7 +234,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
     const std::size_t i = (state.cursor + step) % count;
     if (state.fields[i].range->inRange(*selected) == true) field = i;
   }
-  const CState::CField* found = nullptr;
+  const CState::Field* found = nullptr;
   if (field != kNone) {
     state.cursor = field;
     found = &state.fields[field];
@@ -241,7 +242,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
     field = count;
     found = &*state.body;
   } else {
-    return CWordPlace{entry.label, "?", 1, 1, 0, {}, {}};
+    return WordPlace{entry.label, "?", 1, 1, 0, {}, {}};
   }
   IHostTextRange& text = *found->range;
 
@@ -295,7 +296,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
     }
     state.at_offset = offset;
   }
-  CWordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}};
+  WordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}};
   if (with_line) {
     auto read = [&text](long from, long length) {
       auto span = text.duplicate();
@@ -313,7 +314,7 @@ std::optional<CWordPlace> CWordLocator::Locate(std::u16string_view word, bool wi
   return place;
 }
 
-CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::CEntry> documents,
+CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
                                  std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
                                  std::ostream& err)
     : locator_(std::move(documents), std::move(node)), format_(format), out_(out), err_(err) {}
@@ -334,7 +335,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
   const std::string word = platform::AnsiToUtf8(validator->GetWord());
-  const CWordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(CWordPlace{"?", "?", 1, 1, 0, {}, {}});
+  const WordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
   std::string record;
   if (format_ == Format::kJson) {

@@ -16,7 +16,7 @@
 namespace scrivla::app {
 
 // Where a word asked about lies in the page.
-struct CWordPlace {
+struct WordPlace {
   std::string document;  // the document's label (CPageDocuments)
   std::string field;     // the field's label: "textarea#id", "input[name=n]", "div#id", "body"...
   long line = 1;         // from 1, within the field's text
@@ -39,7 +39,7 @@ struct CWordPlace {
 class CWordLocator {
  public:
   // `node`: the element of a node check, or null.
-  CWordLocator(std::vector<CPageDocuments::CEntry> documents, std::shared_ptr<document::IHostElement> node);
+  CWordLocator(std::vector<CPageDocuments::Entry> documents, std::shared_ptr<document::IHostElement> node);
   ~CWordLocator();
   CWordLocator(const CWordLocator&) = delete;
   CWordLocator& operator=(const CWordLocator&) = delete;
@@ -48,11 +48,11 @@ class CWordLocator {
 
   // The place of `word`, selected in one of the documents; nullopt when no document's
   // selection is that word.
-  std::optional<CWordPlace> Locate(std::u16string_view word, bool with_line = false);
+  std::optional<WordPlace> Locate(std::u16string_view word, bool with_line = false);
 
  private:
   struct CState;
-  std::vector<CPageDocuments::CEntry> documents_;
+  std::vector<CPageDocuments::Entry> documents_;
   std::shared_ptr<document::IHostElement> node_;
   std::vector<std::unique_ptr<CState>> states_;  // per document
 };
@@ -77,7 +77,7 @@ class CReportAnswerer : public platform::ModalAnswerer {
  public:
   enum class Format { kLines, kJson };
 
-  CReportAnswerer(std::vector<CPageDocuments::CEntry> documents, std::shared_ptr<document::IHostElement> node,
+  CReportAnswerer(std::vector<CPageDocuments::Entry> documents, std::shared_ptr<document::IHostElement> node,
                   Format format, std::ostream& out, std::ostream& err);
 
   int ShowMessageBox(const platform::MessageBoxRequest& request) override;

@@ -157,7 +157,7 @@ std::string DefaultLibrary() {
 // A person at the terminal, shown where each word is and the line around it.
 class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IWordContextSource {
  public:
-  CTerminalUser(std::istream& in, std::ostream& out, std::vector<CPageDocuments::CEntry> documents,
+  CTerminalUser(std::istream& in, std::ostream& out, std::vector<CPageDocuments::Entry> documents,
                 std::shared_ptr<document::IHostElement> node)
       : TerminalAnswerer(in, out), locator_(std::move(documents), std::move(node)) {}
 
@@ -168,7 +168,7 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   }
 
   std::optional<ui::terminal::WordContext> WordContextOf(const ui::CSpellValidatorDlg& dialog) override {
-    const std::optional<CWordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
+    const std::optional<WordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
     return ui::terminal::WordContext{
         QuotedLabel(place->document) + ": " + place->field + ": " +
@@ -183,21 +183,21 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
 
 // Who answers the component's questions during one subcommand. Puts the answerer in force
 // and the previous one back at the end.
-class CUser {
+class CAnswererInstall {
  public:
   enum class Mode { kPerson, kAnswers, kReport };
 
-  CUser(std::istream& in, std::ostream& out, std::ostream& err)
+  CAnswererInstall(std::istream& in, std::ostream& out, std::ostream& err)
       : in_(in), out_(out), err_(err), previous_(platform::CurrentModalAnswererShared()) {}
-  ~CUser() { platform::SetModalAnswerer(previous_); }
-  CUser(const CUser&) = delete;
-  CUser& operator=(const CUser&) = delete;
+  ~CAnswererInstall() { platform::SetModalAnswerer(previous_); }
+  CAnswererInstall(const CAnswererInstall&) = delete;
+  CAnswererInstall& operator=(const CAnswererInstall&) = delete;
 
   // The answers of `answers_path` when given; nobody with `report`; otherwise the person in
   // front of the display or the terminal, and when there is none, nobody. False, with the
   // reason on `err`, for an answers file that cannot be used.
   bool Install(const std::string& answers_path, bool report,
-               std::vector<CPageDocuments::CEntry> documents,
+               std::vector<CPageDocuments::Entry> documents,
                std::shared_ptr<document::IHostElement> node = nullptr,
                CReportAnswerer::Format format = CReportAnswerer::Format::kLines) {
     if (!answers_path.empty()) {
@@ -386,7 +386,7 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     err_ << "scrivla: " << note.path << (note.line > 0 ? ":" + std::to_string(note.line) : "") << ": "
          << note.text << "\n";
   }
-  const std::vector<CPageDocuments::CEntry> documents = CPageDocuments::Of(page->TopDocument(), arguments.page);
+  const std::vector<CPageDocuments::Entry> documents = CPageDocuments::Of(page->TopDocument(), arguments.page);
 
   std::shared_ptr<document::IHostElement> node;
   if (!arguments.element.empty() || !arguments.selector.empty()) {
@@ -401,6 +401,7 @@ int CSubcommands::Check(const CheckArguments& arguments) {
       }
     }
     std::vector<std::shared_ptr<document::IHostDocument>> searched;
+    searched.reserve(documents.size());
     for (const auto& entry : documents) searched.push_back(entry.document);
     node = selector->FindFirst(searched);
     if (!node) {
@@ -412,7 +413,7 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   }
 
   CCheckedPageWriter writer(*page);
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   if (!user.Install(arguments.answers, report, documents, node,
                     arguments.format == "json" ? CReportAnswerer::Format::kJson : CReportAnswerer::Format::kLines)) {
     return CScrivlaCommand::kError;
@@ -447,7 +448,7 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   const bool complete = std::get<double>(found->second) == 1.0;
 
   int code = complete ? CScrivlaCommand::kDone : CScrivlaCommand::kNotCompleted;
-  if (user.mode() == CUser::Mode::kReport) {
+  if (user.mode() == CAnswererInstall::Mode::kReport) {
     // The records alone go to standard output, for scripts; the summary to standard error.
     const std::size_t reported = user.reporter()->Reported();
     using namespace ui::terminal;
@@ -492,9 +493,9 @@ int CSubcommands::Options(const std::string& answers) {
   }
   std::shared_ptr<host::CEmbeddedPage> window = WindowWith("<html><body></body></html>", true);
   const CInterfaceLanguage interface_language;
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   if (!user.Install(answers, false, {})) return CScrivlaCommand::kError;
-  if (user.mode() == CUser::Mode::kReport) {
+  if (user.mode() == CAnswererInstall::Mode::kReport) {
     err_ << "scrivla: nobody to show the options to (no display, no terminal); --answers gives the answers\n";
     return CScrivlaCommand::kError;
   }
@@ -554,7 +555,7 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
     err_ << "scrivla: the word cannot be selected\n";
     return CScrivlaCommand::kError;
   }
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   if (!user.Install(arguments.answers, false, {})) return CScrivlaCommand::kError;
   host::ScriptPageOptions script;
   script.menu_arguments = window->TopWindow();
@@ -576,7 +577,7 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
 
 int CSubcommands::Register(const std::string& library, bool unregister) {
   const std::string path = Absolute(library.empty() ? DefaultLibrary() : library);
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   user.Install({}, true, {});
   // Registration writes machine-wide entries, as an installer does.
   platform::AllowMachineWrites(true);
@@ -606,7 +607,7 @@ int CSubcommands::Export(const std::string& root_name, const std::string& key, c
     err_ << "scrivla: \"" << root_name << "\" is no root (HKLM, HKCU or HKCR)\n";
     return CScrivlaCommand::kError;
   }
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   user.Install({}, true, {});
   std::string text;
   const platform::Status status = platform::ExportHive(*root, key, text);
@@ -639,7 +640,7 @@ int CSubcommands::Import(const std::string& root_name, const std::string& file) 
     err_ << "scrivla: cannot read " << file << ": " << platform::FormatSystemMessage(status) << "\n";
     return CScrivlaCommand::kError;
   }
-  CUser user(in_, out_, err_);
+  CAnswererInstall user(in_, out_, err_);
   user.Install({}, true, {});
   std::string message;
   platform::AllowMachineWrites(*root == platform::RootKey::LocalMachine);

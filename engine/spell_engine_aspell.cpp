@@ -49,14 +49,14 @@ std::string_view SuggestionModeOf(std::int32_t mode) {
 
 // Reads the speller's configuration without touching the speller's own: libaspell's retrieve
 // calls take a mutable configuration, so they run on a clone.
-class SpellerConfigCopy {
+class CSpellerConfigCopy {
  public:
-  explicit SpellerConfigCopy(AspellSpeller* speller)
+  explicit CSpellerConfigCopy(AspellSpeller* speller)
       : config_(speller != nullptr ? aspell_config_clone(aspell_speller_config(speller))
                                    : nullptr) {}
-  SpellerConfigCopy(const SpellerConfigCopy&) = delete;
-  SpellerConfigCopy& operator=(const SpellerConfigCopy&) = delete;
-  ~SpellerConfigCopy() {
+  CSpellerConfigCopy(const CSpellerConfigCopy&) = delete;
+  CSpellerConfigCopy& operator=(const CSpellerConfigCopy&) = delete;
+  ~CSpellerConfigCopy() {
     if (config_ != nullptr) delete_aspell_config(config_);
   }
   AspellConfig* get() const { return config_; }
@@ -93,15 +93,15 @@ platform::File OpenForAppending(const std::string& path) {
 }
 
 // A fresh configuration that reads no configuration file: what the library is built to find.
-class BareConfig {
+class CBareConfig {
  public:
-  BareConfig() : config_(new_aspell_config()) {
+  CBareConfig() : config_(new_aspell_config()) {
     aspell_config_replace(config_, "conf", "");
     aspell_config_replace(config_, "per-conf", "");
   }
-  BareConfig(const BareConfig&) = delete;
-  BareConfig& operator=(const BareConfig&) = delete;
-  ~BareConfig() { delete_aspell_config(config_); }
+  CBareConfig(const CBareConfig&) = delete;
+  CBareConfig& operator=(const CBareConfig&) = delete;
+  ~CBareConfig() { delete_aspell_config(config_); }
   AspellConfig* get() const { return config_; }
 
  private:
@@ -114,7 +114,7 @@ class BareConfig {
 void ListFolder(const std::string& folder, std::set<std::string>& seen,
                 settings::InstalledDictionaries& out) {
   if (folder.empty() || !platform::PathIsDirectory(folder)) return;
-  BareConfig config;
+  CBareConfig config;
   aspell_config_replace(config.get(), "dict-dir", folder.c_str());
   aspell_config_replace(config.get(), "data-dir", folder.c_str());
   AspellDictInfoList* list = get_aspell_dict_info_list(config.get());
@@ -150,7 +150,7 @@ std::string CSpellEngineASpell::SystemDictionaryFolder() {
           platform::GetEnvironmentVariable("SCRIVLA_ASPELL_DICT_DIR")) {
     return *folder;
   }
-  BareConfig config;
+  CBareConfig config;
   const char* folder = aspell_config_retrieve(config.get(), "dict-dir");
   return folder != nullptr ? std::string(folder) : std::string();
 }
@@ -497,7 +497,7 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
 }
 
 std::string CSpellEngineASpell::SpellerValue(const std::string& key) const {
-  SpellerConfigCopy config(speller_);
+  CSpellerConfigCopy config(speller_);
   if (config.get() == nullptr) return {};
   const char* value = aspell_config_retrieve(config.get(), key.c_str());
   return value != nullptr ? std::string(value) : std::string();
@@ -505,7 +505,7 @@ std::string CSpellEngineASpell::SpellerValue(const std::string& key) const {
 
 std::vector<std::string> CSpellEngineASpell::SpellerList(const std::string& key) const {
   std::vector<std::string> items;
-  SpellerConfigCopy config(speller_);
+  CSpellerConfigCopy config(speller_);
   if (config.get() == nullptr) return items;
   AspellStringList* list = new_aspell_string_list();
   aspell_config_retrieve_list(config.get(), key.c_str(),

@@ -37,6 +37,7 @@ bool CTextFile::ReadLine(std::string& line) {
   const char* feed = nullptr;
   for (;;) {
     feed = static_cast<const char*>(
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search of bytes, no string
         std::memchr(buffer_.data() + searched, '\n', buffer_.size() - searched));
     if (feed != nullptr) break;
     const std::size_t unread_searched = buffer_.size() - consumed_;

@@ -91,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const h::Json& call = kCalls[(data[0] >> 1) % std::size(kCalls)];
     const std::string op = call["op"];
-    const h::CBridgeReply reply = connection.Call(op, call["args"], 1, 0);
+    const h::BridgeReply reply = connection.Call(op, call["args"], 1, 0);
     if (reply.ok) {
       std::string error;
       FUZZ_CHECK(schema.ValidateResult(h::BridgeSide::Host, op, reply.result, &error));
     }
   }
   for (int i = 0; i < 64; ++i) {
-    std::optional<h::CBridgeRequest> request = connection.NextRequest();
+    std::optional<h::BridgeRequest> request = connection.NextRequest();
     if (!request) break;
     FUZZ_CHECK(schema.HasOperation(h::BridgeSide::Browser, request->op));
     connection.ReplyError(request->id, "refused by the fuzz target");

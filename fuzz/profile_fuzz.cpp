@@ -14,7 +14,7 @@
 #include "platform/text.h"
 
 using scrivla::platform::AnsiEqualNoCase;
-using scrivla::platform::ProfileDocument;
+using scrivla::platform::CProfileDocument;
 
 namespace {
 
@@ -63,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value(NextField(input));
   const std::string_view file = input;
 
-  ProfileDocument document(file);
+  CProfileDocument document(file);
   const std::string text = document.Text();
   // Reading is stable: the document's text reads back as the same text. (A line that ends in
   // several CRs loses one at each rewrite of a file whose line end is a bare LF: the reader
   // takes one CR as part of the line end. Such lines are left out of this check.)
-  if (file.find("\r\r") == std::string_view::npos) FUZZ_CHECK(ProfileDocument(text).Text() == text);
+  if (file.find("\r\r") == std::string_view::npos) FUZZ_CHECK(CProfileDocument(text).Text() == text);
   for (const std::string& name : document.SectionNames()) {
     for (const std::string& k : document.KeyNames(name)) {
       std::string v;
@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!Writable(section, key, value)) return 0;
-  ProfileDocument changed(file);
+  CProfileDocument changed(file);
   changed.SetValue(section, key, value);
   std::string got;
   FUZZ_CHECK(changed.Value(section, key, got));
   FUZZ_CHECK(got == AsRead(value));
   // Written out and read again, the value is still there, and so is every other section.
-  ProfileDocument reread(changed.Text());
+  CProfileDocument reread(changed.Text());
   FUZZ_CHECK(reread.Value(section, key, got) && got == AsRead(value));
   for (const std::string& name : document.SectionNames()) {
     bool found = false;

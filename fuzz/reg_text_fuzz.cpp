@@ -13,7 +13,7 @@
 
 using scrivla::platform::ApplyRegTextChanges;
 using scrivla::platform::ParseRegText;
-using scrivla::platform::RegHiveKey;
+using scrivla::platform::CRegHiveKey;
 using scrivla::platform::RegTextParse;
 using scrivla::platform::RootKey;
 using scrivla::platform::WriteRegText;
@@ -27,14 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const RegTextParse parsed = ParseRegText(text, root);
   for (const auto& error : parsed.errors) FUZZ_CHECK(error.line >= 1 && !error.message.empty());
-  RegHiveKey hive;
+  CRegHiveKey hive;
   ApplyRegTextChanges(hive, parsed.changes);
   const std::string written = WriteRegText(hive, root, "");
 
   // The writer's text is a hive the parser reads whole, and it reads back as the same hive.
   const RegTextParse reread = ParseRegText(written, root);
   FUZZ_CHECK(reread.errors.empty());
-  RegHiveKey again;
+  CRegHiveKey again;
   ApplyRegTextChanges(again, reread.changes);
   FUZZ_CHECK(WriteRegText(again, root, "") == written);
   return 0;

@@ -67,9 +67,9 @@ class ProfileCache {
 
   // The file's document; a file that is missing or cannot be read reads as empty (`status`
   // tells which).
-  std::shared_ptr<const ProfileDocument> Read(const std::string& path, Status* status = nullptr) {
+  std::shared_ptr<const CProfileDocument> Read(const std::string& path, Status* status = nullptr) {
     std::shared_ptr<const std::string> known;
-    std::shared_ptr<const ProfileDocument> document;
+    std::shared_ptr<const CProfileDocument> document;
     // Taken before the read: a change in between makes the next read's identity differ.
     const FileIdentity identity = FileIdentity::Of(path);
     {
@@ -93,9 +93,9 @@ class ProfileCache {
   }
 
   // The document of `contents`, which `path` holds now (as `identity` says), read or written.
-  std::shared_ptr<const ProfileDocument> Parsed(const std::string& path, std::string contents,
+  std::shared_ptr<const CProfileDocument> Parsed(const std::string& path, std::string contents,
                                                 const FileIdentity& identity) {
-    auto document = std::make_shared<const ProfileDocument>(contents);
+    auto document = std::make_shared<const CProfileDocument>(contents);
     std::lock_guard<std::mutex> guard(mutex_);
     if (entries_.size() >= kMaxCachedFiles && entries_.find(path) == entries_.end()) {
       entries_.erase(entries_.begin());
@@ -109,7 +109,7 @@ class ProfileCache {
   static constexpr std::size_t kMaxCachedFiles = 8;
   struct Entry {
     std::shared_ptr<const std::string> contents;
-    std::shared_ptr<const ProfileDocument> document;
+    std::shared_ptr<const CProfileDocument> document;
     FileIdentity identity;
   };
   std::mutex mutex_;
@@ -120,7 +120,7 @@ class ProfileCache {
 
 struct ProfileSnapshot::Files {
   struct Taken {
-    std::shared_ptr<const ProfileDocument> document;
+    std::shared_ptr<const CProfileDocument> document;
     Status status = ERROR_SUCCESS;
   };
   std::map<std::string, Taken> taken;
@@ -139,7 +139,7 @@ ProfileSnapshot::Files::Taken& TakeFile(ProfileSnapshot::Files& files, const std
   return files.taken.emplace(path, std::move(taken)).first->second;
 }
 
-std::shared_ptr<const ProfileDocument> ReadProfile(std::string_view file) {
+std::shared_ptr<const CProfileDocument> ReadProfile(std::string_view file) {
   const std::string path = NativePath(file);
   if (current_files != nullptr) return TakeFile(*current_files, path).document;
   return ProfileCache::Instance().Read(path);
@@ -182,7 +182,7 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key,
                                       const char* default_value, char* buffer,
                                       std::uint32_t size, std::string_view file) {
   if (buffer == nullptr || size == 0) return 0;
-  std::shared_ptr<const ProfileDocument> document = ReadProfile(file);
+  std::shared_ptr<const CProfileDocument> document = ReadProfile(file);
   if (section == nullptr) return CopyList(document->SectionNames(), buffer, size);
   std::string_view section_name = TrimBlanks(section);
   if (key == nullptr) return CopyList(document->KeyNames(section_name), buffer, size);
@@ -237,7 +237,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (status != ERROR_FILE_NOT_FOUND) return false;
     contents.clear();
   }
-  ProfileDocument document(contents);
+  CProfileDocument document(contents);
   bool changed = false;
   if (key == nullptr) {
     changed = document.DeleteSection(section_name);
@@ -249,7 +249,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed) return true;
   std::string text = document.Text();
   if (!WriteFileAtomically(path, text, nullptr, AtomicLinks::FollowOwnLinks)) return false;
-  std::shared_ptr<const ProfileDocument> written =
+  std::shared_ptr<const CProfileDocument> written =
       ProfileCache::Instance().Parsed(path, std::move(text), FileIdentity::Of(path));
   if (current_files != nullptr) {
     auto found = current_files->taken.find(path);

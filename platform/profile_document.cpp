@@ -22,7 +22,7 @@ bool Contains(const std::vector<std::string>& names, std::string_view name) {
 
 }  // namespace
 
-ProfileDocument::ProfileDocument(std::string_view contents) {
+CProfileDocument::CProfileDocument(std::string_view contents) {
   std::size_t first_end = contents.find('\n');
   if (first_end != std::string_view::npos) {
     line_end_ = first_end > 0 && contents[first_end - 1] == '\r' ? "\r\n" : "\n";
@@ -38,7 +38,7 @@ ProfileDocument::ProfileDocument(std::string_view contents) {
   }
 }
 
-ProfileDocument::Line ProfileDocument::Classify(std::string text) {
+CProfileDocument::Line CProfileDocument::Classify(std::string text) {
   Line line;
   std::string_view trimmed = Trim(text);
   if (!trimmed.empty() && trimmed.front() == '[') {
@@ -65,7 +65,7 @@ ProfileDocument::Line ProfileDocument::Classify(std::string text) {
 }
 
 template <typename Visit>
-void ProfileDocument::ForEachEntry(std::string_view section, Visit visit) const {
+void CProfileDocument::ForEachEntry(std::string_view section, Visit visit) const {
   bool inside = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
@@ -77,7 +77,7 @@ void ProfileDocument::ForEachEntry(std::string_view section, Visit visit) const 
   }
 }
 
-std::vector<std::string> ProfileDocument::SectionNames() const {
+std::vector<std::string> CProfileDocument::SectionNames() const {
   std::vector<std::string> names;
   for (const Line& line : lines_) {
     if (line.kind == Kind::Section && !line.name.empty() && !Contains(names, line.name)) {
@@ -87,7 +87,7 @@ std::vector<std::string> ProfileDocument::SectionNames() const {
   return names;
 }
 
-std::vector<std::string> ProfileDocument::KeyNames(std::string_view section) const {
+std::vector<std::string> CProfileDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
   ForEachEntry(section, [&](std::size_t i) {
     if (!Contains(names, lines_[i].name)) names.push_back(lines_[i].name);
@@ -95,13 +95,13 @@ std::vector<std::string> ProfileDocument::KeyNames(std::string_view section) con
   return names;
 }
 
-std::vector<std::string> ProfileDocument::EntryLines(std::string_view section) const {
+std::vector<std::string> CProfileDocument::EntryLines(std::string_view section) const {
   std::vector<std::string> entries;
   ForEachEntry(section, [&](std::size_t i) { entries.emplace_back(Trim(lines_[i].text)); });
   return entries;
 }
 
-bool ProfileDocument::Value(std::string_view section, std::string_view key,
+bool CProfileDocument::Value(std::string_view section, std::string_view key,
                             std::string& value) const {
   bool found = false;
   ForEachEntry(section, [&](std::size_t i) {
@@ -117,7 +117,7 @@ bool ProfileDocument::Value(std::string_view section, std::string_view key,
   return found;
 }
 
-bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
+bool CProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
   std::size_t existing = lines_.size();
   ForEachEntry(section, [&](std::size_t i) {
@@ -153,7 +153,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
   return true;
 }
 
-bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
+bool CProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
   std::vector<std::size_t> doomed;
   ForEachEntry(section, [&](std::size_t i) {
     if (AnsiEqualNoCase(lines_[i].name, key)) doomed.push_back(i);
@@ -164,7 +164,7 @@ bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) 
   return !doomed.empty();
 }
 
-bool ProfileDocument::DeleteSection(std::string_view section) {
+bool CProfileDocument::DeleteSection(std::string_view section) {
   std::vector<Line> kept;
   bool inside = false;
   bool changed = false;
@@ -180,7 +180,7 @@ bool ProfileDocument::DeleteSection(std::string_view section) {
   return changed;
 }
 
-std::string ProfileDocument::Text() const {
+std::string CProfileDocument::Text() const {
   std::string text;
   for (const Line& line : lines_) {
     text += line.text;

@@ -14,9 +14,9 @@ namespace scrivla::platform {
 // comment (";" first) and holds "=" after a non-empty key; anything else is kept as text.
 // Lines above the first section belong to no section. A section name that occurs more than
 // once names one section: its entries are those of every occurrence, in file order.
-class ProfileDocument {
+class CProfileDocument {
  public:
-  explicit ProfileDocument(std::string_view contents);
+  explicit CProfileDocument(std::string_view contents);
 
   // Section names in file order, each once (the first spelling), empty names left out.
   std::vector<std::string> SectionNames() const;

@@ -14,16 +14,16 @@ constexpr std::size_t kIndexFrom = 16;
 
 }  // namespace
 
-std::unique_ptr<RegHiveKey> RegHiveKey::Clone() const {
+std::unique_ptr<CRegHiveKey> CRegHiveKey::Clone() const {
   // The copy's indexes are made when it is first searched for a change (index_code_page_ 0).
-  auto copy = std::make_unique<RegHiveKey>(name_);
+  auto copy = std::make_unique<CRegHiveKey>(name_);
   copy->values_ = values_;
   copy->subkeys_.reserve(subkeys_.size());
   for (const auto& subkey : subkeys_) copy->subkeys_.push_back(subkey->Clone());
   return copy;
 }
 
-void RegHiveKey::Reindex() {
+void CRegHiveKey::Reindex() {
   index_code_page_ = CodePage();
   value_index_.clear();
   subkey_index_.clear();
@@ -37,11 +37,11 @@ void RegHiveKey::Reindex() {
   }
 }
 
-void RegHiveKey::IndexInCurrentCodePage() {
+void CRegHiveKey::IndexInCurrentCodePage() {
   if (index_code_page_ != CodePage()) Reindex();
 }
 
-std::optional<std::size_t> RegHiveKey::SubkeyPosition(std::string_view name) const {
+std::optional<std::size_t> CRegHiveKey::SubkeyPosition(std::string_view name) const {
   if (subkeys_.size() >= kIndexFrom && index_code_page_ == CodePage()) {
     auto found = subkey_index_.find(AnsiToLower(name));
     if (found == subkey_index_.end()) return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<std::size_t> RegHiveKey::SubkeyPosition(std::string_view name) con
   return std::nullopt;
 }
 
-std::optional<std::size_t> RegHiveKey::ValuePosition(std::string_view name) const {
+std::optional<std::size_t> CRegHiveKey::ValuePosition(std::string_view name) const {
   if (values_.size() >= kIndexFrom && index_code_page_ == CodePage()) {
     auto found = value_index_.find(AnsiToLower(name));
     if (found == value_index_.end()) return std::nullopt;
@@ -65,23 +65,23 @@ std::optional<std::size_t> RegHiveKey::ValuePosition(std::string_view name) cons
   return std::nullopt;
 }
 
-RegHiveKey* RegHiveKey::FindSubkey(std::string_view name) {
+CRegHiveKey* CRegHiveKey::FindSubkey(std::string_view name) {
   IndexInCurrentCodePage();
   std::optional<std::size_t> at = SubkeyPosition(name);
   return at ? subkeys_[*at].get() : nullptr;
 }
 
-const RegHiveKey* RegHiveKey::FindSubkey(std::string_view name) const {
+const CRegHiveKey* CRegHiveKey::FindSubkey(std::string_view name) const {
   std::optional<std::size_t> at = SubkeyPosition(name);
   return at ? subkeys_[*at].get() : nullptr;
 }
 
-RegHiveKey& RegHiveKey::CreateSubkey(std::string_view name, bool* created) {
-  if (RegHiveKey* existing = FindSubkey(name)) {
+CRegHiveKey& CRegHiveKey::CreateSubkey(std::string_view name, bool* created) {
+  if (CRegHiveKey* existing = FindSubkey(name)) {
     if (created != nullptr) *created = false;
     return *existing;
   }
-  subkeys_.push_back(std::make_unique<RegHiveKey>(std::string(name)));
+  subkeys_.push_back(std::make_unique<CRegHiveKey>(std::string(name)));
   if (subkeys_.size() == kIndexFrom) {
     Reindex();
   } else if (subkeys_.size() > kIndexFrom) {
@@ -91,7 +91,7 @@ RegHiveKey& RegHiveKey::CreateSubkey(std::string_view name, bool* created) {
   return *subkeys_.back();
 }
 
-bool RegHiveKey::RemoveSubkey(std::string_view name) {
+bool CRegHiveKey::RemoveSubkey(std::string_view name) {
   IndexInCurrentCodePage();
   std::optional<std::size_t> at = SubkeyPosition(name);
   if (!at) return false;
@@ -100,12 +100,12 @@ bool RegHiveKey::RemoveSubkey(std::string_view name) {
   return true;
 }
 
-const RegHiveValue* RegHiveKey::FindValue(std::string_view name) const {
+const RegHiveValue* CRegHiveKey::FindValue(std::string_view name) const {
   std::optional<std::size_t> at = ValuePosition(name);
   return at ? &values_[*at] : nullptr;
 }
 
-void RegHiveKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
+void CRegHiveKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
   IndexInCurrentCodePage();
   if (std::optional<std::size_t> at = ValuePosition(name)) {
     values_[*at].type = type;
@@ -120,7 +120,7 @@ void RegHiveKey::SetValue(std::string_view name, std::uint32_t type, std::string
   }
 }
 
-bool RegHiveKey::RemoveValue(std::string_view name) {
+bool CRegHiveKey::RemoveValue(std::string_view name) {
   IndexInCurrentCodePage();
   std::optional<std::size_t> at = ValuePosition(name);
   if (!at) return false;
@@ -129,7 +129,7 @@ bool RegHiveKey::RemoveValue(std::string_view name) {
   return true;
 }
 
-void RegHiveKey::Clear() {
+void CRegHiveKey::Clear() {
   values_.clear();
   subkeys_.clear();
   Reindex();
@@ -163,9 +163,9 @@ std::optional<std::vector<std::string_view>> SplitRegKeyPath(std::string_view pa
 
 bool IsValidRegValueName(std::string_view name) { return !HasForbiddenCharacter(name); }
 
-RegHiveKey* FindRegKey(RegHiveKey& start, const std::vector<std::string_view>& components,
+CRegHiveKey* FindRegKey(CRegHiveKey& start, const std::vector<std::string_view>& components,
                        std::string* stored_path) {
-  RegHiveKey* key = &start;
+  CRegHiveKey* key = &start;
   for (std::string_view component : components) {
     key = key->FindSubkey(component);
     if (key == nullptr) return nullptr;
@@ -177,20 +177,20 @@ RegHiveKey* FindRegKey(RegHiveKey& start, const std::vector<std::string_view>& c
   return key;
 }
 
-const RegHiveKey* FindRegKey(const RegHiveKey& start,
+const CRegHiveKey* FindRegKey(const CRegHiveKey& start,
                              const std::vector<std::string_view>& components,
                              std::string* stored_path) {
-  return FindRegKey(const_cast<RegHiveKey&>(start), components, stored_path);
+  return FindRegKey(const_cast<CRegHiveKey&>(start), components, stored_path);
 }
 
-RegHiveKey* FindRegKeyByPath(RegHiveKey& root, std::string_view path) {
+CRegHiveKey* FindRegKeyByPath(CRegHiveKey& root, std::string_view path) {
   auto components = SplitRegKeyPath(path);
   if (!components) return nullptr;
   return FindRegKey(root, *components);
 }
 
-const RegHiveKey* FindRegKeyByPath(const RegHiveKey& root, std::string_view path) {
-  return FindRegKeyByPath(const_cast<RegHiveKey&>(root), path);
+const CRegHiveKey* FindRegKeyByPath(const CRegHiveKey& root, std::string_view path) {
+  return FindRegKeyByPath(const_cast<CRegHiveKey&>(root), path);
 }
 
 std::string_view RegRootName(RootKey root) {

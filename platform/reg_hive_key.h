@@ -26,21 +26,21 @@ struct RegHiveValue {
 // Lookups go through an index of the lowered names, so that a key with many thousands of values
 // or subkeys is read and written in time linear in its size; the index is kept in the code page
 // it was made in, and a lookup under another one (after SetCodePage) compares name by name.
-class RegHiveKey {
+class CRegHiveKey {
  public:
-  explicit RegHiveKey(std::string name = {}) : name_(std::move(name)) {}
+  explicit CRegHiveKey(std::string name = {}) : name_(std::move(name)) {}
   // A deep copy, for a write that works on a private copy of the hive.
-  std::unique_ptr<RegHiveKey> Clone() const;
+  std::unique_ptr<CRegHiveKey> Clone() const;
 
   const std::string& name() const { return name_; }
   const std::vector<RegHiveValue>& values() const { return values_; }
   std::size_t subkey_count() const { return subkeys_.size(); }
-  const RegHiveKey& subkey(std::size_t index) const { return *subkeys_[index]; }
+  const CRegHiveKey& subkey(std::size_t index) const { return *subkeys_[index]; }
 
-  RegHiveKey* FindSubkey(std::string_view name);
-  const RegHiveKey* FindSubkey(std::string_view name) const;
+  CRegHiveKey* FindSubkey(std::string_view name);
+  const CRegHiveKey* FindSubkey(std::string_view name) const;
   // The subkey of that name, created (last in order) when missing.
-  RegHiveKey& CreateSubkey(std::string_view name, bool* created = nullptr);
+  CRegHiveKey& CreateSubkey(std::string_view name, bool* created = nullptr);
   // Removes a subkey with everything below it; false when there is none.
   bool RemoveSubkey(std::string_view name);
 
@@ -61,7 +61,7 @@ class RegHiveKey {
 
   std::string name_;
   std::vector<RegHiveValue> values_;
-  std::vector<std::unique_ptr<RegHiveKey>> subkeys_;
+  std::vector<std::unique_ptr<CRegHiveKey>> subkeys_;
   // Lowered name -> position in values_ / subkeys_, lowered in index_code_page_.
   std::unordered_map<std::string, std::size_t> value_index_;
   std::unordered_map<std::string, std::size_t> subkey_index_;
@@ -83,14 +83,14 @@ bool IsValidRegValueName(std::string_view name);
 
 // Walks `components` from `start`; null when a key on the way is missing. `stored_path`, when
 // given, receives the path in the keys' own case, joined by "\".
-const RegHiveKey* FindRegKey(const RegHiveKey& start,
+const CRegHiveKey* FindRegKey(const CRegHiveKey& start,
                              const std::vector<std::string_view>& components,
                              std::string* stored_path = nullptr);
-RegHiveKey* FindRegKey(RegHiveKey& start, const std::vector<std::string_view>& components,
+CRegHiveKey* FindRegKey(CRegHiveKey& start, const std::vector<std::string_view>& components,
                        std::string* stored_path = nullptr);
 // The same for a joined path as RegKey::path() holds it.
-const RegHiveKey* FindRegKeyByPath(const RegHiveKey& root, std::string_view path);
-RegHiveKey* FindRegKeyByPath(RegHiveKey& root, std::string_view path);
+const CRegHiveKey* FindRegKeyByPath(const CRegHiveKey& root, std::string_view path);
+CRegHiveKey* FindRegKeyByPath(CRegHiveKey& root, std::string_view path);
 
 // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT".
 std::string_view RegRootName(RootKey root);

@@ -22,15 +22,15 @@ struct Parsed {
   Status status = ERROR_SUCCESS;
   // Shared, not copied: a hive of many thousands of keys is megabytes, read at every call.
   std::shared_ptr<const std::string> contents = std::make_shared<const std::string>();
-  std::shared_ptr<const RegHiveKey> root;
+  std::shared_ptr<const CRegHiveKey> root;
   std::optional<RegTextError> first_error;
   std::size_t error_count = 0;
 };
 
-class HiveCache {
+class CHiveCache {
  public:
-  static HiveCache& Instance() {
-    static HiveCache cache;
+  static CHiveCache& Instance() {
+    static CHiveCache cache;
     return cache;
   }
 
@@ -66,7 +66,7 @@ class HiveCache {
     }
     parsed.contents = std::make_shared<const std::string>(std::move(contents));
     RegTextParse text = ParseRegText(*parsed.contents, root);
-    auto tree = std::make_shared<RegHiveKey>();
+    auto tree = std::make_shared<CRegHiveKey>();
     ApplyRegTextChanges(*tree, text.changes);
     parsed.root = std::move(tree);
     parsed.error_count = text.errors.size();
@@ -117,22 +117,22 @@ class HiveCache {
 
 }  // namespace
 
-RegHiveStore::Snapshot RegHiveStore::Read(RootKey root) {
+CRegHiveStore::Snapshot CRegHiveStore::Read(RootKey root) {
   std::string path = HivePath(root);
-  HiveCache& cache = HiveCache::Instance();
+  CHiveCache& cache = CHiveCache::Instance();
   Parsed parsed = cache.Load(path, root);
   if (parsed.status != ERROR_SUCCESS) return Snapshot{parsed.status, nullptr};
   cache.Report(path, parsed);
   return Snapshot{ERROR_SUCCESS, parsed.root};
 }
 
-Status RegHiveStore::Modify(RootKey root, const std::function<Status(RegHiveKey&)>& change) {
+Status CRegHiveStore::Modify(RootKey root, const std::function<Status(CRegHiveKey&)>& change) {
   std::string path = HivePath(root);
   std::string folder = path;
   if (PathRemoveFileSpec(folder) && !folder.empty() && !PathIsDirectory(folder)) {
     CreateDirectories(folder);  // a failure shows as the lock's or the write's status
   }
-  HiveCache& cache = HiveCache::Instance();
+  CHiveCache& cache = CHiveCache::Instance();
   Parsed parsed;
   Status result = ERROR_SUCCESS;
   {
@@ -143,7 +143,7 @@ Status RegHiveStore::Modify(RootKey root, const std::function<Status(RegHiveKey&
     if (parsed.first_error) {
       result = ERROR_REGISTRY_CORRUPT;
     } else {
-      std::unique_ptr<RegHiveKey> copy = parsed.root->Clone();
+      std::unique_ptr<CRegHiveKey> copy = parsed.root->Clone();
       result = change(*copy);
       if (result == ERROR_SUCCESS) {
         Parsed written;

@@ -18,11 +18,11 @@ namespace scrivla::platform {
 // it is what the cache saves). A hive that does not parse is reported once per file (until it
 // parses again) with a message box naming its path and the first bad line; what parsed is
 // read, and writes are refused with ERROR_REGISTRY_CORRUPT.
-class RegHiveStore {
+class CRegHiveStore {
  public:
   struct Snapshot {
     Status status = ERROR_SUCCESS;          // ERROR_SUCCESS, or why the file could not be read
-    std::shared_ptr<const RegHiveKey> root;  // null unless status is ERROR_SUCCESS
+    std::shared_ptr<const CRegHiveKey> root;  // null unless status is ERROR_SUCCESS
   };
 
   // The hive of `root` as its file holds it now; a missing file is an empty hive.
@@ -32,7 +32,7 @@ class RegHiveStore {
   // private copy and, when it returns ERROR_SUCCESS and the text differs, replaces the file
   // atomically. The hive's folder is made when missing. Returns the change's status, or why
   // the hive could not be read or written; the file is untouched unless ERROR_SUCCESS.
-  static Status Modify(RootKey root, const std::function<Status(RegHiveKey&)>& change);
+  static Status Modify(RootKey root, const std::function<Status(CRegHiveKey&)>& change);
 };
 
 }  // namespace scrivla::platform

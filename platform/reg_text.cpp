@@ -103,9 +103,9 @@ std::string LittleEndian(std::uint32_t value) {
   return bytes;
 }
 
-class Parser {
+class CParser {
  public:
-  Parser(std::string_view text, RootKey root) : text_(text), root_(root) {}
+  CParser(std::string_view text, RootKey root) : text_(text), root_(root) {}
 
   RegTextParse Run() {
     std::size_t pos = 0;
@@ -378,7 +378,7 @@ void AppendValue(std::string& out, const RegHiveValue& value) {
   out.append(kLineEnd);
 }
 
-void AppendKey(std::string& out, const RegHiveKey& key, std::string_view root_name,
+void AppendKey(std::string& out, const CRegHiveKey& key, std::string_view root_name,
                std::string& path, bool is_root) {
   if (!is_root || !key.values().empty()) {
     out.push_back('[');
@@ -393,7 +393,7 @@ void AppendKey(std::string& out, const RegHiveKey& key, std::string_view root_na
     out.append(kLineEnd);
   }
   for (std::size_t i = 0; i < key.subkey_count(); ++i) {
-    const RegHiveKey& subkey = key.subkey(i);
+    const CRegHiveKey& subkey = key.subkey(i);
     std::size_t length = path.size();
     if (!path.empty()) path.push_back('\\');
     path.append(subkey.name());
@@ -454,26 +454,26 @@ RegTextParse ParseRegText(std::string_view text, RootKey root) {
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     std::string converted = Utf8ToAnsi(text.substr(3));
-    return Parser(converted, root).Run();
+    return CParser(converted, root).Run();
   }
-  return Parser(text, root).Run();
+  return CParser(text, root).Run();
 }
 
-void ApplyRegTextChanges(RegHiveKey& root, const std::vector<RegTextChange>& changes) {
+void ApplyRegTextChanges(CRegHiveKey& root, const std::vector<RegTextChange>& changes) {
   for (const RegTextChange& change : changes) {
     if (change.kind == RegTextChange::Kind::DeleteKey) {
       if (change.path.empty()) {
         root.Clear();
         continue;
       }
-      RegHiveKey* parent = &root;
+      CRegHiveKey* parent = &root;
       for (std::size_t i = 0; parent != nullptr && i + 1 < change.path.size(); ++i) {
         parent = parent->FindSubkey(change.path[i]);
       }
       if (parent != nullptr) parent->RemoveSubkey(change.path.back());
       continue;
     }
-    RegHiveKey* key = &root;
+    CRegHiveKey* key = &root;
     for (const std::string& component : change.path) key = &key->CreateSubkey(component);
     if (change.kind == RegTextChange::Kind::SetValue) {
       key->SetValue(change.name, change.type, change.data);
@@ -483,7 +483,7 @@ void ApplyRegTextChanges(RegHiveKey& root, const std::vector<RegTextChange>& cha
   }
 }
 
-std::string WriteRegText(const RegHiveKey& key, RootKey root, std::string_view key_path) {
+std::string WriteRegText(const CRegHiveKey& key, RootKey root, std::string_view key_path) {
   std::string out(kHeader);
   out.append(kLineEnd);
   out.append(kLineEnd);

@@ -63,11 +63,11 @@ std::string RegTextToAnsi(std::string_view text);
 // that does not parse is left out, and so are the values below a key line that does not.
 RegTextParse ParseRegText(std::string_view text, RootKey root);
 // Applies the changes in order.
-void ApplyRegTextChanges(RegHiveKey& root, const std::vector<RegTextChange>& changes);
+void ApplyRegTextChanges(CRegHiveKey& root, const std::vector<RegTextChange>& changes);
 
 // The ".reg" text of `key` and everything below it: its own block (the root's only when it has
 // values), then its subkeys depth first in their order. `key_path` is the key's path below
 // `root` in its own case ("" for the root).
-std::string WriteRegText(const RegHiveKey& key, RootKey root, std::string_view key_path);
+std::string WriteRegText(const CRegHiveKey& key, RootKey root, std::string_view key_path);
 
 }  // namespace scrivla::platform

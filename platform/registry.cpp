@@ -85,8 +85,8 @@ Status CopyData(const RegHiveValue& value, std::uint32_t* type, void* data, std:
 // The key behind an open handle in a fresh read of its hive.
 struct OpenedKey {
   Status status = ERROR_SUCCESS;
-  RegHiveStore::Snapshot snapshot;
-  const RegHiveKey* key = nullptr;
+  CRegHiveStore::Snapshot snapshot;
+  const CRegHiveKey* key = nullptr;
 };
 
 OpenedKey Resolve(const RegKey& handle, std::uint32_t needed_rights) {
@@ -99,7 +99,7 @@ OpenedKey Resolve(const RegKey& handle, std::uint32_t needed_rights) {
     opened.status = ERROR_ACCESS_DENIED;
     return opened;
   }
-  opened.snapshot = RegHiveStore::Read(handle.root());
+  opened.snapshot = CRegHiveStore::Read(handle.root());
   if (opened.snapshot.status != ERROR_SUCCESS) {
     opened.status = opened.snapshot.status;
     return opened;
@@ -175,6 +175,7 @@ Status RegOpenKey(const RegKey& parent, std::string_view subkey, std::uint32_t a
                   RegKey& result) {
   // `result` may be `parent` itself: everything needed of the parent is read first.
   const RootKey root = parent.root();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy, `result` may overwrite it
   const std::string parent_path = parent.path();
   OpenedKey base = Resolve(parent, 0);
   std::optional<std::vector<std::string_view>> components = SplitRegKeyPath(subkey);
@@ -200,6 +201,7 @@ Status RegCreateKey(const RegKey& parent, std::string_view subkey, std::uint32_t
   if (created != nullptr) *created = false;
   // `result` may be `parent` itself: everything needed of the parent is read first.
   const RootKey root = parent.root();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy, `result` may overwrite it
   const std::string parent_path = parent.path();
   const std::uint32_t parent_access = parent.access();
   OpenedKey base = Resolve(parent, 0);
@@ -223,8 +225,8 @@ Status RegCreateKey(const RegKey& parent, std::string_view subkey, std::uint32_t
     if ((parent_access & KEY_CREATE_SUB_KEY) == 0 || MachineGuarded(root)) {
       status = ERROR_ACCESS_DENIED;
     } else {
-      status = RegHiveStore::Modify(root, [&](RegHiveKey& hive) {
-        RegHiveKey* key = FindRegKeyByPath(hive, parent_path);
+      status = CRegHiveStore::Modify(root, [&](CRegHiveKey& hive) {
+        CRegHiveKey* key = FindRegKeyByPath(hive, parent_path);
         if (key == nullptr) return ERROR_KEY_DELETED;
         below.clear();
         for (std::string_view component : *components) {
@@ -261,8 +263,8 @@ Status RegSetValue(const RegKey& key, std::string_view name, std::uint32_t type,
   if (!IsValidRegValueName(name) || (data == nullptr && size > 0)) return ERROR_INVALID_PARAMETER;
   std::string bytes;
   if (size > 0) bytes.assign(static_cast<const char*>(data), size);
-  return RegHiveStore::Modify(key.root(), [&](RegHiveKey& root) {
-    RegHiveKey* target = FindRegKeyByPath(root, key.path());
+  return CRegHiveStore::Modify(key.root(), [&](CRegHiveKey& root) {
+    CRegHiveKey* target = FindRegKeyByPath(root, key.path());
     if (target == nullptr) return ERROR_KEY_DELETED;
     target->SetValue(name, type, std::move(bytes));
     return ERROR_SUCCESS;
@@ -272,8 +274,8 @@ Status RegSetValue(const RegKey& key, std::string_view name, std::uint32_t type,
 Status RegDeleteValue(const RegKey& key, std::string_view name) {
   Status status = CheckWritable(key, KEY_SET_VALUE);
   if (status != ERROR_SUCCESS) return status;
-  return RegHiveStore::Modify(key.root(), [&](RegHiveKey& root) {
-    RegHiveKey* target = FindRegKeyByPath(root, key.path());
+  return CRegHiveStore::Modify(key.root(), [&](CRegHiveKey& root) {
+    CRegHiveKey* target = FindRegKeyByPath(root, key.path());
     if (target == nullptr) return ERROR_KEY_DELETED;
     return target->RemoveValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
@@ -309,16 +311,16 @@ Status DeleteKey(const RegKey& parent, std::string_view subkey, bool whole_tree)
   if (!components) return ERROR_INVALID_PARAMETER;
   if (components->empty() && !whole_tree) return ERROR_INVALID_PARAMETER;
   if (MachineGuarded(parent.root())) return ERROR_ACCESS_DENIED;
-  return RegHiveStore::Modify(parent.root(), [&](RegHiveKey& root) {
-    RegHiveKey* base = FindRegKeyByPath(root, parent.path());
+  return CRegHiveStore::Modify(parent.root(), [&](CRegHiveKey& root) {
+    CRegHiveKey* base = FindRegKeyByPath(root, parent.path());
     if (base == nullptr) return ERROR_KEY_DELETED;
     if (components->empty()) {
       base->Clear();
       return ERROR_SUCCESS;
     }
     std::vector<std::string_view> above(components->begin(), components->end() - 1);
-    RegHiveKey* holder = FindRegKey(*base, above);
-    RegHiveKey* target = holder != nullptr ? holder->FindSubkey(components->back()) : nullptr;
+    CRegHiveKey* holder = FindRegKey(*base, above);
+    CRegHiveKey* target = holder != nullptr ? holder->FindSubkey(components->back()) : nullptr;
     if (target == nullptr) return ERROR_FILE_NOT_FOUND;
     if (!whole_tree && target->subkey_count() > 0) return ERROR_ACCESS_DENIED;
     holder->RemoveSubkey(components->back());
@@ -340,10 +342,10 @@ Status ExportHive(RootKey root, std::string_view key_path, std::string& text) {
   text.clear();
   std::optional<std::vector<std::string_view>> components = SplitRegKeyPath(key_path);
   if (!components) return ERROR_INVALID_PARAMETER;
-  RegHiveStore::Snapshot snapshot = RegHiveStore::Read(root);
+  CRegHiveStore::Snapshot snapshot = CRegHiveStore::Read(root);
   if (snapshot.status != ERROR_SUCCESS) return snapshot.status;
   std::string stored_path;
-  const RegHiveKey* key = FindRegKey(*snapshot.root, *components, &stored_path);
+  const CRegHiveKey* key = FindRegKey(*snapshot.root, *components, &stored_path);
   if (key == nullptr) return ERROR_FILE_NOT_FOUND;
   text = WriteRegText(*key, root, stored_path);
   return ERROR_SUCCESS;
@@ -370,7 +372,7 @@ Status ImportHive(RootKey root, std::string_view text, std::string* error_messag
       return ERROR_ACCESS_DENIED;
     }
   }
-  return RegHiveStore::Modify(root, [&](RegHiveKey& hive) {
+  return CRegHiveStore::Modify(root, [&](CRegHiveKey& hive) {
     ApplyRegTextChanges(hive, parse.changes);
     return ERROR_SUCCESS;
   });

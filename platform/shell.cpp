@@ -51,6 +51,7 @@ void CleanSignals(posix_spawnattr_t& attributes, short flags) {
 // The argv of `arguments`, which must outlive it.
 std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   return argv;
@@ -175,8 +176,7 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
       }
     }
     const pid_t waited = waitpid(child, &wait_status, open_pipe ? WNOHANG : 0);
-    if (waited == child) ended = true;
-    else if (waited < 0 && errno != EINTR) ended = true;
+    if (waited == child || (waited < 0 && errno != EINTR)) ended = true;
   }
   // What it and the programs it started write until they close the pipe: they usually end
   // with it, but what outlives it by more than two seconds is not waited for.

@@ -54,6 +54,7 @@ bool IsUtf8Name(const std::string& name) {
 
 std::string Convert(std::string_view text, const char* to, const char* from) {
   iconv_t converter = iconv_open(to, from);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure
   if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text);
   std::string out;
   std::string input(text);

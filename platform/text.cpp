@@ -87,9 +87,11 @@ std::unique_ptr<CodePageTable> BuildTable(int index) {
   table->from_bmp.assign(0x10000, -1);
   // "UTF-32LE" rather than "UTF-32" so no byte-order mark is written.
   iconv_t converter = iconv_open("UTF-32LE", kCodePages[index].iconv_name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure
+  const bool opened = converter != reinterpret_cast<iconv_t>(-1);
   for (int byte = 0; byte < 256; ++byte) {
     char32_t cp;
-    if (converter != reinterpret_cast<iconv_t>(-1)) {
+    if (opened) {
       cp = DecodeByte(converter, static_cast<unsigned char>(byte));
     } else {
       // Without the converter module only the Latin-1 identity is certain.
@@ -101,7 +103,7 @@ std::unique_ptr<CodePageTable> BuildTable(int index) {
       table->from_bmp[cp] = static_cast<std::int16_t>(byte);
     }
   }
-  if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+  if (opened) iconv_close(converter);
 
   locale_t locale = UnicodeLocale();
   for (int byte = 0; byte < 256; ++byte) {

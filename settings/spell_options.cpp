@@ -126,7 +126,7 @@ const std::vector<OfferedLanguage>& CSpellOptions::Offered(
 std::string CSpellOptions::LocateDictionary(const std::string& name) {
   if (name.empty()) return {};
   for (const std::string& folder : Installed().folders) {
-    const std::string path = platform::PathJoin(folder, name);
+    std::string path = platform::PathJoin(folder, name);
     if (platform::PathFileExists(path) && !platform::PathIsDirectory(path)) return path;
   }
   return {};
@@ -292,9 +292,7 @@ void CSpellOptions::LoadSource(COptionsSource& source) {
   std::optional<std::string> language = source.ReadLanguage();
   source_had_language_ = language.has_value();
   if (language && !language->empty()) {
-    if (Contains(GetLanguages(), *language)) {
-      SetLanguage(std::move(*language));
-    } else if (KeepUninstalledLanguage(*language)) {
+    if (Contains(GetLanguages(), *language) || KeepUninstalledLanguage(*language)) {
       SetLanguage(std::move(*language));
     }
   }

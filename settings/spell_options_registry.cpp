@@ -120,9 +120,9 @@ std::string HexBytes(std::string_view bytes) {
   return out;
 }
 
-class RegText {
+class CRegText {
  public:
-  RegText() : text_("Windows Registry Editor Version 5.00\r\n") {}
+  CRegText() : text_("Windows Registry Editor Version 5.00\r\n") {}
 
   void Key(std::string_view path) { text_ += "\r\n[HKEY_CURRENT_USER\\" + std::string(path) + "]\r\n"; }
   void DeleteKey(std::string_view path) {
@@ -289,7 +289,7 @@ void CSpellOptionsRegistry::Save() {
   // Values and custom dictionaries go in as one change of the hive: a crash or a full disk
   // leaves either the old settings whole or the new ones, never a key without its
   // dictionaries.
-  RegText text;
+  CRegText text;
   text.Key(kProductKey);
   for (CheckingOption option : kSaveOrder) {
     std::int32_t value = OptionField(option);
@@ -375,7 +375,7 @@ std::vector<std::string> CSpellOptionsRegistry::GetOnlineDicNames() {
 
   // The seed lands in one change, so that an interrupted copy never leaves a partial list
   // that would stop the rest from ever being copied.
-  RegText text;
+  CRegText text;
   text.Key(kOnlineDicsKey);
   for (const std::string& name : names) {
     text.String(name, QueryString(machine, name).value_or(std::string()));

@@ -49,6 +49,7 @@ struct Run {
 Run Command(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "scrivla");
   std::vector<const char*> argv;
+  argv.reserve(arguments.size());
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::istringstream in;
   std::ostringstream out;

@@ -84,10 +84,10 @@ std::string FieldsPage(int fields) {
     const std::string n = std::to_string(i);
     switch (i % 4) {
       case 0:
-        html += "<div class=row><label>Name " + n + "</label><input name=f" + n + " value='teh value " + n + "'></div>";
+        html.append("<div class=row><label>Name ").append(n).append("</label><input name=f").append(n).append(" value='teh value ").append(n).append("'></div>");
         break;
       case 1:
-        html += "<div style='display:block'><textarea name=t" + n + ">some teh text " + n + "</textarea></div>";
+        html.append("<div style='display:block'><textarea name=t").append(n).append(">some teh text ").append(n).append("</textarea></div>");
         break;
       case 2:
         html += "<p><input type=password value=secret><input type=hidden value=" + n + "></p>";

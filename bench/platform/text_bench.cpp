@@ -18,6 +18,7 @@ using scrivla::platform::Utf8ToUtf16;
 // sign, a character 1252 lacks and an emoji now and then.
 const std::u16string& SampleUtf16() {
   static const std::u16string text = [] {
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): a literal split ends a hex escape
     const char* words[] = {"the",   "caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e",
                            "spelling", "checker",  "\xE2\x82\xAC" "5", "\xC3\x86r\xC3\xB8",
                            "r\xC3\xA9sum\xC3\xA9", "\xC4\x80", "\xF0\x9F\x98\x80", "words\r\n"};

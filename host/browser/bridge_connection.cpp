@@ -56,7 +56,7 @@ void CBridgeConnection::Refuse(const Json* message, const std::string& why) {
 }
 
 bool CBridgeConnection::ReadOne(std::int64_t awaited, std::string_view awaited_op,
-                                CBridgeReply* reply, bool* answered) {
+                                BridgeReply* reply, bool* answered) {
   std::optional<std::string> text = transport_->ReceiveText();
   if (!text) {
     closed_ = true;
@@ -117,9 +117,9 @@ Json Envelope(BridgeRoute route, std::int64_t id, std::string_view op, Json args
 
 }  // namespace
 
-CBridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t tab,
+BridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t tab,
                                      std::int64_t frame) {
-  CBridgeReply reply;
+  BridgeReply reply;
   if (closed_) {
     reply.error = "the browser is gone";
     return reply;
@@ -161,13 +161,13 @@ bool CBridgeConnection::Post(std::string_view op, Json args, std::int64_t tab,
   return true;
 }
 
-std::optional<CBridgeRequest> CBridgeConnection::NextRequest() {
+std::optional<BridgeRequest> CBridgeConnection::NextRequest() {
   while (kept_.empty()) {
     bool answered = false;
-    CBridgeReply ignored;
+    BridgeReply ignored;
     if (!ReadOne(0, "", &ignored, &answered)) return std::nullopt;
   }
-  CBridgeRequest request = std::move(kept_.front());
+  BridgeRequest request = std::move(kept_.front());
   kept_.pop_front();
   return request;
 }

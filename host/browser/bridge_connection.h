@@ -42,21 +42,22 @@ class CStreamBridgeTransport : public IBridgeTransport {
 };
 
 // The answer to one of the host's requests.
-struct CBridgeReply {
+struct BridgeReply {
   bool ok = false;
   Json result;        // the result object when ok
   std::string error;  // why not, when not ok (the extension's reason, or the host's)
 };
 
 // A request of the extension, validated.
-struct CBridgeRequest {
+// NOLINTNEXTLINE(bugprone-exception-escape): the implicit move is Json's, which does not throw
+struct BridgeRequest {
   std::int64_t id = 0;
   std::string op;
   Json args;
 };
 
 // Counts of what crossed, for the benchmarks and the notes.
-struct CBridgeStats {
+struct BridgeStats {
   std::uint64_t round_trips = 0;  // requests answered (each waited for its response)
   std::uint64_t posted = 0;       // requests sent without waiting
   std::uint64_t refused = 0;      // messages refused as malformed
@@ -72,33 +73,33 @@ class CBridgeConnection {
   explicit CBridgeConnection(std::shared_ptr<IBridgeTransport> transport);
 
   // `tab` and `frame` are put into the envelope when the operation is routed so.
-  CBridgeReply Call(std::string_view op, Json args, std::int64_t tab = -1, std::int64_t frame = -1);
+  BridgeReply Call(std::string_view op, Json args, std::int64_t tab = -1, std::int64_t frame = -1);
   bool Post(std::string_view op, Json args, std::int64_t tab = -1, std::int64_t frame = -1);
 
   // The next request of the extension: a kept one first, else the next that arrives.
   // nullopt when the connection has ended.
-  std::optional<CBridgeRequest> NextRequest();
+  std::optional<BridgeRequest> NextRequest();
   bool Reply(std::int64_t id, std::string_view op, Json result);
   bool ReplyError(std::int64_t id, std::string_view error);
 
   bool closed() const { return closed_; }
-  const CBridgeStats& stats() const { return stats_; }
+  const BridgeStats& stats() const { return stats_; }
   // The last reason a message was refused (for notes and tests).
   const std::string& last_refusal() const { return last_refusal_; }
 
  private:
   bool SendMessage(const Json& message);
   // Reads one message: true when it was kept or consumed; false when the connection ended.
-  bool ReadOne(std::int64_t awaited, std::string_view awaited_op, CBridgeReply* reply,
+  bool ReadOne(std::int64_t awaited, std::string_view awaited_op, BridgeReply* reply,
                bool* answered);
   void Refuse(const Json* message, const std::string& why);
 
   std::shared_ptr<IBridgeTransport> transport_;
   const CBridgeSchema& schema_;
   std::int64_t next_id_ = 1;
-  std::deque<CBridgeRequest> kept_;
+  std::deque<BridgeRequest> kept_;
   bool closed_ = false;
-  CBridgeStats stats_;
+  BridgeStats stats_;
   std::string last_refusal_;
 };
 

@@ -103,10 +103,10 @@ CBridgeHost::CBridgeHost(std::shared_ptr<CBridgeConnection> connection)
     : connection_(std::move(connection)) {}
 
 void CBridgeHost::Run() {
-  while (std::optional<CBridgeRequest> request = connection_->NextRequest()) Serve(*request);
+  while (std::optional<BridgeRequest> request = connection_->NextRequest()) Serve(*request);
 }
 
-void CBridgeHost::Serve(const CBridgeRequest& request) {
+void CBridgeHost::Serve(const BridgeRequest& request) {
   if (request.op == "hello") {
     connection_->Reply(request.id, "hello", {{"host", "scrivla"}, {"protocol", CBridgeSchema::Get().version()}});
   } else if (request.op == "menus") {

@@ -24,7 +24,7 @@ class CBridgeHost {
 
   // Serves requests until the connection ends.
   void Run();
-  void Serve(const CBridgeRequest& request);
+  void Serve(const BridgeRequest& request);
 
   // The entries of "menus". A MenuExt entry runs SPELLCHECK.HTM, SPELLOPTION.HTM or
   // LOOKUPMEANING.HTM when its URL is the res:// URL of that page, or the lookup template

@@ -54,7 +54,7 @@ std::shared_ptr<document::IHostWindow> CBrowserWindow::open(std::u16string_view 
                                                             bool replace) {
   // Only web pages are opened for the page: no other scheme, whatever the URL was made of.
   if (!HasScheme(url, u"http://") && !HasScheme(url, u"https://")) return nullptr;
-  CBridgeReply reply = page_->connection().Call(
+  BridgeReply reply = page_->connection().Call(
       "open", {{"url", Json16(url)}, {"name", Json16(name)}, {"features", Json16(features)},
                {"replace", replace}},
       page_->tab());
@@ -321,21 +321,21 @@ const CBrowserElementPlace* PlaceOf(IHostElement& element) {
 }
 
 template <class I>
-std::optional<std::u16string> TBrowserElement<I>::get_tagName() {
+std::optional<std::u16string> CBrowserElementBase<I>::get_tagName() {
   const BrowserElement* data = Data();
   if (data == nullptr) return std::nullopt;
   return data->tag;
 }
 
 template <class I>
-std::shared_ptr<document::IHostElementCollection> TBrowserElement<I>::get_children() {
+std::shared_ptr<document::IHostElementCollection> CBrowserElementBase<I>::get_children() {
   const BrowserElement* data = Data();
   if (data == nullptr) return nullptr;
   return std::make_shared<CBrowserChildren>(page_, frame_, data->children);
 }
 
 template <class I>
-std::optional<CHostVariant> TBrowserElement<I>::getAttribute(std::u16string_view name, long) {
+std::optional<CHostVariant> CBrowserElementBase<I>::getAttribute(std::u16string_view name, long) {
   const BrowserElement* data = Data();
   if (data == nullptr) return std::nullopt;
   const std::u16string lower = AsciiLower(name);
@@ -354,21 +354,21 @@ std::optional<CHostVariant> TBrowserElement<I>::getAttribute(std::u16string_view
   }
   if (value != nullptr) return CHostVariant::String(*value);
   if (!is_long) return CHostVariant::Null();
-  CBridgeReply reply = page_->Call(frame_, "attribute", {{"element", id_}, {"name", Json16(lower)}});
+  BridgeReply reply = page_->Call(frame_, "attribute", {{"element", id_}, {"name", Json16(lower)}});
   if (!reply.ok) return std::nullopt;
   if (reply.result["value"].is_null()) return CHostVariant::Null();
   return CHostVariant::String(JsonString16(reply.result["value"]));
 }
 
 template <class I>
-std::shared_ptr<document::IHostStyle> TBrowserElement<I>::get_style() {
+std::shared_ptr<document::IHostStyle> CBrowserElementBase<I>::get_style() {
   const BrowserElement* data = Data();
   if (data == nullptr) return nullptr;
   return std::make_shared<CBrowserStyle>(data->display, data->visibility);
 }
 
 template <class I>
-std::shared_ptr<IHostElement> TBrowserElement<I>::get_parentTextEdit() {
+std::shared_ptr<IHostElement> CBrowserElementBase<I>::get_parentTextEdit() {
   const BrowserElement* data = Data();
   BrowserFrame* frame = page_->Frame(frame_);
   if (data == nullptr || frame == nullptr || !data->in_body) return nullptr;
@@ -376,29 +376,29 @@ std::shared_ptr<IHostElement> TBrowserElement<I>::get_parentTextEdit() {
 }
 
 template <class I>
-std::shared_ptr<IHostDocument> TBrowserElement<I>::get_document() {
+std::shared_ptr<IHostDocument> CBrowserElementBase<I>::get_document() {
   return page_->DocumentOf(frame_);
 }
 
 template <class I>
-bool TBrowserElement<I>::fireEvent(std::u16string_view event) {
-  CBridgeReply reply = page_->Call(frame_, "fire", {{"element", id_}, {"event", Json16(event)}});
+bool CBrowserElementBase<I>::fireEvent(std::u16string_view event) {
+  BridgeReply reply = page_->Call(frame_, "fire", {{"element", id_}, {"event", Json16(event)}});
   return reply.ok && reply.result["dispatched"].get<bool>();
 }
 
 template <class I>
-std::shared_ptr<IHostTextRange> TBrowserElement<I>::FieldRange() {
+std::shared_ptr<IHostTextRange> CBrowserElementBase<I>::FieldRange() {
   std::shared_ptr<CBrowserStory> story = page_->Story(frame_, id_);
   if (!story) return nullptr;
   return std::make_shared<CBrowserTextRange>(page_, story, 0, story->size());
 }
 
-template class TBrowserElement<document::IHostElement>;
-template class TBrowserElement<document::IHostBodyElement>;
-template class TBrowserElement<document::IHostDivElement>;
-template class TBrowserElement<document::IHostTextAreaElement>;
-template class TBrowserElement<document::IHostInputElement>;
-template class TBrowserElement<document::IHostObjectElement>;
+template class CBrowserElementBase<document::IHostElement>;
+template class CBrowserElementBase<document::IHostBodyElement>;
+template class CBrowserElementBase<document::IHostDivElement>;
+template class CBrowserElementBase<document::IHostTextAreaElement>;
+template class CBrowserElementBase<document::IHostInputElement>;
+template class CBrowserElementBase<document::IHostObjectElement>;
 
 std::shared_ptr<IHostTextRange> CBrowserBodyElement::createTextRange() {
   std::shared_ptr<CBrowserStory> story = page_->Story(frame_, id_);

@@ -147,9 +147,9 @@ const CBrowserElementPlace* PlaceOf(document::IHostElement& element);
 
 // What every element of a live page shares; `Interface` is the element's own kind.
 template <class Interface>
-class TBrowserElement : public Interface, public CBrowserElementPlace {
+class CBrowserElementBase : public Interface, public CBrowserElementPlace {
  public:
-  TBrowserElement(std::shared_ptr<CBrowserPage> page, std::int64_t frame, std::int64_t id)
+  CBrowserElementBase(std::shared_ptr<CBrowserPage> page, std::int64_t frame, std::int64_t id)
       : CBrowserElementPlace(std::move(page), frame, id) {}
 
   std::shared_ptr<document::IHostElement> QueryElement() override {
@@ -170,44 +170,44 @@ class TBrowserElement : public Interface, public CBrowserElementPlace {
   std::shared_ptr<document::IHostTextRange> FieldRange();
 };
 
-class CBrowserElement : public TBrowserElement<document::IHostElement> {
+class CBrowserElement : public CBrowserElementBase<document::IHostElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
 };
 
-class CBrowserBodyElement : public TBrowserElement<document::IHostBodyElement> {
+class CBrowserBodyElement : public CBrowserElementBase<document::IHostBodyElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
   std::shared_ptr<document::IHostBodyElement> QueryBodyElement() override { return Self<IHostBodyElement>(); }
   std::shared_ptr<document::IHostTextRange> createTextRange() override;
 };
 
-class CBrowserDivElement : public TBrowserElement<document::IHostDivElement> {
+class CBrowserDivElement : public CBrowserElementBase<document::IHostDivElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
   std::shared_ptr<document::IHostDivElement> QueryDivElement() override { return Self<IHostDivElement>(); }
 };
 
-class CBrowserTextAreaElement : public TBrowserElement<document::IHostTextAreaElement> {
+class CBrowserTextAreaElement : public CBrowserElementBase<document::IHostTextAreaElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
   std::shared_ptr<document::IHostTextAreaElement> QueryTextAreaElement() override {
     return Self<IHostTextAreaElement>();
   }
   std::shared_ptr<document::IHostTextRange> createTextRange() override { return FieldRange(); }
 };
 
-class CBrowserInputElement : public TBrowserElement<document::IHostInputElement> {
+class CBrowserInputElement : public CBrowserElementBase<document::IHostInputElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
   std::shared_ptr<document::IHostInputElement> QueryInputElement() override { return Self<IHostInputElement>(); }
   std::optional<std::u16string> get_type() override;
   std::shared_ptr<document::IHostTextRange> createTextRange() override { return FieldRange(); }
 };
 
-class CBrowserObjectElement : public TBrowserElement<document::IHostObjectElement> {
+class CBrowserObjectElement : public CBrowserElementBase<document::IHostObjectElement> {
  public:
-  using TBrowserElement::TBrowserElement;
+  using CBrowserElementBase::CBrowserElementBase;
   std::shared_ptr<document::IHostObjectElement> QueryObjectElement() override {
     return Self<IHostObjectElement>();
   }

@@ -75,7 +75,7 @@ std::shared_ptr<document::IHostSelection> CBrowserPage::SelectionOf(std::int64_t
   });
 }
 
-CBridgeReply CBrowserPage::Call(std::int64_t frame, std::string_view op, Json args) {
+BridgeReply CBrowserPage::Call(std::int64_t frame, std::string_view op, Json args) {
   auto it = frames_.find(frame);
   if (it != frames_.end()) it->second.selection_fresh = false;
   return connection_->Call(op, std::move(args), tab_, frame);
@@ -100,7 +100,7 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
   std::size_t from = 0;
   bool first = true;
   while (true) {
-    CBridgeReply reply = connection_->Call("snapshot", {{"from", from}}, tab_, frame.frame);
+    BridgeReply reply = connection_->Call("snapshot", {{"from", from}}, tab_, frame.frame);
     if (!reply.ok) return false;
     const Json& r = reply.result;
     if (first) {
@@ -204,7 +204,7 @@ std::optional<std::u32string> CBrowserPage::FetchStoryText(
   std::u32string text;
   std::size_t from = 0;
   while (true) {
-    CBridgeReply reply = Call(frame, "story", {{"element", element}, {"from", from}});
+    BridgeReply reply = Call(frame, "story", {{"element", element}, {"from", from}});
     if (!reply.ok) return std::nullopt;
     text += CodePointsOfUtf8(reply.result["text"].get<std::string>());
     if (bounds != nullptr && from == 0) {
@@ -254,7 +254,7 @@ std::optional<BrowserSelection> CBrowserPage::CurrentSelection(std::int64_t fram
   BrowserFrame* data = Frame(frame);
   if (data == nullptr) return std::nullopt;
   if (!data->selection_fresh) {
-    CBridgeReply reply = Call(frame, "selection", Json::object());
+    BridgeReply reply = Call(frame, "selection", Json::object());
     if (!reply.ok) return std::nullopt;
     data->selection = SelectionOfJson(reply.result["selection"]);
   }

@@ -96,7 +96,7 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   // The current selection of a frame (the snapshot's while fresh).
   std::optional<BrowserSelection> CurrentSelection(std::int64_t frame);
   // Calls and posts to a frame (they end the freshness of its snapshot's selection).
-  CBridgeReply Call(std::int64_t frame, std::string_view op, Json args);
+  BridgeReply Call(std::int64_t frame, std::string_view op, Json args);
   bool Post(std::int64_t frame, std::string_view op, Json args);
 
  private:

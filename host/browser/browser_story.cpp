@@ -65,7 +65,7 @@ std::u32string CodePointsOfUtf8(std::string_view utf8) {
     const unsigned char c = utf8[i];
     int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (n == 0 || i + n > utf8.size()) {
-      out += 0xFFFD;
+      out += U'\uFFFD';
       ++i;
       continue;
     }
@@ -77,7 +77,7 @@ std::u32string CodePointsOfUtf8(std::string_view utf8) {
       cp = (cp << 6) | (d & 0x3F);
     }
     if (!good || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-      out += 0xFFFD;
+      out += U'\uFFFD';
       ++i;
       continue;
     }
@@ -97,10 +97,10 @@ std::u32string CodePointsOfText(std::u16string_view text) {
       out += U'\n';
     } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                text[i + 1] <= 0xDFFF) {
-      out += 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      out += static_cast<char32_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out += 0xFFFD;
+      out += U'\uFFFD';
     } else {
       out += c;
     }

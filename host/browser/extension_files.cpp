@@ -116,7 +116,7 @@ std::string ExtensionIconPng(int id, int scale) {
   const std::uint32_t w = icon->width * scale;
   const std::uint32_t h = icon->height * scale;
   std::string raw;
-  raw.reserve((w * 4 + 1) * h);
+  raw.reserve((std::size_t{w} * 4 + 1) * h);
   for (std::uint32_t y = 0; y < h; ++y) {
     raw += '\0';  // no filter
     for (std::uint32_t x = 0; x < w; ++x) {

@@ -256,9 +256,7 @@ class CBodyTextBuilder {
         DecodeUtf8(t.text), !IsRawTextTag(parent.lower_tag));
     for (const DecodedChar& c : chars) {
       const StoryChar sc{c.cp, index | (c.locked ? StoryChar::kLocked : 0u), c.begin, c.end};
-      if (pre_depth_ > 0) {
-        Emit(sc);
-      } else if (IsCollapsible(c.cp)) {
+      if (pre_depth_ == 0 && IsCollapsible(c.cp)) {
         if (at_line_start_ || pending_break_ || pending_tab_) continue;  // not shown
         if (has_space_) {
           if (space_.region() == index && space_.end == c.begin && !c.locked) space_.end = c.end;

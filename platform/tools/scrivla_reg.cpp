@@ -30,7 +30,7 @@ constexpr int kExitUsage = 2;
 
 // A command line has nobody to click a box: boxes (a damaged hive's report) are printed on
 // standard error and answered with their first button.
-class StandardErrorAnswerer : public scrivla::platform::ModalAnswerer {
+class CStandardErrorAnswerer : public scrivla::platform::ModalAnswerer {
  public:
   int ShowMessageBox(const scrivla::platform::MessageBoxRequest& request) override {
     std::cerr << "scrivla-reg: " << request.caption << ": " << request.text << "\n";
@@ -110,8 +110,9 @@ int Import(RootKey root, const std::string& root_name, const std::string& file) 
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): what escapes (out of memory) ends the tool, as meant
 int main(int argc, char** argv) {
-  scrivla::platform::SetModalAnswerer(std::make_shared<StandardErrorAnswerer>());
+  scrivla::platform::SetModalAnswerer(std::make_shared<CStandardErrorAnswerer>());
 
   CLI::App app{
       "Exports and imports Scrivla's registry hives in the \".reg\" text format.\n"

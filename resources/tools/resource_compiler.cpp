@@ -67,7 +67,7 @@ struct Line {
   std::vector<Token> tokens;
 };
 
-class Definitions {
+class CDefinitions {
  public:
   void Add(const std::string& name, const std::string& value) { values_[name] = value; }
 
@@ -103,7 +103,7 @@ int HexDigit(char c) {
 }
 
 std::vector<Line> Tokenize(const std::string& contents, const std::string& path,
-                           const Definitions& definitions) {
+                           const CDefinitions& definitions) {
   std::vector<Line> lines;
   std::istringstream in(contents);
   std::string raw;
@@ -280,9 +280,9 @@ const std::map<std::string, std::string>& DialogStyles() {
   return styles;
 }
 
-class Parser {
+class CParser {
  public:
-  Parser(std::string path, Resources& out, const Definitions& definitions)
+  CParser(std::string path, Resources& out, const CDefinitions& definitions)
       : path_(std::move(path)), out_(out), definitions_(definitions) {}
 
   void Run() {
@@ -552,7 +552,7 @@ class Parser {
         Tokenize(ReadWholeFile(pix_path, path_, image.line), pix_path, definitions_);
     std::map<char, std::uint32_t> palette;
     std::size_t i = 0;
-    Parser nested(pix_path, out_, definitions_);
+    CParser nested(pix_path, out_, definitions_);
     for (; i < lines.size(); ++i) {
       const Line& line = lines[i];
       const std::string& keyword = nested.Word(line, 0);
@@ -665,7 +665,7 @@ class Parser {
 
   std::string path_;
   Resources& out_;
-  const Definitions& definitions_;
+  const CDefinitions& definitions_;
   std::vector<Line> lines_;
   std::size_t next_ = 0;
 };
@@ -915,7 +915,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string output, entry;
   std::vector<std::string> inputs, bases;
-  Definitions definitions;
+  CDefinitions definitions;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -947,11 +947,11 @@ int main(int argc, char** argv) {
   }
   try {
     Resources resources;
-    for (const std::string& input : inputs) Parser(input, resources, definitions).Run();
+    for (const std::string& input : inputs) CParser(input, resources, definitions).Run();
     CheckComplete(resources, inputs.front());
     if (!bases.empty()) {
       Resources base;
-      for (const std::string& input : bases) Parser(input, base, definitions).Run();
+      for (const std::string& input : bases) CParser(input, base, definitions).Run();
       CheckTranslation(base, resources, inputs.front());
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);

@@ -33,6 +33,7 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
   Outcome Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "scrivla");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::istringstream in;
     std::ostringstream out;

@@ -46,6 +46,7 @@ class ReportTest : public extension::testing::ComponentTest {
   Outcome Run(std::vector<std::string> arguments, const std::string& input = {}) {
     arguments.insert(arguments.begin(), "scrivla");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::istringstream in(input);
     std::ostringstream out;
@@ -192,7 +193,7 @@ TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
     EXPECT_EQ(outcome.err, row.summary);
     std::vector<std::string> places;
-    for (const std::string& word : row.words) places.push_back(page + ": textarea: line 1: " + word);
+    for (const std::string& word : row.words) places.push_back(std::string(page).append(": textarea: line 1: ").append(word));
     EXPECT_THAT(Places(outcome.out), ElementsAreArray(places)) << "the records keep their shape in every language";
   }
 }

@@ -35,6 +35,7 @@ class ScrivlaCommandTest : public extension::testing::ComponentTest {
   Outcome Run(std::vector<std::string> arguments, const std::string& input = {}) {
     arguments.insert(arguments.begin(), "scrivla");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::istringstream in(input);
     std::ostringstream out;

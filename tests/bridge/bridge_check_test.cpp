@@ -73,7 +73,7 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   // The user's next answer in the validator: the word shown is recorded.
-  void User(int button, std::string replacement = {}) {
+  void User(int button, const std::string& replacement = {}) {
     user_->AnswerDialog("validator", [this, button, replacement](platform::ModalDialog& dialog) {
       auto& validator = dynamic_cast<Dlg&>(dialog);
       shown_.push_back(validator.GetWord());
@@ -83,7 +83,7 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   // Presses the toolbar button over `url` and serves the call that follows.
-  std::optional<CBridgeRequest> PressAndServe(const std::string& url) {
+  std::optional<BridgeRequest> PressAndServe(const std::string& url) {
     if (!harness_->PressToolbarButton(url)) return std::nullopt;
     auto invoke = harness_->NextInvoke();
     if (!invoke) return std::nullopt;

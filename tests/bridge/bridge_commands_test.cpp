@@ -18,7 +18,7 @@ namespace {
 
 using scrivla::testing::TestEnvironment;
 
-int RunWords(std::vector<std::string> words, std::ostream& out, std::ostream& err) {
+int RunWords(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   CLI::App app("scrivla");
   int code = -1;
   AddBrowserCommands(app, out, err, code);
@@ -57,9 +57,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome RunCommand(std::vector<std::string> words) {
+Outcome RunCommand(const std::vector<std::string>& words) {
   std::ostringstream out, err;
-  const int code = RunWords(std::move(words), out, err);
+  const int code = RunWords(words, out, err);
   return {code, out.str(), err.str()};
 }
 

@@ -48,7 +48,7 @@ TEST(BridgeConnection, ACallWaitsForItsOwnResponseAndKeepsRequestsThatArriveMean
   f.transport->Queue(MakeOkResponse(1, {{"dispatched", true}}));
   f.transport->Queue(MakeRequest(41, "menus", Json::object()));
 
-  CBridgeReply reply = f.connection.Call("fire", {{"element", 3}, {"event", "onclick"}}, 2, 5);
+  BridgeReply reply = f.connection.Call("fire", {{"element", 3}, {"event", "onclick"}}, 2, 5);
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_TRUE(reply.result["dispatched"].get<bool>());
   ASSERT_EQ(f.transport->sent.size(), 1u);
@@ -56,11 +56,11 @@ TEST(BridgeConnection, ACallWaitsForItsOwnResponseAndKeepsRequestsThatArriveMean
   EXPECT_EQ(f.transport->sent[0]["frame"], 5);
   EXPECT_EQ(f.connection.stats().round_trips, 1u);
 
-  std::optional<CBridgeRequest> first = f.connection.NextRequest();
+  std::optional<BridgeRequest> first = f.connection.NextRequest();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->id, 40);
   EXPECT_EQ(first->op, "invoke");
-  std::optional<CBridgeRequest> second = f.connection.NextRequest();
+  std::optional<BridgeRequest> second = f.connection.NextRequest();
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->op, "menus");
   EXPECT_FALSE(f.connection.NextRequest().has_value());
@@ -70,7 +70,7 @@ TEST(BridgeConnection, ACallWaitsForItsOwnResponseAndKeepsRequestsThatArriveMean
 TEST(BridgeConnection, AMalformedResponseFailsItsCallAndAnErrorIsPassedOn) {
   Fixture f;
   f.transport->Queue(MakeOkResponse(1, {{"dispatched", "yes"}}));
-  CBridgeReply reply = f.connection.Call("fire", {{"element", 3}, {"event", "onclick"}}, 2, 5);
+  BridgeReply reply = f.connection.Call("fire", {{"element", 3}, {"event", "onclick"}}, 2, 5);
   EXPECT_FALSE(reply.ok);
   EXPECT_NE(reply.error.find("result.dispatched"), std::string::npos) << reply.error;
 
@@ -105,7 +105,7 @@ TEST(BridgeConnection, MalformedRequestsAreAnsweredWithAnErrorAndDropped) {
   f.transport->incoming.push_back("{\"kind\":\"request\",\"id\":\"x\",\"op\":\"menus\"}");
   f.transport->Queue(MakeRequest(9, "menus", Json::object()));
 
-  std::optional<CBridgeRequest> request = f.connection.NextRequest();
+  std::optional<BridgeRequest> request = f.connection.NextRequest();
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->id, 9);
   EXPECT_EQ(f.connection.stats().refused, 3u);
@@ -126,7 +126,7 @@ TEST(BridgeConnection, RepliesAreValidatedToo) {
 
 TEST(BridgeConnection, AGoneBrowserFailsCallsAtOnce) {
   Fixture f;
-  CBridgeReply reply = f.connection.Call("sync", Json::object(), 1, 0);
+  BridgeReply reply = f.connection.Call("sync", Json::object(), 1, 0);
   EXPECT_FALSE(reply.ok);
   EXPECT_TRUE(f.connection.closed());
   reply = f.connection.Call("sync", Json::object(), 1, 0);

@@ -137,9 +137,9 @@ bool CBridgeHarness::PressToolbarButton(const std::string& url) {
       .has_value();
 }
 
-std::optional<host::CBridgeRequest> CBridgeHarness::Next(const std::string& op) {
+std::optional<host::BridgeRequest> CBridgeHarness::Next(const std::string& op) {
   while (true) {
-    std::optional<host::CBridgeRequest> request = connection_->NextRequest();
+    std::optional<host::BridgeRequest> request = connection_->NextRequest();
     if (!request) return std::nullopt;
     if (request->op == op) return request;
     if (request->op == "hello") {
@@ -152,6 +152,6 @@ std::optional<host::CBridgeRequest> CBridgeHarness::Next(const std::string& op) 
   }
 }
 
-std::optional<host::CBridgeRequest> CBridgeHarness::NextInvoke() { return Next("invoke"); }
+std::optional<host::BridgeRequest> CBridgeHarness::NextInvoke() { return Next("invoke"); }
 
 }  // namespace scrivla::testing

@@ -38,9 +38,9 @@ class CBridgeHarness {
   bool PressToolbarButton(const std::string& url);
   // Answers the extension's hello and menu requests until an invoke arrives; nullopt when the
   // connection ends first.
-  std::optional<host::CBridgeRequest> NextInvoke();
+  std::optional<host::BridgeRequest> NextInvoke();
   // Serves requests (hello, menus) until `op` arrives.
-  std::optional<host::CBridgeRequest> Next(const std::string& op);
+  std::optional<host::BridgeRequest> Next(const std::string& op);
 
  private:
   bool ConnectPipes();

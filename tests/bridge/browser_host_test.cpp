@@ -65,11 +65,12 @@ class BrowserHost : public ::testing::Test {
 
   // Loads the main page in a new tab, presses the toolbar button and takes the call that the
   // check page makes: the page of that tab, and the DevTools session of the tab.
+  // NOLINTNEXTLINE(bugprone-exception-escape): the implicit move is Json's, which does not throw
   struct Loaded {
     std::shared_ptr<CBrowserPage> page;
     std::string session;
     std::string target;
-    CBridgeRequest invoke;
+    BridgeRequest invoke;
   };
   static std::optional<Loaded> LoadAndPress() {
     auto tab = harness_->Load("http://a.test/main.html");
@@ -110,7 +111,7 @@ class BrowserHost : public ::testing::Test {
 
 CBridgeHarness* BrowserHost::harness_ = nullptr;
 
-std::shared_ptr<document::IHostElement> ById(document::IHostDocument& doc, std::u16string id) {
+std::shared_ptr<document::IHostElement> ById(document::IHostDocument& doc, const std::u16string& id) {
   // The page's elements, depth first, by their id attribute.
   std::vector<std::shared_ptr<document::IHostElement>> todo = {doc.get_body()};
   while (!todo.empty()) {

@@ -108,6 +108,7 @@ CChromiumDriver::CChromiumDriver(const Options& options) {
     if (getenv("SCRIVLA_TEST_BROWSER_LOG") == nullptr) dup2(null, 2);
     for (int fd = 5; fd < 1024; ++fd) close(fd);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

@@ -54,8 +54,8 @@ class SessionFixture : public ::testing::Test {
 
   // The user's next answer in the validator: types `replacement` when given, lets `look`
   // examine the dialog (and the page under it), and presses `button`.
-  void User(int button, std::optional<std::string> replacement = std::nullopt,
-            std::function<void(Dlg&)> look = {}) {
+  void User(int button, const std::optional<std::string>& replacement = std::nullopt,
+            const std::function<void(Dlg&)>& look = {}) {
     answerer_->AnswerDialog("validator", [this, button, replacement, look](
                                              platform::ModalDialog& dialog) {
       auto& validator = dynamic_cast<Dlg&>(dialog);
@@ -67,7 +67,7 @@ class SessionFixture : public ::testing::Test {
   }
   // The user's next answer in the options sheet: `change` edits the record (as the pages do
   // on OK), then the sheet ends with `code`.
-  void Sheet(int code, std::function<void(settings::CSpellOptions&)> change = {}) {
+  void Sheet(int code, const std::function<void(settings::CSpellOptions&)>& change = {}) {
     answerer_->AnswerDialog("options", [code, change](platform::ModalDialog& dialog) {
       auto& sheet = dynamic_cast<ui::CSpellOptionsDlg&>(dialog);
       if (change) change(sheet.GetSettings());

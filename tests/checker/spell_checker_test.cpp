@@ -175,7 +175,7 @@ TEST_F(SpellCheckerTest, EachButtonBecomesItsDecision) {
 // replacement with a NUL is refused.
 TEST_F(SpellCheckerTest, ThePageGetsTheUsersOwnReplacement) {
   Start();
-  auto typed = [this](int button, std::u16string text) {
+  auto typed = [this](int button, const std::u16string& text) {
     answerer_->AnswerDialog("validator", [button, text](platform::ModalDialog& dialog) {
       dynamic_cast<Dlg&>(dialog).SetTypedReplacement(text);
       return button;

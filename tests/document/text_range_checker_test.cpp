@@ -20,8 +20,8 @@ class TextRangeCheckerTest : public testing::PageCheckFixture {
  protected:
   // The user's answer, noting what the page had selected when the dialog came up.
   void UserSeeing(host::CEmbeddedPage& page, int button,
-                  std::optional<std::string> replacement = std::nullopt) {
-    User(button, std::move(replacement),
+                  const std::optional<std::string>& replacement = std::nullopt) {
+    User(button, replacement,
          [this, &page](Dlg&) { selected_.push_back(SelectedIn(*page.TopDocument())); });
   }
   std::vector<std::string> selected_;

@@ -332,6 +332,7 @@ TEST_F(SpellEngineASpellTest, IgnoreRulesDropTheirTokens) {
     int upper, mixed, numbers, underscore;
     std::vector<std::string> reported;
   };
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): "\xC9" "COLE" ends the hex escape
   const Row rows[] = {
       {"no rule: only letterless tokens go", 0, 0, 0, 0,
        {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "\xC9" "COLE", "caf\xE9",
@@ -345,6 +346,7 @@ TEST_F(SpellEngineASpellTest, IgnoreRulesDropTheirTokens) {
       {"underscore", 0, 0, 0, 1,
        {"NASAA", "Helloo", "iPodd", "McDonaldz", "\xC9" "COLE", "caf\xE9", "qzxv"}},
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   ASSERT_TRUE(Init());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

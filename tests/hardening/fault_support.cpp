@@ -116,8 +116,9 @@ ChildEnd RunAndKillAtCall(const std::function<void()>& work, const std::set<long
     *why = "the child did not stop for its tracer";
     return ChildEnd::Failed;
   }
+  // ptrace takes its data as a pointer.
   if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
-             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) != 0) {
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) != 0) {  // NOLINT(performance-no-int-to-ptr)
     *why = Errno("ptrace (this machine does not allow tracing a child)");
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -127,6 +128,7 @@ ChildEnd RunAndKillAtCall(const std::function<void()>& work, const std::set<long
   int seen = 0;
   int deliver = 0;
   for (;;) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): ptrace takes the signal as a pointer
     ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
     deliver = 0;
     if (waitpid(child, &status, 0) != child) {

@@ -190,8 +190,8 @@ TEST_F(FaultTest, FullDiskKeepsTheOldFilesWhole) {
   std::string why;
   ScopedMount user_folder, registry_folder;
   const bool made =
-      ScopedMount::Tmpfs(env_.PerUserFolder(), 256 * 1024, user_folder, &why) &&
-      ScopedMount::Tmpfs(env_.RegistryFolder(), 256 * 1024, registry_folder, &why);
+      ScopedMount::Tmpfs(env_.PerUserFolder(), std::size_t{256} * 1024, user_folder, &why) &&
+      ScopedMount::Tmpfs(env_.RegistryFolder(), std::size_t{256} * 1024, registry_folder, &why);
   if (!made) GTEST_SKIP() << why;
   env_.WriteFile("registry/machine.reg", kMachineHive);
   SaveRegistrySettings(1);
@@ -228,7 +228,7 @@ TEST_F(FaultTest, FullDiskKeepsTheOldFilesWhole) {
 TEST_F(FaultTest, TornAddOnFullDiskLeavesTheFileWhole) {
   std::string why;
   ScopedMount user_folder;
-  if (!ScopedMount::Tmpfs(env_.PerUserFolder(), 64 * 1024, user_folder, &why)) GTEST_SKIP() << why;
+  if (!ScopedMount::Tmpfs(env_.PerUserFolder(), std::size_t{64} * 1024, user_folder, &why)) GTEST_SKIP() << why;
   // 4090 bytes: the file's one block has room for 6 more, the disk for none.
   std::string words;
   while (words.size() < 4090 - 7) words += "alpha\r\n";
@@ -410,7 +410,7 @@ std::string Garbage(std::size_t size, unsigned seed) {
 
 TEST_F(FaultTest, GarbageHiveIsReadAsFarAsItGoesAndNeverWritten) {
   const std::vector<std::pair<const char*, std::string>> rows = {
-      {"random bytes", Garbage(64 * 1024, 7)},
+      {"random bytes", Garbage(std::size_t{64} * 1024, 7)},
       {"a hive whose values lose their quotes",
        std::string(kHeader) + "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
                               "\"SuggestMode\"=dword:00000003\r\n\"Language\"=\"English (US)\r\n"},
@@ -450,7 +450,7 @@ TEST_F(FaultTest, HiveWithAKeyNestedTooDeepIsDamagedNotACrash) {
 
 TEST_F(FaultTest, GarbageIniIsReadAsFarAsItGoesAndKeptOnSave) {
   const std::vector<std::pair<const char*, std::string>> rows = {
-      {"random bytes", Garbage(64 * 1024, 11)},
+      {"random bytes", Garbage(std::size_t{64} * 1024, 11)},
       {"NULs and lone CRs", std::string("[Spell_Check_Options]\0\r\rSuggestMode=1\0x\r", 40)},
       {"a line of a megabyte", "[Spell_Check_Options]\r\n" + std::string(1 << 20, '=')},
   };

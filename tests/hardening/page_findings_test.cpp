@@ -101,7 +101,8 @@ TEST(EmbeddedPageFindings, CorrectionInAnXmpKeepsItsFirstLineFeedOnce) {
 // "<body>Q\0</body>\0", the rest of the file shifted. Such a page should be refused like the
 // file, or its corrections land in place.
 TEST(EmbeddedPageFindings, APageInMemoryWithNulsIsRefusedOrCorrectedInPlace) {
-  const std::string html("<body>a\0b cd</body>", 20);
+  constexpr char kHtml[] = "<body>a\0b cd</body>";
+  const std::string html(kHtml, sizeof kHtml - 1);  // the NUL inside, not the terminator
   auto page = CEmbeddedPage::LoadHtml(html, "/nonexistent", QuietOptions());
   if (page == nullptr) return;  // refused, as a file with a NUL is
   auto range = page->TopDocument()->get_body()->QueryBodyElement()->createTextRange();

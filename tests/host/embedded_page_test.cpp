@@ -780,7 +780,7 @@ TEST(EmbeddedPageTest, AHundredThousandNestedElementsAreWalkedWithoutRecursion) 
   TestEnvironment env;
   const int depth = 100000;
   std::string html = "<body><div id=d contenteditable>start ";
-  html.reserve(depth * 16);
+  html.reserve(std::size_t{depth} * 16);
   for (int i = 0; i < depth; ++i) html += "<span>";
   html += "teh deep";
   for (int i = 0; i < depth; ++i) html += "</span>";

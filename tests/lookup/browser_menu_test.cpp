@@ -80,7 +80,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 class BrowserMenuTest : public ::testing::Test {
  protected:
   static std::string MakeInstallFolder(TestEnvironment& env) {
-    const std::string folder = env.root() + "/install";
+    std::string folder = env.root() + "/install";
     env.UseInstallFolder(folder);
     return folder;
   }

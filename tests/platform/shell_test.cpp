@@ -33,7 +33,7 @@ std::vector<std::string> OpenedFiles(const std::string& folder) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
       if (name.rfind("opened.", 0) == 0 && name.find(".tmp") == std::string::npos) {
-        files.push_back(folder + "/" + name);
+        files.push_back(std::string(folder).append("/").append(name));
       }
     }
     closedir(dir);

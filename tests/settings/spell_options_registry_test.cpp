@@ -501,7 +501,7 @@ TEST_F(RegistryStoreTest, TheInstalledMachineHiveOffersTheInstalledLanguages) {
     ASSERT_FALSE(dictionaries.empty());
     EXPECT_EQ(ini.GetDictionaries(language), dictionaries);
     for (const std::string& name : dictionaries) {
-      EXPECT_TRUE(platform::PathFileExists(bin + "/data/" + name)) << name;
+      EXPECT_TRUE(platform::PathFileExists(std::string(bin).append("/data/").append(name))) << name;
     }
     EXPECT_EQ(ini.GetResourceLibrary(language), store.GetResourceLibrary(language));
   }

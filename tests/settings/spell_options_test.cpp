@@ -178,7 +178,7 @@ TEST(SpellOptionsTest, CustomDictionaryPartsReplaceTheirFieldsWhole) {
 TEST(SpellOptionsTest, StoredDictionaryPathsResolveAgainstThePerUserFolder) {
   TestEnvironment env;
   FakeSpellOptions options;
-  const std::string user = options.GetUserFolder();
+  const std::string& user = options.GetUserFolder();
   struct Row {
     const char* stored;
     std::string expected;

@@ -32,7 +32,7 @@ class CKnownWindow {
   platform::WindowHandle handle_;
   // Held so that the answerer outlives the registration even if another is put in force.
   std::shared_ptr<platform::ModalAnswerer> answerer_;
-  std::optional<qt::CQtModalAnswerer::ScopedWindow> scoped_;
+  std::optional<qt::CQtModalAnswerer::CScopedWindow> scoped_;
 };
 
 // The widget that stands for `handle` in the Qt answerer in force; null for no window, an

@@ -129,6 +129,7 @@ void CSpellOptionsSheet::OnTabChanged(int index) {
   ShowPage(index);
 }
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): not an override, see the declaration
 int CSpellOptionsSheet::Exec() {
   ShowPage(CSpellOptionsDlg::kStartPage);
   const int result = exec();
@@ -176,7 +177,7 @@ void CSpellOptionsSheet::keyPressEvent(QKeyEvent* event) {
 int PresentOptions(qt::CQtModalAnswerer& answerer, CSpellOptionsDlg& dialog,
                    platform::WindowHandle owner) {
   CSpellOptionsSheet sheet(dialog, answerer.WidgetOf(owner));
-  qt::CQtModalAnswerer::ScopedWindow window(answerer, platform::ActiveWindow(), &sheet);
+  qt::CQtModalAnswerer::CScopedWindow window(answerer, platform::ActiveWindow(), &sheet);
   return sheet.Exec();
 }
 

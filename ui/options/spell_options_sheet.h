@@ -33,6 +33,7 @@ class CSpellOptionsSheet : public QDialog {
   ~CSpellOptionsSheet() override;
 
   // Shows the first page and runs the sheet modally; IDOK or IDCANCEL.
+  // NOLINTNEXTLINE(bugprone-virtual-near-miss): Exec runs QDialog::exec after its own set-up
   int Exec();
 
   int PageCount() const { return static_cast<int>(pages_.size()); }

@@ -68,9 +68,9 @@ bool HasAccessKey(const QString& text) {
 
 // A group box's access key moves the focus to the next control of the tab order, as a label's
 // does; Qt's own would look for a child of the box, and the template's controls are siblings.
-class GroupBoxAccessKey : public QObject {
+class CGroupBoxAccessKey : public QObject {
  public:
-  GroupBoxAccessKey(QGroupBox* box, QWidget* next) : QObject(box), next_(next) {
+  CGroupBoxAccessKey(QGroupBox* box, QWidget* next) : QObject(box), next_(next) {
     box->installEventFilter(this);
   }
 
@@ -371,7 +371,7 @@ void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
       }
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
       if (HasAccessKey(box->title()) && next != nullptr) {
-        new GroupBoxAccessKey(box, next);
+        new CGroupBoxAccessKey(box, next);
       } else {
         box->setTitle(WithoutAccessKeys(box->title()));
       }

@@ -113,13 +113,13 @@ QWidget* CQtModalAnswerer::WidgetOf(platform::WindowHandle handle) const {
   return found == windows_.end() ? nullptr : found->second.data();
 }
 
-CQtModalAnswerer::ScopedWindow::ScopedWindow(CQtModalAnswerer& answerer,
+CQtModalAnswerer::CScopedWindow::CScopedWindow(CQtModalAnswerer& answerer,
                                              platform::WindowHandle handle, QWidget* widget)
     : answerer_(answerer), handle_(handle), previous_(answerer.WidgetOf(handle)) {
   answerer_.RegisterWindow(handle_, widget);
 }
 
-CQtModalAnswerer::ScopedWindow::~ScopedWindow() {
+CQtModalAnswerer::CScopedWindow::~CScopedWindow() {
   answerer_.RegisterWindow(handle_, previous_.data());
 }
 

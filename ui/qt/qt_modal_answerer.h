@@ -15,7 +15,7 @@ namespace scrivla::ui::qt {
 // Windows of the system are numbers (platform::WindowHandle); the answerer keeps which widget
 // stands for which number, so that a box or a dialog asked to be owned by a window gets that
 // widget as its parent. A dialog run through the seam registers its widget, for as long as it
-// is shown, under the handle that platform::RunModalDialog makes active (ScopedWindow), so
+// is shown, under the handle that platform::RunModalDialog makes active (CScopedWindow), so
 // that boxes the dialog shows are owned by it.
 class CQtModalAnswerer : public platform::PresentingAnswerer {
  public:
@@ -37,12 +37,12 @@ class CQtModalAnswerer : public platform::PresentingAnswerer {
 
   // Registers a dialog's widget for its showing, and puts back what the handle stood for
   // before (normally nothing).
-  class ScopedWindow {
+  class CScopedWindow {
    public:
-    ScopedWindow(CQtModalAnswerer& answerer, platform::WindowHandle handle, QWidget* widget);
-    ScopedWindow(const ScopedWindow&) = delete;
-    ScopedWindow& operator=(const ScopedWindow&) = delete;
-    ~ScopedWindow();
+    CScopedWindow(CQtModalAnswerer& answerer, platform::WindowHandle handle, QWidget* widget);
+    CScopedWindow(const CScopedWindow&) = delete;
+    CScopedWindow& operator=(const CScopedWindow&) = delete;
+    ~CScopedWindow();
 
    private:
     CQtModalAnswerer& answerer_;

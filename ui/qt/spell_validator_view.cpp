@@ -144,7 +144,7 @@ int PresentValidator(CQtModalAnswerer& answerer, CSpellValidatorDlg& dialog,
                      platform::WindowHandle owner) {
   CSpellValidatorView view(dialog, answerer.WidgetOf(owner));
   if (!view.IsBuilt()) return -1;
-  CQtModalAnswerer::ScopedWindow registered(answerer, platform::ActiveWindow(), view.window());
+  CQtModalAnswerer::CScopedWindow registered(answerer, platform::ActiveWindow(), view.window());
   return view.Exec();
 }
 

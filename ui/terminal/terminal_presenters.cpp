@@ -153,7 +153,7 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   std::size_t widest = 0;
   for (int i = 0; i < count; ++i) {
     const bool selected = first + i == dialog.GetSelection();
-    cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " + Shown(all[static_cast<std::size_t>(first + i)]));
+    cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " + Shown(all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]));
     widest = std::max(widest, Width(cells.back()));
   }
   const int cell = static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));

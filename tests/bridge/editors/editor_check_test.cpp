@@ -85,7 +85,7 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   // The user's next answer: Change to `replacement`, after looking at the word for `pace`.
-  void Change(std::string replacement, std::chrono::milliseconds pace = {}) {
+  void Change(const std::string& replacement, std::chrono::milliseconds pace = {}) {
     user_->AnswerDialog("validator", [this, replacement, pace](platform::ModalDialog& dialog) {
       std::this_thread::sleep_for(pace);
       auto& validator = dynamic_cast<Dlg&>(dialog);

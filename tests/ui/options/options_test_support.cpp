@@ -39,7 +39,7 @@ constexpr char kDefaultIni[] =
     "Merriam Webster=http://www.m-w.com/cgi-bin/dictionary?va=\r\n";
 
 std::string MakeInstallFolder(TestEnvironment& env) {
-  const std::string folder = env.root() + "/install";
+  std::string folder = env.root() + "/install";
   env.UseInstallFolder(folder);
   return folder;
 }
@@ -201,9 +201,9 @@ int OptionsTest::RunSheet(settings::CSpellOptions& record,
 
 namespace {
 
-void AnswerNext(std::vector<std::shared_ptr<SeenBox>> seen,
-                std::vector<QMessageBox::StandardButton> buttons, std::size_t index,
-                QPointer<const QWidget> above) {
+void AnswerNext(const std::vector<std::shared_ptr<SeenBox>>& seen,
+                const std::vector<QMessageBox::StandardButton>& buttons, std::size_t index,
+                const QPointer<const QWidget>& above) {
   if (index >= buttons.size()) return;
   WhenModalShown(
       [seen, buttons, index, above](QWidget& modal) {
@@ -234,10 +234,10 @@ void AnswerNext(std::vector<std::shared_ptr<SeenBox>> seen,
 }  // namespace
 
 std::vector<std::shared_ptr<SeenBox>> OptionsTest::AnswerBoxes(
-    std::vector<QMessageBox::StandardButton> buttons, const QWidget* above) {
+    const std::vector<QMessageBox::StandardButton>& buttons, const QWidget* above) {
   std::vector<std::shared_ptr<SeenBox>> seen;
   for (std::size_t i = 0; i < buttons.size(); ++i) seen.push_back(std::make_shared<SeenBox>());
-  AnswerNext(seen, std::move(buttons), 0, above);
+  AnswerNext(seen, buttons, 0, above);
   return seen;
 }
 

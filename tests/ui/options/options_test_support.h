@@ -85,7 +85,7 @@ class OptionsTest : public ::testing::Test {
                                             const QWidget* above = nullptr);
   // Answers the next boxes over `above`, one after the other, with `buttons`.
   static std::vector<std::shared_ptr<SeenBox>> AnswerBoxes(
-      std::vector<QMessageBox::StandardButton> buttons, const QWidget* above);
+      const std::vector<QMessageBox::StandardButton>& buttons, const QWidget* above);
   // Picks `path` in the next file dialog, or cancels it with an empty path. A save dialog asked
   // to replace a file is answered with `replace`; `asked` learns whether it asked.
   static void AnswerFileDialog(const std::string& path, const QWidget* above = nullptr,

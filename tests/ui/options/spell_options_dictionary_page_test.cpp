@@ -56,10 +56,11 @@ class DictionaryPageTest : public OptionsTest {
   }
   static std::vector<int> States(Page& page) {
     std::vector<int> states;
+    states.reserve(static_cast<std::size_t>(List(page)->count()));
     for (int i = 0; i < List(page)->count(); ++i) states.push_back(page.DictionaryList().GetCheck(i));
     return states;
   }
-  static int IndexOf(Page& page, const QString& name) { return Items(page).indexOf(name); }
+  static int IndexOf(Page& page, const QString& name) { return static_cast<int>(Items(page).indexOf(name)); }
   // A click on an item's text (selecting it) or on its box (toggling it), as the user does.
   static void ClickText(Page& page, const QString& name) {
     const int index = IndexOf(page, name);

@@ -62,7 +62,7 @@ SeenBox Look(QMessageBox& box) {
 
 // Shows a box through the answerer and ends it with `end` once it is up.
 int ShowAndEnd(CQtModalAnswerer& answerer, const MessageBoxRequest& request, SeenBox& seen,
-               std::function<void(QMessageBox&)> end) {
+               const std::function<void(QMessageBox&)>& end) {
   WhenModalShown([&seen, end](QWidget& modal) {
     auto* box = qobject_cast<QMessageBox*>(&modal);
     ASSERT_NE(box, nullptr) << "the modal window is no message box";
@@ -201,7 +201,7 @@ TEST(CQtModalAnswerer, BoxesShownFromADialogRunThroughTheSeamAreOwnedByIt) {
   answerer->SetPresenter("probe", [&](ModalDialog&, WindowHandle) {
     QDialog dialog;
     dialog_handle = ActiveWindow();
-    CQtModalAnswerer::ScopedWindow registered(*answerer, dialog_handle, &dialog);
+    CQtModalAnswerer::CScopedWindow registered(*answerer, dialog_handle, &dialog);
     shown = &dialog;
     WhenModalShown([&](QWidget&) {
       // The dialog asks something, owned by its own window, as the pages do.

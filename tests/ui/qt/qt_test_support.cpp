@@ -16,7 +16,7 @@ namespace {
 
 using Action = std::shared_ptr<std::function<void(QWidget&)>>;
 
-void Poll(Action action, QPointer<const QWidget> above, int turns_left) {
+void Poll(const Action& action, const QPointer<const QWidget>& above, int turns_left) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal != nullptr && modal->isVisible() && modal != above.data()) {
     (*action)(*modal);
@@ -39,7 +39,7 @@ void WhenModalShown(std::function<void(QWidget&)> action, const QWidget* above) 
 
 namespace {
 
-void CheckEnded(QPointer<QDialog> dialog, int turns_left) {
+void CheckEnded(const QPointer<QDialog>& dialog, int turns_left) {
   if (dialog == nullptr || !dialog->isVisible()) return;
   if (turns_left > 0) {
     QTimer::singleShot(0, [dialog, turns_left] { CheckEnded(dialog, turns_left - 1); });

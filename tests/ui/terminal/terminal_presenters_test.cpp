@@ -144,6 +144,7 @@ TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacemen
 
 TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
   std::vector<std::string> many;
+  many.reserve(40);
   for (int i = 0; i < 40; ++i) many.push_back("sugg" + std::to_string(i));
   const WordContext context{"page.html: textarea#notes: line 2", "A long line before the word, then ", ", after it."};
   const struct {

@@ -12,8 +12,10 @@ namespace {
 using Dlg = ui::CSpellValidatorDlg;
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -41,9 +43,12 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     if (line.empty() || line.front() == '#') continue;
     const std::size_t blank = line.find_first_of(" \t");
     const std::string keyword = Lower(line.substr(0, blank));
-    const std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
+    const std::string_view rest =
+        blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
     auto fail = [&](const std::string& what) {
-      if (error != nullptr) *error = std::string(path).append(":").append(std::to_string(number)).append(": ").append(what);
+      if (error != nullptr)
+        *error =
+            std::string(path).append(":").append(std::to_string(number)).append(": ").append(what);
       return std::nullopt;
     };
     auto plain = [&](const Answer& answer) -> bool {
@@ -52,17 +57,20 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
       return true;
     };
     if (keyword == "change" || keyword == "change-all") {
-      Answer answer{Answer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
+      Answer answer{
+          Answer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
       if (!rest.empty() && rest.front() == '#') {
         const std::string_view digits = rest.substr(1);
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), answer.suggestion);
+        auto [ptr, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), answer.suggestion);
         if (ec != std::errc() || ptr != digits.data() + digits.size() || answer.suggestion < 1) {
           return fail("\"" + std::string(rest) + "\" is no suggestion number (#1, #2, ...)");
         }
       } else if (!rest.empty()) {
         // Written into the page as it stands: a NUL would make the page a binary file, and
         // bytes that are no UTF-8 would become "?" without a word.
-        if (rest.find('\0') != std::string_view::npos) return fail("a replacement may not hold a NUL");
+        if (rest.find('\0') != std::string_view::npos)
+          return fail("a replacement may not hold a NUL");
         if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(rest)) != rest) {
           return fail("the replacement is not UTF-8 text");
         }
@@ -74,7 +82,8 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     if (keyword == "sheet") {
       const std::string how = Lower(rest);
       if (how != "ok" && how != "cancel") return fail("\"sheet\" takes ok or cancel");
-      file.answers_.push_back({Answer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
+      file.answers_.push_back(
+          {Answer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
       continue;
     }
     const struct {
@@ -95,7 +104,8 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     for (const auto& entry : simple) {
       if (keyword != entry.keyword) continue;
       known = true;
-      if (!plain({entry.kind, entry.code, {}, 0})) return fail("\"" + keyword + "\" takes nothing after it");
+      if (!plain({entry.kind, entry.code, {}, 0}))
+        return fail("\"" + keyword + "\" takes nothing after it");
     }
     if (!known) return fail("unknown answer \"" + keyword + "\"");
   }
@@ -116,11 +126,10 @@ std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
   auto answerer = std::make_shared<platform::ScriptedAnswerer>();
   for (const Answer& answer : answers_) {
     switch (answer.kind) {
-      case Answer::Kind::kBox:
-        answerer->AnswerBox(answer.code);
-        break;
+      case Answer::Kind::kBox: answerer->AnswerBox(answer.code); break;
       case Answer::Kind::kSheet:
-        answerer->AnswerDialog("options", [code = answer.code](platform::ModalDialog&) { return code; });
+        answerer->AnswerDialog("options",
+                               [code = answer.code](platform::ModalDialog&) { return code; });
         break;
       case Answer::Kind::kValidator:
         answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
@@ -128,8 +137,10 @@ std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
           if (validator == nullptr) return answer.code;
           if (answer.replacement) validator->SetTypedReplacement(*answer.replacement);
           const auto& suggestions = validator->GetSuggestions();
-          if (answer.suggestion > 0 && static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
-            validator->SetReplacementText(suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);
+          if (answer.suggestion > 0 &&
+              static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
+            validator->SetReplacementText(
+                suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);
           } else if (answer.suggestion > 0) {
             // No such suggestion: nothing to change to.
             validator->SetReplacementText("");

@@ -44,9 +44,9 @@ class CAnswersFile {
  private:
   struct Answer {
     enum class Kind { kBox, kValidator, kSheet } kind;
-    int code;                      // the box's button, the validator's or the sheet's result
+    int code;  // the box's button, the validator's or the sheet's result
     std::optional<std::u16string> replacement;  // the user's text, whole
-    int suggestion = 0;            // 1-based, 0 for none
+    int suggestion = 0;                         // 1-based, 0 for none
   };
   std::vector<Answer> answers_;
 };

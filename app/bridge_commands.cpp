@@ -67,8 +67,9 @@ std::string Root(const BrowserOptions& options) {
 std::string WhyNot(const BrowserOptions& options, const std::string& error) {
   if (options.system && (error.find("ermission denied") != std::string::npos ||
                          error.find("ccess is denied") != std::string::npos)) {
-    return error + " (the machine's folders need root: run it with sudo, or leave out --system "
-                   "to install for yourself)";
+    return error +
+           " (the machine's folders need root: run it with sudo, or leave out --system "
+           "to install for yourself)";
   }
   return error;
 }
@@ -171,8 +172,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
             << (change.previous_program.empty() ? "an unreadable entry" : change.previous_program)
             << ")\n";
       } else {
-        out << "Wrote " << change.file << ": " << host::BrowserName(flavour) << " starts " << program
-            << " for the Scrivla extension\n";
+        out << "Wrote " << change.file << ": " << host::BrowserName(flavour) << " starts "
+            << program << " for the Scrivla extension\n";
       }
       if (!options->system && !host::BrowserInstalled(flavour)) {
         out << "  (" << host::BrowserName(flavour) << " does not seem to be installed: no "
@@ -181,7 +182,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
       }
     }
     if (!options->system) {
-      out << "\n" << host::ExtensionLoadInstructions(ExtensionFolder(), host::ManifestNaming(program));
+      out << "\n"
+          << host::ExtensionLoadInstructions(ExtensionFolder(), host::ManifestNaming(program));
     }
   });
 
@@ -226,8 +228,9 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
   });
 
   CLI::App* open = browser->add_subcommand(
-      "open", "Open a page in a Chromium of its own (a private profile, the extension loaded); "
-              "waits until that browser closes, then removes the profile.");
+      "open",
+      "Open a page in a Chromium of its own (a private profile, the extension loaded); "
+      "waits until that browser closes, then removes the profile.");
   open->add_option("URL", options->url, "the page")->required();
   open->add_option("--browser", options->browser,
                    "The browser program (default: chromium, else google-chrome)");
@@ -242,7 +245,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
       if (std::filesystem::create_directory(candidate, failure)) profile = candidate;
     }
     std::string error;
-    if (profile.empty() || !host::PrepareTrialProfile(profile.string(), platform::ExecutablePath(), &error)) {
+    if (profile.empty() ||
+        !host::PrepareTrialProfile(profile.string(), platform::ExecutablePath(), &error)) {
       err << "scrivla browser open: cannot make a private profile: "
           << (error.empty() ? failure.message() : error) << "\n";
       if (!profile.empty()) std::filesystem::remove_all(profile, failure);
@@ -258,8 +262,8 @@ void AddBrowserCommands(CLI::App& app, std::ostream& out, std::ostream& err, int
     std::string program;
     for (const std::string& candidate : programs) {
       program = candidate;
-      const auto arguments = host::TrialBrowserArguments(candidate, ExtensionFolder(), profile.string(),
-                                                         options->url, platform::RunningAsRoot());
+      const auto arguments = host::TrialBrowserArguments(
+          candidate, ExtensionFolder(), profile.string(), options->url, platform::RunningAsRoot());
       out << "Starting " << candidate << " with a private profile in " << profile.string()
           << " (removed when the browser closes)\n"
           << std::flush;

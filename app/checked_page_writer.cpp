@@ -9,7 +9,8 @@ namespace scrivla::app {
 
 CCheckedPageWriter::CCheckedPageWriter(host::CEmbeddedPage& page) : page_(page) {
   for (const auto& entry : CPageDocuments::Of(page.TopDocument(), "")) {
-    if (auto source = page.CurrentSource(*entry.document)) loaded_.emplace_back(entry.document, *source);
+    if (auto source = page.CurrentSource(*entry.document))
+      loaded_.emplace_back(entry.document, *source);
   }
 }
 
@@ -38,8 +39,9 @@ host::SaveReport CCheckedPageWriter::WriteNextToOriginals() {
       if (now && *now != loaded) changed.push_back(std::move(*now));
     }
     if (changed.size() != 1) {
-      report.errors.push_back(path + ": " + (changed.empty() ? "its document could not be told apart"
-                                                             : "shown twice and changed in both places") +
+      report.errors.push_back(path + ": " +
+                              (changed.empty() ? "its document could not be told apart"
+                                               : "shown twice and changed in both places") +
                               "; write the page in place to keep these corrections");
       continue;
     }

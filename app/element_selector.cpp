@@ -74,7 +74,8 @@ std::optional<CElementSelector> CElementSelector::Parse(std::string_view text, s
           if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
             const char quote = text[at++];
             const std::size_t end = text.find(quote, at);
-            if (end == std::string_view::npos) return fail("a quoted value without its closing quote");
+            if (end == std::string_view::npos)
+              return fail("a quoted value without its closing quote");
             value = std::string(text.substr(at, end - at));
             at = end + 1;
           } else {

@@ -36,7 +36,7 @@ class CElementSelector {
     std::optional<std::string> value;
   };
   struct Compound {
-    std::string tag;  // lower case; empty for any
+    std::string tag;                    // lower case; empty for any
     std::vector<Attribute> attributes;  // id and classes too
     std::vector<std::string> classes;
   };

@@ -64,9 +64,10 @@ std::string Where(const settings::CSpellOptions& store, const std::string& path)
 }  // namespace
 
 void AddLanguageOption(CLI::App& check, std::string& language) {
-  check.add_option("--lang", language,
-                   "Check in this language, for this run only (not saved): a name that "
-                   "\"scrivla languages\" lists, or a dictionary code such as fr or de_DE")
+  check
+      .add_option("--lang", language,
+                  "Check in this language, for this run only (not saved): a name that "
+                  "\"scrivla languages\" lists, or a dictionary code such as fr or de_DE")
       ->type_name("NAME");
 }
 
@@ -107,9 +108,10 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
     }
     for (std::size_t i = 0; i < entry.dictionaries.size(); ++i) {
       const auto& [file, path] = entry.dictionaries[i];
-      out << (i == 0 ? std::string(mark).append(name).append(name_pad) : std::string(name_width + 2, ' ')) << "  "
-          << platform::AnsiToLocale(file) << std::string(file_width - Width(file), ' ') << "  "
-          << platform::AnsiToLocale(Where(store, path));
+      out << (i == 0 ? std::string(mark).append(name).append(name_pad)
+                     : std::string(name_width + 2, ' '))
+          << "  " << platform::AnsiToLocale(file) << std::string(file_width - Width(file), ' ')
+          << "  " << platform::AnsiToLocale(Where(store, path));
       if (i + 1 == entry.dictionaries.size() && !entry.Available()) {
         out << " (this language cannot be checked)";
       }

@@ -17,7 +17,8 @@ void Add(const std::shared_ptr<document::IHostDocument>& document, const std::st
   for (const auto& object : *objects) {
     if (auto browser = object->QueryBrowser()) {
       const std::string mine = (number.empty() ? "" : number + ".") + std::to_string(++frames);
-      Add(browser->get_Document(), std::string(base).append(" frame ").append(mine), mine, depth + 1, entries);
+      Add(browser->get_Document(), std::string(base).append(" frame ").append(mine), mine,
+          depth + 1, entries);
     } else if (auto element = object->QueryObjectElement()) {
       auto scripting = element->get_object();
       auto control = scripting ? scripting->QueryEditControl() : nullptr;
@@ -31,8 +32,8 @@ void Add(const std::shared_ptr<document::IHostDocument>& document, const std::st
 
 }  // namespace
 
-std::vector<CPageDocuments::Entry> CPageDocuments::Of(const std::shared_ptr<document::IHostDocument>& top,
-                                                       const std::string& page_label) {
+std::vector<CPageDocuments::Entry> CPageDocuments::Of(
+    const std::shared_ptr<document::IHostDocument>& top, const std::string& page_label) {
   std::vector<Entry> entries;
   Add(top, page_label, "", 0, entries);
   return entries;

@@ -19,7 +19,7 @@ class CPageDocuments {
   };
 
   static std::vector<Entry> Of(const std::shared_ptr<document::IHostDocument>& top,
-                                const std::string& page_label);
+                               const std::string& page_label);
 };
 
 }  // namespace scrivla::app

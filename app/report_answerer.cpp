@@ -81,7 +81,8 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
           char escaped[8];
-          std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          std::snprintf(escaped, sizeof(escaped), "\\u%04x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
           out += escaped;
         } else {
           out += c;
@@ -95,7 +96,8 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 
 std::string QuotedLabel(std::string_view label) {
   bool quote = label.empty() || label.front() == ' ' || label.back() == ' ' ||
-               label.find(": ") != std::string_view::npos || label.find(", ") != std::string_view::npos;
+               label.find(": ") != std::string_view::npos ||
+               label.find(", ") != std::string_view::npos;
   for (const char c : label) {
     if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f') quote = true;
   }
@@ -105,7 +107,8 @@ std::string QuotedLabel(std::string_view label) {
     if (c == '"' || c == '\\') out += '\\';
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
       char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      std::snprintf(escaped, sizeof(escaped), "\\x%02x",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
       out += escaped;
     } else {
       out += c;
@@ -185,11 +188,13 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
     state.collected = true;
     auto body = entry.document->get_body();
     if (node_ && node_->get_document() == entry.document) {
-      if (auto range = RangeOf(*node_, body.get())) state.fields.push_back({LabelOf(*node_), range});
+      if (auto range = RangeOf(*node_, body.get()))
+        state.fields.push_back({LabelOf(*node_), range});
     }
     const auto mode = entry.document->get_designMode();
     const bool editable_document =
-        body && ((mode && platform::AnsiEqualNoCase(platform::Utf16ToAnsi(*mode), "on")) || IsEditable(*body));
+        body && ((mode && platform::AnsiEqualNoCase(platform::Utf16ToAnsi(*mode), "on")) ||
+                 IsEditable(*body));
     if (body && !editable_document) {
       // Depth first in document order, with a stack of its own: a page nested thousands of
       // levels deep costs heap, not call stack. Editable divisions are fields as a whole.
@@ -223,7 +228,8 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
       }
     }
     if (body && body->QueryBodyElement()) {
-      if (auto whole = body->QueryBodyElement()->createTextRange()) state.body = CState::Field{"body", whole};
+      if (auto whole = body->QueryBodyElement()->createTextRange())
+        state.body = CState::Field{"body", whole};
     }
   }
 
@@ -252,7 +258,8 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
   long high = 0;
   if (auto probe = text.duplicate()) {
     probe->move(document::kUnitCharacter, 0);
-    high = probe->moveEnd(document::kUnitCharacter, std::numeric_limits<long>::max() / 2).value_or(0);
+    high =
+        probe->moveEnd(document::kUnitCharacter, std::numeric_limits<long>::max() / 2).value_or(0);
   }
   while (low < high) {
     const long middle = low + (high - low) / 2;
@@ -315,14 +322,15 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
 }
 
 CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
-                                 std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
-                                 std::ostream& err)
+                                 std::shared_ptr<document::IHostElement> node, Format format,
+                                 std::ostream& out, std::ostream& err)
     : locator_(std::move(documents), std::move(node)), format_(format), out_(out), err_(err) {}
 
 int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   const platform::MessageIcon icon = platform::IconOf(request.type);
   if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
-    err_ << platform::AnsiToLocale(request.caption) << ": " << platform::AnsiToLocale(request.text) << "\n";
+    err_ << platform::AnsiToLocale(request.caption) << ": " << platform::AnsiToLocale(request.text)
+         << "\n";
   }
   const std::vector<int> buttons = platform::ButtonsOf(request.type);
   for (int button : buttons) {
@@ -335,7 +343,8 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
   const std::string word = platform::AnsiToUtf8(validator->GetWord());
-  const WordPlace place = locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
+  const WordPlace place =
+      locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
   std::string record;
   if (format_ == Format::kJson) {
@@ -343,7 +352,8 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
     AppendJsonString(record, place.document);
     record += ",\"field\":";
     AppendJsonString(record, place.field);
-    record += ",\"line\":" + std::to_string(place.line) + ",\"column\":" + std::to_string(place.column) +
+    record += ",\"line\":" + std::to_string(place.line) +
+              ",\"column\":" + std::to_string(place.column) +
               ",\"offset\":" + std::to_string(place.offset) + ",\"word\":";
     AppendJsonString(record, word);
     record += ",\"suggestions\":[";
@@ -360,8 +370,9 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
       suggestions += (i == 0 ? "" : ", ") + platform::AnsiToUtf8(all[i]);
     }
     if (all.size() > kShown) suggestions += ", ...";
-    record = QuotedLabel(place.document) + ": " + place.field + ": line " + std::to_string(place.line) + ": " +
-             word + ": " + (suggestions.empty() ? "no suggestions" : suggestions) + "\n";
+    record = QuotedLabel(place.document) + ": " + place.field + ": line " +
+             std::to_string(place.line) + ": " + word + ": " +
+             (suggestions.empty() ? "no suggestions" : suggestions) + "\n";
   }
   out_ << record;
   ++reported_;

@@ -39,7 +39,8 @@ struct WordPlace {
 class CWordLocator {
  public:
   // `node`: the element of a node check, or null.
-  CWordLocator(std::vector<CPageDocuments::Entry> documents, std::shared_ptr<document::IHostElement> node);
+  CWordLocator(std::vector<CPageDocuments::Entry> documents,
+               std::shared_ptr<document::IHostElement> node);
   ~CWordLocator();
   CWordLocator(const CWordLocator&) = delete;
   CWordLocator& operator=(const CWordLocator&) = delete;
@@ -77,8 +78,9 @@ class CReportAnswerer : public platform::ModalAnswerer {
  public:
   enum class Format { kLines, kJson };
 
-  CReportAnswerer(std::vector<CPageDocuments::Entry> documents, std::shared_ptr<document::IHostElement> node,
-                  Format format, std::ostream& out, std::ostream& err);
+  CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
+                  std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
+                  std::ostream& err);
 
   int ShowMessageBox(const platform::MessageBoxRequest& request) override;
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;

@@ -46,12 +46,14 @@ constexpr char kOptionsEntry[] =
     "Software\\Microsoft\\Internet Explorer\\Extensions\\{1606D6F9-9D3B-4aea-A025-ED5B2FD488E7}";
 constexpr char kMenuEntries[] = "Software\\Microsoft\\Internet Explorer\\MenuExt\\";
 constexpr char kExitCodes[] =
-    "Each subcommand's --help gives its exit codes; 2 is always an error (a wrong command line, a file "
+    "Each subcommand's --help gives its exit codes; 2 is always an error (a wrong command line, a "
+    "file "
     "that cannot be read, a component or registry failure).";
 constexpr char kCheckExitCodes[] =
     "Exit codes: 0 the check ran to its end (with --fail-on-words: and the report found no word), "
     "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error.";
-constexpr char kOptionsExitCodes[] = "Exit codes: 0 the sheet was shown and closed (with OK or Cancel), 2 error.";
+constexpr char kOptionsExitCodes[] =
+    "Exit codes: 0 the sheet was shown and closed (with OK or Cancel), 2 error.";
 constexpr char kDoneExitCodes[] = "Exit codes: 0 done, 2 error.";
 
 std::string HexCode(com::HRESULT hr) {
@@ -61,7 +63,8 @@ std::string HexCode(com::HRESULT hr) {
 }
 
 // The REG_SZ value `name` of `path` below `root`; nullopt when missing.
-std::optional<std::string> ReadString(platform::RootKey root, const std::string& path, const std::string& name) {
+std::optional<std::string> ReadString(platform::RootKey root, const std::string& path,
+                                      const std::string& name) {
   platform::RegKey key;
   if (platform::RegOpenKey(platform::RegKey::Root(root), path, platform::KEY_READ, key) !=
       platform::ERROR_SUCCESS) {
@@ -149,10 +152,7 @@ std::string Absolute(const std::string& path) {
   return absolute.empty() ? path : absolute.lexically_normal().string();
 }
 
-std::string DefaultLibrary() {
-  return platform::PathJoin(platform::InstallFolder(),
-                            "Scrivla.so");
-}
+std::string DefaultLibrary() { return platform::PathJoin(platform::InstallFolder(), "Scrivla.so"); }
 
 // A person at the terminal, shown where each word is and the line around it.
 class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IWordContextSource {
@@ -164,17 +164,19 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   // Single keys at the terminal, so that Ctrl-C at a notice backs out instead of ending the
   // command before the corrections are written.
   int ShowMessageBox(const platform::MessageBoxRequest& request) override {
-    return ui::terminal::PresentMessageBox(request, in(), out(), ui::terminal::DetectTerminalFacts(in(), out()));
+    return ui::terminal::PresentMessageBox(request, in(), out(),
+                                           ui::terminal::DetectTerminalFacts(in(), out()));
   }
 
-  std::optional<ui::terminal::WordContext> WordContextOf(const ui::CSpellValidatorDlg& dialog) override {
-    const std::optional<WordPlace> place = locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
+  std::optional<ui::terminal::WordContext> WordContextOf(
+      const ui::CSpellValidatorDlg& dialog) override {
+    const std::optional<WordPlace> place =
+        locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
     return ui::terminal::WordContext{
         QuotedLabel(place->document) + ": " + place->field + ": " +
             ui::terminal::Text(ui::terminal::text::kLine, {std::to_string(place->line)}),
-        place->before,
-        place->after};
+        place->before, place->after};
   }
 
  private:
@@ -232,7 +234,8 @@ class CAnswererInstall {
       }
       nobody_ = true;
     }
-    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format, out_, err_);
+    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format,
+                                                  out_, err_);
     platform::SetModalAnswerer(reporter_);
     mode_ = Mode::kReport;
     return true;
@@ -247,15 +250,19 @@ class CAnswererInstall {
   void Finish() {
     if (!scripted_) return;
     for (const auto& box : scripted_->Boxes()) {
-      if (box.icon() == platform::MessageIcon::Error || box.icon() == platform::MessageIcon::Warning) {
-        err_ << platform::AnsiToLocale(box.caption) << ": " << platform::AnsiToLocale(box.text) << "\n";
+      if (box.icon() == platform::MessageIcon::Error ||
+          box.icon() == platform::MessageIcon::Warning) {
+        err_ << platform::AnsiToLocale(box.caption) << ": " << platform::AnsiToLocale(box.text)
+             << "\n";
       }
     }
     for (const std::string& unexpected : scripted_->Unexpected()) {
-      err_ << "scrivla: the answers file did not cover: " << platform::AnsiToUtf8(unexpected) << "\n";
+      err_ << "scrivla: the answers file did not cover: " << platform::AnsiToUtf8(unexpected)
+           << "\n";
     }
     if (scripted_->Pending() > 0) {
-      err_ << "scrivla: " << scripted_->Pending() << " answer(s) of the answers file were not used\n";
+      err_ << "scrivla: " << scripted_->Pending()
+           << " answer(s) of the answers file were not used\n";
     }
   }
 
@@ -292,7 +299,8 @@ struct LookupArguments {
 
 class CSubcommands {
  public:
-  CSubcommands(std::istream& in, std::ostream& out, std::ostream& err) : in_(in), out_(out), err_(err) {}
+  CSubcommands(std::istream& in, std::ostream& out, std::ostream& err)
+      : in_(in), out_(out), err_(err) {}
 
   int Check(const CheckArguments& arguments);
   int Options(const std::string& answers);
@@ -323,12 +331,15 @@ class CSubcommands {
       return std::nullopt;
     }
     if (!IsUtf8(html)) {
-      error = "standard input is not UTF-8 text; give a page in another encoding as a file (its own "
-              "charset is read then)";
+      error =
+          "standard input is not UTF-8 text; give a page in another encoding as a file (its own "
+          "charset is read then)";
       return std::nullopt;
     }
     if (html.find('<') == std::string::npos) {
-      error = "standard input is not an HTML page (it holds no markup): nothing in it is a field to check";
+      error =
+          "standard input is not an HTML page (it holds no markup): nothing in it is a field to "
+          "check";
       return std::nullopt;
     }
     return html;
@@ -341,8 +352,7 @@ class CSubcommands {
   std::shared_ptr<host::CEmbeddedPage> WindowWith(const std::string& html, bool open_windows) {
     host::EmbeddedPageOptions options;
     options.open_windows_with_shell = open_windows;
-    return host::CEmbeddedPage::LoadHtml(html, platform::InstallFolder(),
-                                         options);
+    return host::CEmbeddedPage::LoadHtml(html, platform::InstallFolder(), options);
   }
 
   std::istream& in_;
@@ -352,7 +362,8 @@ class CSubcommands {
 
 int CSubcommands::Check(const CheckArguments& arguments) {
   CLanguageForOneRun language;
-  if (!arguments.language.empty() && !language.Choose(arguments.language, err_)) return CScrivlaCommand::kError;
+  if (!arguments.language.empty() && !language.Choose(arguments.language, err_))
+    return CScrivlaCommand::kError;
   const CInterfaceLanguage interface_language;
   std::string error;
   // "-": the page is read from standard input and its corrected text goes to standard output.
@@ -361,7 +372,8 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   std::shared_ptr<host::CEmbeddedPage> page;
   if (piped) {
     if (arguments.in_place) {
-      err_ << "scrivla: --in-place cannot write a page read from standard input back; without it the "
+      err_ << "scrivla: --in-place cannot write a page read from standard input back; without it "
+              "the "
               "corrected page goes to standard output\n";
       return CScrivlaCommand::kError;
     }
@@ -370,7 +382,8 @@ int CSubcommands::Check(const CheckArguments& arguments) {
       err_ << "scrivla: " << error << "\n";
       return CScrivlaCommand::kError;
     }
-    page = host::CEmbeddedPage::LoadHtml(std::move(*html), CurrentFolder(), host::EmbeddedPageOptions{});
+    page = host::CEmbeddedPage::LoadHtml(std::move(*html), CurrentFolder(),
+                                         host::EmbeddedPageOptions{});
     if (!page) {
       err_ << "scrivla: standard input is not an HTML page (it holds binary data)\n";
       return CScrivlaCommand::kError;
@@ -383,10 +396,11 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     return CScrivlaCommand::kError;
   }
   for (const host::EmbeddedNote& note : page->Notes()) {
-    err_ << "scrivla: " << note.path << (note.line > 0 ? ":" + std::to_string(note.line) : "") << ": "
-         << note.text << "\n";
+    err_ << "scrivla: " << note.path << (note.line > 0 ? ":" + std::to_string(note.line) : "")
+         << ": " << note.text << "\n";
   }
-  const std::vector<CPageDocuments::Entry> documents = CPageDocuments::Of(page->TopDocument(), arguments.page);
+  const std::vector<CPageDocuments::Entry> documents =
+      CPageDocuments::Of(page->TopDocument(), arguments.page);
 
   std::shared_ptr<document::IHostElement> node;
   if (!arguments.element.empty() || !arguments.selector.empty()) {
@@ -406,7 +420,8 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     node = selector->FindFirst(searched);
     if (!node) {
       err_ << "scrivla: no element of " << arguments.page << " matches "
-           << (!arguments.element.empty() ? "the id \"" + arguments.element + "\"" : "\"" + arguments.selector + "\"")
+           << (!arguments.element.empty() ? "the id \"" + arguments.element + "\""
+                                          : "\"" + arguments.selector + "\"")
            << "\n";
       return CScrivlaCommand::kError;
     }
@@ -415,7 +430,8 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   CCheckedPageWriter writer(*page);
   CAnswererInstall user(in_, out_, err_);
   if (!user.Install(arguments.answers, report, documents, node,
-                    arguments.format == "json" ? CReportAnswerer::Format::kJson : CReportAnswerer::Format::kLines)) {
+                    arguments.format == "json" ? CReportAnswerer::Format::kJson
+                                               : CReportAnswerer::Format::kLines)) {
     return CScrivlaCommand::kError;
   }
 
@@ -432,11 +448,13 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   if (!run.ran) return PageFailed("the check page failed: " + run.error);
   auto text = [&](const char* name) -> std::optional<std::string> {
     auto found = run.external.find(name);
-    if (found == run.external.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
+    if (found == run.external.end() || !std::holds_alternative<std::string>(found->second))
+      return std::nullopt;
     return std::get<std::string>(found->second);
   };
   if (run.external.count("handledByPage")) {
-    out_ << arguments.page << " has its own spelling button (\"btnSpell\"): its click was fired, so that the "
+    out_ << arguments.page
+         << " has its own spelling button (\"btnSpell\"): its click was fired, so that the "
             "page's own check takes over, but page scripts do not run here. Nothing was checked.\n";
     return CScrivlaCommand::kNotCompleted;
   }
@@ -452,9 +470,10 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     // The records alone go to standard output, for scripts; the summary to standard error.
     const std::size_t reported = user.reporter()->Reported();
     using namespace ui::terminal;
-    err_ << platform::Utf8ToLocale(Text(reported == 1 ? text::kReportedOne : text::kReportedMany,
-                                        {std::to_string(reported),
-                                         Text(user.nobody() ? text::kNobodyToAsk : text::kReportOnly)}))
+    err_ << platform::Utf8ToLocale(
+                Text(reported == 1 ? text::kReportedOne : text::kReportedMany,
+                     {std::to_string(reported),
+                      Text(user.nobody() ? text::kNobodyToAsk : text::kReportOnly)}))
          << "\n";
     if (arguments.fail_on_words && reported > 0 && code == CScrivlaCommand::kDone) {
       code = CScrivlaCommand::kNotCompleted;
@@ -463,10 +482,13 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   }
   // With the page on standard output, what is said goes to standard error.
   std::ostream& said = piped ? err_ : out_;
-  if (!complete) said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNotToItsEnd)) << "\n";
+  if (!complete)
+    said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNotToItsEnd)) << "\n";
   if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
   if (page->ChangedFiles().empty()) {
-    if (!piped) said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNoCorrections)) << "\n";
+    if (!piped)
+      said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNoCorrections))
+           << "\n";
     return code;
   }
   const host::SaveReport saved = arguments.in_place ? page->Save() : writer.WriteNextToOriginals();
@@ -482,7 +504,8 @@ int CSubcommands::Options(const std::string& answers) {
   const std::optional<std::string> address =
       ReadString(platform::RootKey::LocalMachine, kOptionsEntry, "script");
   if (!address) {
-    err_ << "scrivla: the options entry is not registered; \"scrivla register\" registers Scrivla\n";
+    err_
+        << "scrivla: the options entry is not registered; \"scrivla register\" registers Scrivla\n";
     return CScrivlaCommand::kError;
   }
   const std::string name = address->substr(address->rfind('/') + 1);
@@ -496,7 +519,8 @@ int CSubcommands::Options(const std::string& answers) {
   CAnswererInstall user(in_, out_, err_);
   if (!user.Install(answers, false, {})) return CScrivlaCommand::kError;
   if (user.mode() == CAnswererInstall::Mode::kReport) {
-    err_ << "scrivla: nobody to show the options to (no display, no terminal); --answers gives the answers\n";
+    err_ << "scrivla: nobody to show the options to (no display, no terminal); --answers gives the "
+            "answers\n";
     return CScrivlaCommand::kError;
   }
   host::ScriptPageOptions script;
@@ -514,7 +538,8 @@ int CSubcommands::Options(const std::string& answers) {
 int CSubcommands::Lookup(const LookupArguments& arguments) {
   const std::optional<std::string> library = RegisteredLibrary();
   if (!library) {
-    err_ << "scrivla: \"" << kProgID << "\" is not registered; \"scrivla register\" registers Scrivla\n";
+    err_ << "scrivla: \"" << kProgID
+         << "\" is not registered; \"scrivla register\" registers Scrivla\n";
     return CScrivlaCommand::kError;
   }
   if (!arguments.dictionary.empty()) {
@@ -523,8 +548,9 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
     settings::CSpellOptionsRegistry options;
     options.Load();
     if (options.GetOnlineDicURL(platform::Utf8ToAnsi(arguments.dictionary)).empty()) {
-      err_ << "scrivla: the online dictionary \"" << arguments.dictionary << "\" has no web address ("
-           << lookup::kOnlineDicURLNotFound << "): it is not one of the options' online dictionaries\n";
+      err_ << "scrivla: the online dictionary \"" << arguments.dictionary
+           << "\" has no web address (" << lookup::kOnlineDicURLNotFound
+           << "): it is not one of the options' online dictionaries\n";
       return CScrivlaCommand::kError;
     }
   }
@@ -537,9 +563,11 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
     // The page of the dictionary's "Lookup on" menu entry when the user made one, else the
     // page template it is written from, at an address named after the dictionary.
     const std::optional<std::string> entry = ReadString(
-        platform::RootKey::CurrentUser, std::string(kMenuEntries) + "Lookup on " + platform::Utf8ToAnsi(arguments.dictionary), "");
+        platform::RootKey::CurrentUser,
+        std::string(kMenuEntries) + "Lookup on " + platform::Utf8ToAnsi(arguments.dictionary), "");
     std::string contents;
-    if (entry && entry->rfind("file://", 0) == 0 && platform::ReadWholeFile(entry->substr(7), contents)) {
+    if (entry && entry->rfind("file://", 0) == 0 &&
+        platform::ReadWholeFile(entry->substr(7), contents)) {
       page = std::move(contents);
       address = FileAddress(entry->substr(7));
     } else {
@@ -549,9 +577,11 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
   }
   const std::string word = platform::Utf8ToAnsi(arguments.word);
   std::shared_ptr<host::CEmbeddedPage> window = WindowWith(
-      "<html><body><textarea>" + EscapeHtml(arguments.word) + "</textarea></body></html>", !arguments.no_open);
+      "<html><body><textarea>" + EscapeHtml(arguments.word) + "</textarea></body></html>",
+      !arguments.no_open);
   auto area = window->TopDocument()->get_body()->get_children()->item(0);
-  if (!area || !window->SelectText(*area, 0, static_cast<long>(platform::AnsiToUtf16(word).size()))) {
+  if (!area ||
+      !window->SelectText(*area, 0, static_cast<long>(platform::AnsiToUtf16(word).size()))) {
     err_ << "scrivla: the word cannot be selected\n";
     return CScrivlaCommand::kError;
   }
@@ -567,7 +597,8 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
   if (!run.ran) return PageFailed(address + ": " + run.error);
   if (!run.alerts.empty()) return PageFailed(run.alerts.front());
   if (window->OpenedWindows().empty()) {
-    out_ << "Nothing was opened: the lookup gives no web address (is an online dictionary chosen?).\n";
+    out_ << "Nothing was opened: the lookup gives no web address (is an online dictionary "
+            "chosen?).\n";
     return CScrivlaCommand::kNotCompleted;
   }
   const host::OpenedWindow& opened = window->OpenedWindows().front();
@@ -595,13 +626,17 @@ int CSubcommands::Register(const std::string& library, bool unregister) {
 
 std::optional<platform::RootKey> ParseRoot(const std::string& name) {
   using platform::AnsiEqualNoCase;
-  if (AnsiEqualNoCase(name, "HKLM") || AnsiEqualNoCase(name, "HKEY_LOCAL_MACHINE")) return platform::RootKey::LocalMachine;
-  if (AnsiEqualNoCase(name, "HKCU") || AnsiEqualNoCase(name, "HKEY_CURRENT_USER")) return platform::RootKey::CurrentUser;
-  if (AnsiEqualNoCase(name, "HKCR") || AnsiEqualNoCase(name, "HKEY_CLASSES_ROOT")) return platform::RootKey::ClassesRoot;
+  if (AnsiEqualNoCase(name, "HKLM") || AnsiEqualNoCase(name, "HKEY_LOCAL_MACHINE"))
+    return platform::RootKey::LocalMachine;
+  if (AnsiEqualNoCase(name, "HKCU") || AnsiEqualNoCase(name, "HKEY_CURRENT_USER"))
+    return platform::RootKey::CurrentUser;
+  if (AnsiEqualNoCase(name, "HKCR") || AnsiEqualNoCase(name, "HKEY_CLASSES_ROOT"))
+    return platform::RootKey::ClassesRoot;
   return std::nullopt;
 }
 
-int CSubcommands::Export(const std::string& root_name, const std::string& key, const std::string& output) {
+int CSubcommands::Export(const std::string& root_name, const std::string& key,
+                         const std::string& output) {
   const std::optional<platform::RootKey> root = ParseRoot(root_name);
   if (!root) {
     err_ << "scrivla: \"" << root_name << "\" is no root (HKLM, HKCU or HKCR)\n";
@@ -622,7 +657,8 @@ int CSubcommands::Export(const std::string& root_name, const std::string& key, c
   }
   platform::Status written = platform::ERROR_SUCCESS;
   if (!platform::WriteFileAtomically(output, text, &written)) {
-    err_ << "scrivla: cannot write " << output << ": " << platform::FormatSystemMessage(written) << "\n";
+    err_ << "scrivla: cannot write " << output << ": " << platform::FormatSystemMessage(written)
+         << "\n";
     return CScrivlaCommand::kError;
   }
   return CScrivlaCommand::kDone;
@@ -637,7 +673,8 @@ int CSubcommands::Import(const std::string& root_name, const std::string& file) 
   std::string text;
   platform::Status status = platform::ERROR_SUCCESS;
   if (!platform::ReadWholeFile(file, text, &status)) {
-    err_ << "scrivla: cannot read " << file << ": " << platform::FormatSystemMessage(status) << "\n";
+    err_ << "scrivla: cannot read " << file << ": " << platform::FormatSystemMessage(status)
+         << "\n";
     return CScrivlaCommand::kError;
   }
   CAnswererInstall user(in_, out_, err_);
@@ -649,7 +686,8 @@ int CSubcommands::Import(const std::string& root_name, const std::string& file) 
   if (status != platform::ERROR_SUCCESS) {
     err_ << "scrivla: cannot import " << file << ": "
          << (message.rfind("line ", 0) == 0 ? file + ":" + message.substr(5)
-                                             : message.empty() ? platform::FormatSystemMessage(status) : message)
+             : message.empty()              ? platform::FormatSystemMessage(status)
+                                            : message)
          << "\n";
     return CScrivlaCommand::kError;
   }
@@ -665,82 +703,106 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   // Started by the browser as its native messaging host (the extension's origin first).
   if (IsNativeHostLaunch(argc, argv)) return RunNativeHostLaunch(argc, argv);
 
-  CLI::App app("Scrivla checks the spelling of what people type into web pages: the text fields, "
-               "text areas and editable parts of a page and its frames.",
-               "scrivla");
+  CLI::App app(
+      "Scrivla checks the spelling of what people type into web pages: the text fields, "
+      "text areas and editable parts of a page and its frames.",
+      "scrivla");
   app.require_subcommand(1);
   app.footer(kExitCodes);
   const std::optional<std::string> version =
       resources::OwnVersionRecord() != nullptr
-          ? std::optional<std::string>(resources::ProductVersionText(*resources::OwnVersionRecord()))
+          ? std::optional<std::string>(
+                resources::ProductVersionText(*resources::OwnVersionRecord()))
           : std::nullopt;
   app.set_version_flag("--version", "scrivla " + version.value_or("?"));
 
   CheckArguments check_arguments;
   CLI::App* check = app.add_subcommand(
-      "check", "Check the spelling of a page file and its frames, or of one element, asking about each "
-               "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
-  check->add_option("page", check_arguments.page,
-                    "The page file (HTML); \"-\" reads the page from standard input (UTF-8) and writes the "
-                    "corrected page to standard output")
+      "check",
+      "Check the spelling of a page file and its frames, or of one element, asking about each "
+      "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
+  check
+      ->add_option(
+          "page", check_arguments.page,
+          "The page file (HTML); \"-\" reads the page from standard input (UTF-8) and writes the "
+          "corrected page to standard output")
       ->required()
       ->type_name("PAGE");
-  CLI::Option* element = check->add_option("--element", check_arguments.element,
-                                           "Check only the element with this id (its text, the selection in it first)")
-                              ->type_name("ID");
-  CLI::Option* selector = check->add_option(
-      "--select", check_arguments.selector,
-      "Check only the first element this CSS-like selector matches (tag, #id, .class, [attr], [attr=value], "
-      "blanks for descendants)")
-                               ->type_name("SELECTOR");
+  CLI::Option* element =
+      check
+          ->add_option("--element", check_arguments.element,
+                       "Check only the element with this id (its text, the selection in it first)")
+          ->type_name("ID");
+  CLI::Option* selector = check
+                              ->add_option("--select", check_arguments.selector,
+                                           "Check only the first element this CSS-like selector "
+                                           "matches (tag, #id, .class, [attr], [attr=value], "
+                                           "blanks for descendants)")
+                              ->type_name("SELECTOR");
   element->excludes(selector);
-  check->add_flag("--silent", check_arguments.silent,
-                  "Do not ask whether to go on after the selection and do not show the final notice");
-  CLI::Option* answers = check->add_option("--answers", check_arguments.answers,
-                                           "Take the answers from FILE, in order (see docs/cli.md)")
-                               ->type_name("FILE");
-  CLI::Option* report = check->add_flag(
-      "--report", check_arguments.report,
-      "Ask nobody: report each unknown word (document, field, line, word, suggestions), change nothing");
+  check->add_flag(
+      "--silent", check_arguments.silent,
+      "Do not ask whether to go on after the selection and do not show the final notice");
+  CLI::Option* answers = check
+                             ->add_option("--answers", check_arguments.answers,
+                                          "Take the answers from FILE, in order (see docs/cli.md)")
+                             ->type_name("FILE");
+  CLI::Option* report = check->add_flag("--report", check_arguments.report,
+                                        "Ask nobody: report each unknown word (document, field, "
+                                        "line, word, suggestions), change nothing");
   answers->excludes(report);
-  CLI::Option* format =
-      check->add_option("--format", check_arguments.format,
-                        "The report's form: \"lines\" (the default), or \"json\", one JSON object per word and "
-                        "line (docs/report.schema.json); json implies --report")
-          ->check(CLI::IsMember({"lines", "json"}))
-          ->type_name("FORM");
+  CLI::Option* format = check
+                            ->add_option("--format", check_arguments.format,
+                                         "The report's form: \"lines\" (the default), or \"json\", "
+                                         "one JSON object per word and "
+                                         "line (docs/report.schema.json); json implies --report")
+                            ->check(CLI::IsMember({"lines", "json"}))
+                            ->type_name("FORM");
   format->excludes(answers);
-  CLI::Option* fail_on_words = check->add_flag(
-      "--fail-on-words", check_arguments.fail_on_words, "Exit with 1 when the report found unknown words (for CI)");
+  CLI::Option* fail_on_words =
+      check->add_flag("--fail-on-words", check_arguments.fail_on_words,
+                      "Exit with 1 when the report found unknown words (for CI)");
   fail_on_words->excludes(answers);
-  check->add_flag("--in-place", check_arguments.in_place, "Write the corrections into the page's own files");
+  check->add_flag("--in-place", check_arguments.in_place,
+                  "Write the corrections into the page's own files");
   AddLanguageOption(*check, check_arguments.language);
   check->footer(kCheckExitCodes);
 
   std::string options_answers;
   CLI::App* options = app.add_subcommand("options", "Show Scrivla's options sheet.");
-  options->add_option("--answers", options_answers, "Take the answers from FILE (sheet ok, sheet cancel)")
+  options
+      ->add_option("--answers", options_answers,
+                   "Take the answers from FILE (sheet ok, sheet cancel)")
       ->type_name("FILE");
   options->footer(kOptionsExitCodes);
 
   LookupArguments lookup_arguments;
-  CLI::App* lookup = app.add_subcommand(
-      "lookup", "Look a word up in an online dictionary: the one chosen for Look up Meaning, or a named one.");
-  lookup->add_option("word", lookup_arguments.word, "The word or words")->required()->type_name("WORD");
-  lookup->add_option("--dictionary", lookup_arguments.dictionary, "The online dictionary's name")->type_name("NAME");
-  lookup->add_flag("--no-open", lookup_arguments.no_open, "Print the lookup address instead of opening it");
-  lookup->add_option("--answers", lookup_arguments.answers, "Take the answers from FILE")->type_name("FILE");
+  CLI::App* lookup = app.add_subcommand("lookup",
+                                        "Look a word up in an online dictionary: the one chosen "
+                                        "for Look up Meaning, or a named one.");
+  lookup->add_option("word", lookup_arguments.word, "The word or words")
+      ->required()
+      ->type_name("WORD");
+  lookup->add_option("--dictionary", lookup_arguments.dictionary, "The online dictionary's name")
+      ->type_name("NAME");
+  lookup->add_flag("--no-open", lookup_arguments.no_open,
+                   "Print the lookup address instead of opening it");
+  lookup->add_option("--answers", lookup_arguments.answers, "Take the answers from FILE")
+      ->type_name("FILE");
   lookup->footer("Exit codes: 0 opened, 1 nothing to open, 2 error.");
 
   std::string library;
   CLI::App* register_command = app.add_subcommand(
-      "register", "Register the library: its class, program identifiers, browser entries and type library.");
-  register_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
+      "register",
+      "Register the library: its class, program identifiers, browser entries and type library.");
+  register_command
+      ->add_option("library", library, "The library (default: Scrivla.so beside this command)")
       ->type_name("LIBRARY");
   register_command->footer(kDoneExitCodes);
-  CLI::App* unregister_command =
-      app.add_subcommand("unregister", "Remove the library's registration, keeping the shared parent keys.");
-  unregister_command->add_option("library", library, "The library (default: Scrivla.so beside this command)")
+  CLI::App* unregister_command = app.add_subcommand(
+      "unregister", "Remove the library's registration, keeping the shared parent keys.");
+  unregister_command
+      ->add_option("library", library, "The library (default: Scrivla.so beside this command)")
       ->type_name("LIBRARY");
   unregister_command->footer(kDoneExitCodes);
 
@@ -750,7 +812,8 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   CLI::App* hive = app.add_subcommand("hive", "Export or import registry hives (.reg text).");
   hive->require_subcommand(1);
   hive->footer(kDoneExitCodes);
-  CLI::App* hive_export = hive->add_subcommand("export", "Write a root's hive, or one key's tree, as .reg text.");
+  CLI::App* hive_export =
+      hive->add_subcommand("export", "Write a root's hive, or one key's tree, as .reg text.");
   hive_export->add_option("root", root, "HKLM, HKCU or HKCR")->required();
   hive_export->add_option("key", key, "A key below the root (default: the whole hive)");
   hive_export->add_option("-o,--output", file, "The file to write (default: standard output)");
@@ -773,7 +836,8 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   };
   if (CLI::App* browser = named("browser")) {
     browser->footer(kDoneExitCodes);
-    for (CLI::App* each : browser->get_subcommands([](CLI::App*) { return true; })) each->footer(kDoneExitCodes);
+    for (CLI::App* each : browser->get_subcommands([](CLI::App*) { return true; }))
+      each->footer(kDoneExitCodes);
   }
 
   // A first word that is no option and names no subcommand is told as such, with the list.

@@ -57,9 +57,10 @@ int CSpellChecker::ValidateWord(CSpellResult result, std::string& replacement) {
 }
 
 std::u16string CSpellChecker::PageTextOf(const CSpellResult& result,
-                                        const std::string& replacement) const {
+                                         const std::string& replacement) const {
   if (result.GetKind() == CSpellResult::kAutoChange) {
-    auto found = change_all_page_texts_.find({platform::AnsiToLower(result.GetWord()), replacement});
+    auto found =
+        change_all_page_texts_.find({platform::AnsiToLower(result.GetWord()), replacement});
     if (found != change_all_page_texts_.end()) return found->second;
   } else if (!replacement.empty() && replacement == last_replacement_) {
     return last_page_text_;
@@ -68,17 +69,15 @@ std::u16string CSpellChecker::PageTextOf(const CSpellResult& result,
 }
 
 int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replacement) {
-  const platform::WindowHandle owner = parent_ != platform::kNoWindow ? parent_
-                                                                      : platform::ActiveWindow();
+  const platform::WindowHandle owner =
+      parent_ != platform::kNoWindow ? parent_ : platform::ActiveWindow();
   // Options followed by Cancel in the sheet shows the same word again; a loop rather than a
   // nested call, so a user who keeps doing so does not deepen the stack.
   for (;;) {
     // Without a dialog the user cannot be asked: as a dialog that cannot be run.
     const int code = validator_ != nullptr ? validator_->DoModal(owner) : -1;
     switch (code) {
-      case Dlg::kCancel:
-        replacement.clear();
-        return kCancel;
+      case Dlg::kCancel: replacement.clear(); return kCancel;
       case Dlg::kAdd:
         if (engine_ != nullptr) engine_->AddWord(result.GetWord());
         return kGoOn;
@@ -87,8 +86,8 @@ int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replace
         // turn every later occurrence into one left as it is.
         if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
           engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
-          change_all_page_texts_[{platform::AnsiToLower(result.GetWord()), validator_->GetReplacement()}] =
-              validator_->GetPageReplacement();
+          change_all_page_texts_[{platform::AnsiToLower(result.GetWord()),
+                                  validator_->GetReplacement()}] = validator_->GetPageReplacement();
         }
         replacement = validator_->GetReplacement();
         last_replacement_ = replacement;

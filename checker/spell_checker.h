@@ -52,7 +52,8 @@ class CSpellChecker final : public CSpellCheckerA {
   int ValidateWord(CSpellResult result, std::string& replacement) override;
   // The user's text of the last Change or Change All for a kind-1 result, of the Change All
   // that made a kind-2 result's replacement; else the code page's reading.
-  std::u16string PageTextOf(const CSpellResult& result, const std::string& replacement) const override;
+  std::u16string PageTextOf(const CSpellResult& result,
+                            const std::string& replacement) const override;
 
   // Shows the validator for the word it holds and carries out the decision:
   //   Cancel       -> replacement emptied, kCancel

@@ -6,7 +6,8 @@ namespace scrivla::checker {
 
 CSpellCheckerA::~CSpellCheckerA() = default;
 
-std::u16string CSpellCheckerA::PageTextOf(const CSpellResult&, const std::string& replacement) const {
+std::u16string CSpellCheckerA::PageTextOf(const CSpellResult&,
+                                          const std::string& replacement) const {
   return platform::AnsiToUtf16(replacement);
 }
 

@@ -37,7 +37,8 @@ class CSpellCheckerA {
   // the result's own replacement (kind 2). The session hands back the user's own text, which
   // may hold characters the code page lacks (the replacement is its code-page form, one byte
   // per character, so lengths agree); by default the replacement read in the code page.
-  virtual std::u16string PageTextOf(const CSpellResult& result, const std::string& replacement) const;
+  virtual std::u16string PageTextOf(const CSpellResult& result,
+                                    const std::string& replacement) const;
 };
 
 }  // namespace scrivla::checker

@@ -41,9 +41,7 @@ class CSpellCheckHTML {
   // Empties both lists, then fills them from `top` (may be null), depth first, each document
   // before the documents embedded in it, in the order the host enumerates them.
   void CollectDocuments(const std::shared_ptr<IHostDocument>& top);
-  const std::vector<std::shared_ptr<IHostDocument>>& EditableDocuments() const {
-    return editable_;
-  }
+  const std::vector<std::shared_ptr<IHostDocument>>& EditableDocuments() const { return editable_; }
   const std::vector<std::shared_ptr<IHostDocument>>& FieldDocuments() const { return fields_; }
 
   // Every editable document, then every field document; false as soon as the user cancels.

@@ -102,8 +102,7 @@ bool CTextRangeChecker::Check(const std::shared_ptr<IHostTextRange>& range,
 // what the replacements before it changed, is where it is taken when it reads so there; a
 // word found elsewhere re-anchors those places to the page as it now is.
 CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
-                                                       Positioning positioning,
-                                                       bool rest_just_read,
+                                                       Positioning positioning, bool rest_just_read,
                                                        std::shared_ptr<IHostTextRange>* rest) {
   const bool search = positioning == Positioning::kSearch;
   const std::optional<std::u16string> wide_text = range.get_text();
@@ -138,8 +137,8 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
       std::string replacement;
       const std::string word = result.GetWord();
       const long word_length = static_cast<long>(word.size());
-      bool shown = true;     // the range covers the word in the page
-      long found_at = 0;     // search: where the word was found
+      bool shown = true;  // the range covers the word in the page
+      long found_at = 0;  // search: where the word was found
 
       if (search) {
         range.move(kUnitCharacter, move_count);

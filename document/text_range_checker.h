@@ -13,7 +13,8 @@ enum class Positioning {
   // areas, and every restart.
   kOffset,
   // From the range's current position forward: editable divisions, whole editable documents,
-  // the node check, and the selection either check takes first. The word is taken where the text as read puts it when the page still has
+  // the node check, and the selection either check takes first. The word is taken where the text as
+  // read puts it when the page still has
   // it there; otherwise it is searched for from the last word on to the end of the range
   // (whole word first, then anywhere), so that a page that changed under the check is
   // followed. A word that is no longer in the rest of the range makes the checker read that

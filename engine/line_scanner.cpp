@@ -33,8 +33,8 @@ int CLineScanner::NextLineEnd() {
   const void* feed = from < length ? std::memchr(text_.data() + from, '\n',
                                                  static_cast<std::size_t>(length - from))
                                    : nullptr;
-  cursor_ = feed != nullptr ? static_cast<int>(static_cast<const char*>(feed) - text_.data())
-                            : length;
+  cursor_ =
+      feed != nullptr ? static_cast<int>(static_cast<const char*>(feed) - text_.data()) : length;
   return cursor_;
 }
 

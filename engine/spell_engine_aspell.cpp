@@ -418,8 +418,8 @@ bool CSpellEngineASpell::Dropped(const WordInfo& info, const char* word, int len
   const bool has_after = word + length < text_end;
 
   // 1. No letter A-Z or a-z at all, whatever the settings say.
-  if ((flags & (CLineScanner::kLowerCase | CLineScanner::kUpperFirst |
-                CLineScanner::kUpperLater)) == 0) {
+  if ((flags &
+       (CLineScanner::kLowerCase | CLineScanner::kUpperFirst | CLineScanner::kUpperLater)) == 0) {
     return true;
   }
   // 2. Upper case: no lower-case letter (NASA, a lone A).
@@ -449,8 +449,7 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
   checker::CSpellResult result;
   // libaspell's document checker crashes when asked for a misspelling before it was given any
   // text (right after Open): a checker that holds no line has nothing to report.
-  if (checker_ == nullptr || !checker_has_line_ || line_start_ == nullptr ||
-      settings_ == nullptr) {
+  if (checker_ == nullptr || !checker_has_line_ || line_start_ == nullptr || settings_ == nullptr) {
     return result;
   }
 

@@ -18,7 +18,9 @@ struct Token {
   int line = 1;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 class CTokenizer {
  public:
@@ -81,7 +83,8 @@ class CTokenizer {
 
 class CParser {
  public:
-  CParser(std::string_view text, const std::map<std::string, std::string, std::less<>>& replacements)
+  CParser(std::string_view text,
+          const std::map<std::string, std::string, std::less<>>& replacements)
       : tokenizer_(text), replacements_(replacements) {}
 
   bool Parse(std::vector<CRegistrationScript::Root>& roots, std::string& error) {
@@ -158,8 +161,8 @@ class CParser {
 
   // After "=": `s 'text'` or `d 'number'`.
   bool ParseValue(CRegistrationScript::Value& value, std::string& error) {
-    if (token_.kind != Token::Kind::kWord || (token_.text != "s" && token_.text != "S" &&
-                                               token_.text != "d" && token_.text != "D")) {
+    if (token_.kind != Token::Kind::kWord ||
+        (token_.text != "s" && token_.text != "S" && token_.text != "d" && token_.text != "D")) {
       return Fail("expected a value type (s or d)", error);
     }
     const bool is_string = token_.text == "s" || token_.text == "S";
@@ -180,7 +183,8 @@ class CParser {
         digits.remove_prefix(2);
         base = 16;
       }
-      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value.number, base);
+      auto [end, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value.number, base);
       if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
         return Fail("\"" + text + "\" is not a number", error);
       }
@@ -200,7 +204,8 @@ class CParser {
         if (!Advance(error)) return false;
         CRegistrationScript::Value value;
         if (!ParseName(value.name, error)) return false;
-        if (token_.kind != Token::Kind::kEquals) return Fail("expected \"=\" after the value's name", error);
+        if (token_.kind != Token::Kind::kEquals)
+          return Fail("expected \"=\" after the value's name", error);
         if (!Advance(error)) return false;
         if (!ParseValue(value, error)) return false;
         values->push_back(std::move(value));
@@ -254,7 +259,8 @@ Status SetValue(const RegKey& key, const CRegistrationScript::Value& value) {
 Status RegisterKey(const RegKey& parent, const CRegistrationScript::Key& key) {
   if (key.mark == CRegistrationScript::Mark::kReplaced) {
     const Status deleted = platform::RegDeleteTree(parent, key.name);
-    if (deleted != platform::ERROR_SUCCESS && deleted != platform::ERROR_FILE_NOT_FOUND) return deleted;
+    if (deleted != platform::ERROR_SUCCESS && deleted != platform::ERROR_FILE_NOT_FOUND)
+      return deleted;
   }
   RegKey opened;
   Status status = platform::RegCreateKey(parent, key.name, platform::KEY_WRITE, opened);
@@ -280,7 +286,8 @@ Status UnregisterKey(const RegKey& parent, const CRegistrationScript::Key& key) 
     return deleted == platform::ERROR_FILE_NOT_FOUND ? platform::ERROR_SUCCESS : deleted;
   }
   RegKey opened;
-  Status status = platform::RegOpenKey(parent, key.name, platform::KEY_WRITE | platform::KEY_READ, opened);
+  Status status =
+      platform::RegOpenKey(parent, key.name, platform::KEY_WRITE | platform::KEY_READ, opened);
   if (status == platform::ERROR_FILE_NOT_FOUND) return platform::ERROR_SUCCESS;
   if (status != platform::ERROR_SUCCESS) return status;
   for (auto subkey = key.subkeys.rbegin(); subkey != key.subkeys.rend(); ++subkey) {
@@ -289,7 +296,8 @@ Status UnregisterKey(const RegKey& parent, const CRegistrationScript::Key& key) 
   }
   for (auto value = key.values.rbegin(); value != key.values.rend(); ++value) {
     status = platform::RegDeleteValue(opened, value->name);
-    if (status != platform::ERROR_SUCCESS && status != platform::ERROR_FILE_NOT_FOUND) return status;
+    if (status != platform::ERROR_SUCCESS && status != platform::ERROR_FILE_NOT_FOUND)
+      return status;
   }
   return platform::ERROR_SUCCESS;
 }

@@ -44,8 +44,8 @@ class CRegistrationScript {
   struct Value {
     std::string name;  // "" for the key's default value
     std::uint32_t type = platform::REG_SZ;
-    std::string text;            // REG_SZ
-    std::uint32_t number = 0;    // REG_DWORD
+    std::string text;          // REG_SZ
+    std::uint32_t number = 0;  // REG_DWORD
   };
   struct Key {
     std::string name;

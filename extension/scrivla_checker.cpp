@@ -23,8 +23,8 @@ const com::CDispatchInterface& ScrivlaCheckerDispatch() {
           "Check spelling of the a single document node (Text input fields only).", "pDisp",
           "bSilent", "bResult"),
       DispMethod<&IScrivlaChecker::LookupMeaning>(DISPID_LookupMeaning, "LookupMeaning",
-                                                  "Look up meaning of the selected word.",
-                                                  "pDisp", "bStrText"),
+                                                  "Look up meaning of the selected word.", "pDisp",
+                                                  "bStrText"),
       DispMethod<&IScrivlaChecker::Lookup>(
           DISPID_Lookup, "Lookup", "Look up the selected word using the selected online service.",
           "pDisp", "bStrSelectedService", "bStrText"));
@@ -40,9 +40,9 @@ const com::TypeLibraryDescription& ScrivlaTypeLibrary() {
     description.minor_version = 0;
     description.lcid = 0x409;
     description.help = "Scrivla 1.0 Type Library";
-    description.classes.push_back(com::ClassDescription{
-        "ScrivlaExtension", CLSID_ScrivlaExtension, "ScrivlaExtension Class", IID_IScrivlaChecker,
-        true});
+    description.classes.push_back(com::ClassDescription{"ScrivlaExtension", CLSID_ScrivlaExtension,
+                                                        "ScrivlaExtension Class",
+                                                        IID_IScrivlaChecker, true});
     description.interfaces.push_back(ScrivlaCheckerDispatch().description());
     return description;
   }();

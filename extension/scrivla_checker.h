@@ -13,10 +13,12 @@ using com::IDispatch;
 using com::LONG;
 
 // The identifiers of the component, as its type library and its registration name them.
-inline constexpr com::GUID LIBID_SCRIVLALib = com::MakeGuid("{8A965700-DE2D-4478-8F59-E0CA6EE15CCC}");
+inline constexpr com::GUID LIBID_SCRIVLALib =
+    com::MakeGuid("{8A965700-DE2D-4478-8F59-E0CA6EE15CCC}");
 inline constexpr com::CLSID CLSID_ScrivlaExtension =
     com::MakeGuid("{6EC5A970-7A86-483E-B9FF-0D0EBCB744F4}");
-inline constexpr com::IID IID_IScrivlaChecker = com::MakeGuid("{F86A261C-4D3A-44D0-99D6-30462C657080}");
+inline constexpr com::IID IID_IScrivlaChecker =
+    com::MakeGuid("{F86A261C-4D3A-44D0-99D6-30462C657080}");
 inline constexpr char kProgID[] = "Scrivla.ScrivlaExtension.1";
 inline constexpr char kVersionIndependentProgID[] = "Scrivla.ScrivlaExtension";
 
@@ -38,8 +40,8 @@ inline constexpr com::DISPID DISPID_Lookup = 7;
 // The scriptable interface of CScrivlaExtension: dual, automation-compatible, derived from
 // IDispatch, its members in this order after IDispatch's. The first argument of every member
 // is an object of the page the user works in: a window, a document or an element, as the
-// host hands them out (document/object_model/html_object_model.h). Every member returns S_OK also when
-// the user cancelled (the cancel shows in *bResult); E_FAIL when the session cannot start;
+// host hands them out (document/object_model/html_object_model.h). Every member returns S_OK also
+// when the user cancelled (the cancel shows in *bResult); E_FAIL when the session cannot start;
 // E_POINTER for a missing bResult.
 class IScrivlaChecker : public IDispatch {
  public:

@@ -15,7 +15,9 @@ com::HRESULT CScrivlaClassFactory::QueryInterface(com::REFIID riid, void** objec
   return com::S_OK;
 }
 
-com::ULONG CScrivlaClassFactory::AddRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+com::ULONG CScrivlaClassFactory::AddRef() {
+  return count_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 com::ULONG CScrivlaClassFactory::Release() {
   const com::ULONG count = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -23,7 +25,8 @@ com::ULONG CScrivlaClassFactory::Release() {
   return count;
 }
 
-com::HRESULT CScrivlaClassFactory::CreateInstance(com::IUnknown* outer, com::REFIID riid, void** object) {
+com::HRESULT CScrivlaClassFactory::CreateInstance(com::IUnknown* outer, com::REFIID riid,
+                                                  void** object) {
   if (object == nullptr) return com::E_POINTER;
   *object = nullptr;
   if (outer != nullptr) return com::CLASS_E_NOAGGREGATION;

@@ -38,7 +38,7 @@ constexpr unsigned kQuestionBox = platform::MB_YESNO | platform::MB_ICONQUESTION
 constexpr unsigned kNoticeBox = platform::MB_OK | platform::MB_ICONINFORMATION;
 
 // Strings of the string table.
-constexpr int kFinishedSelection = 115;  // "Finished checking the selection. Do you want ..."
+constexpr int kFinishedSelection = 115;   // "Finished checking the selection. Do you want ..."
 constexpr int kFailedToInitialize = 129;  // "Failed to initialize engine!"
 constexpr int kCheckComplete = 150;       // "The Spelling check is complete."
 constexpr int kNoTextSelected = 153;      // "No text selected. Please select some text ..."
@@ -76,7 +76,8 @@ void InstallPresenters() {
 // The host object behind a page object the component was given; null for objects of no host
 // the component knows.
 template <typename Query>
-auto HostPart(com::IUnknown* object, Query query) -> decltype(query(std::declval<document::IHostObject&>())) {
+auto HostPart(com::IUnknown* object, Query query)
+    -> decltype(query(std::declval<document::IHostObject&>())) {
   std::shared_ptr<document::IHostObject> host_object = host::HostObjectOf(object);
   if (!host_object) return nullptr;
   return query(*host_object);
@@ -137,7 +138,8 @@ HRESULT CScrivlaExtension::AcquireDocument(IDispatch* disp) {
     }
     CComPtr<host::IHTMLDocument2> document;
     if (!shown || FAILED(shown.QueryInterface(&document))) {
-      Box(browser_window_, "Failed to get IHTMLDocument2 interface from the web browser.", kErrorBox);
+      Box(browser_window_, "Failed to get IHTMLDocument2 interface from the web browser.",
+          kErrorBox);
       return E_FAIL;
     }
     document_ = document;
@@ -145,14 +147,16 @@ HRESULT CScrivlaExtension::AcquireDocument(IDispatch* disp) {
   }
 
   CComPtr<host::IHTMLDocument2> document;
-  const HRESULT document_query = disp->QueryInterface(host::IID_IHTMLDocument2, document.put_void());
+  const HRESULT document_query =
+      disp->QueryInterface(host::IID_IHTMLDocument2, document.put_void());
   if (FAILED(document_query)) {
     CComPtr<host::IHTMLWindow2> window;
     CComPtr<host::IHTMLElement> element;
     if (SUCCEEDED(disp->QueryInterface(host::IID_IHTMLWindow2, window.put_void()))) {
       const HRESULT hr = window->get_document(document.put());
       if (FAILED(hr) || !document) {
-        Box(platform::kNoWindow, "Failed to get IHTMLDocument2 interface from IHTMLWindow2!", kErrorBox);
+        Box(platform::kNoWindow, "Failed to get IHTMLDocument2 interface from IHTMLWindow2!",
+            kErrorBox);
         return FAILED(hr) ? hr : E_FAIL;
       }
     } else if (SUCCEEDED(disp->QueryInterface(host::IID_IHTMLElement, element.put_void()))) {
@@ -226,8 +230,8 @@ HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG sil
   const HRESULT hr = AcquireDocument(disp);
   if (FAILED(hr)) return hr;
   // A document of a host the component cannot walk: nothing of it is touched.
-  const std::shared_ptr<document::IHostDocument> top =
-      HostPart(document_.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
+  const std::shared_ptr<document::IHostDocument> top = HostPart(
+      document_.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
   if (!top) return com::E_NOINTERFACE;
 
   InstallPresenters();
@@ -276,8 +280,8 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   }
   const std::shared_ptr<document::IHostElement> node =
       HostPart(element.get(), [](document::IHostObject& object) { return object.QueryElement(); });
-  const std::shared_ptr<document::IHostDocument> page =
-      HostPart(owner_document.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
+  const std::shared_ptr<document::IHostDocument> page = HostPart(
+      owner_document.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
   if (!node || !page) return com::E_NOINTERFACE;
 
   // The node's range: an input's and a text area's own (their text is not part of the body's
@@ -294,13 +298,15 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   if (!range) return E_FAIL;
 
   const std::shared_ptr<document::IHostSelection> selection = page->get_selection();
-  const std::shared_ptr<document::IHostTextRange> selected = selection ? selection->createRange() : nullptr;
+  const std::shared_ptr<document::IHostTextRange> selected =
+      selection ? selection->createRange() : nullptr;
   const std::optional<std::u16string> type = selection ? selection->get_type() : std::nullopt;
   const bool counts = selected && type == u"Text" && range->inRange(*selected) == true;
   const LONG outcome = CheckSelectionThenRest(
       walker, counts ? selected : nullptr, silent,
       [&walker, &range] { return walker.CheckTextRange(range, document::Positioning::kSearch); },
-      selected, [&selection] {
+      selected,
+      [&selection] {
         if (selection) selection->empty();
       });
   *result = outcome;
@@ -316,14 +322,16 @@ LONG CScrivlaExtension::CheckSelectionThenRest(
     // Checked on a copy, so that the user's selection can be put back at the end. Search
     // positioning, as for every region: it takes each word at its place, on whatever line.
     std::shared_ptr<document::IHostTextRange> copy = selection->duplicate();
-    outcome = walker.CheckTextRange(copy ? copy : selection, document::Positioning::kSearch) ? 1 : 0;
+    outcome =
+        walker.CheckTextRange(copy ? copy : selection, document::Positioning::kSearch) ? 1 : 0;
     if (outcome == 1 && silent == 0) {
       outcome = Ask(resources::LoadString(kFinishedSelection)) ? 1 : 0;
     }
   }
   if (outcome == 1) {
     outcome = rest() ? 1 : 0;
-    if (outcome == 1 && silent == 0) Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
+    if (outcome == 1 && silent == 0)
+      Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
   }
   if (put_back) {
     put_back->select();
@@ -359,7 +367,8 @@ HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t* service, 
     return S_OK;
   }
   const std::string name = platform::Utf16ToAnsi(service);
-  return lookup::Lookup(*session.GetOptions(), window.get(), browser_window_, name, word) ? S_OK : E_FAIL;
+  return lookup::Lookup(*session.GetOptions(), window.get(), browser_window_, name, word) ? S_OK
+                                                                                          : E_FAIL;
 }
 
 HRESULT CScrivlaExtension::GetInterfaceSafetyOptions(com::REFIID riid, com::DWORD* supported,

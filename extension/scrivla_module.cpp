@@ -53,7 +53,9 @@ com::HRESULT CScrivlaModule::GetClassObject(com::REFCLSID clsid, com::REFIID rii
 
 std::string CScrivlaModule::ModulePath() const {
   // A library loaded without the loader's attach call (dlopen by hand) still knows itself.
-  platform::ModuleHandle module = module_ != nullptr ? module_ : platform::ModuleOf(reinterpret_cast<const void*>(&IsRefusedHost));
+  platform::ModuleHandle module =
+      module_ != nullptr ? module_
+                         : platform::ModuleOf(reinterpret_cast<const void*>(&IsRefusedHost));
   return platform::GetModuleFileName(module);
 }
 

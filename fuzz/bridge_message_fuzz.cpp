@@ -25,8 +25,8 @@ namespace h = scrivla::host;
 
 namespace {
 
-constexpr std::string_view kHostOps[] = {"snapshot", "story", "attribute", "selection",
-                                         "select",   "scroll", "empty",    "replace",
+constexpr std::string_view kHostOps[] = {"snapshot", "story",  "attribute", "selection",
+                                         "select",   "scroll", "empty",     "replace",
                                          "fire",     "sync",   "open"};
 constexpr std::string_view kBrowserOps[] = {"hello", "invoke", "menus"};
 

@@ -58,7 +58,8 @@ std::u16string Mended(std::u16string_view s, std::size_t& code_points) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t u = s[i];
     ++code_points;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       out.push_back(u);
       out.push_back(s[++i]);
     } else if (u >= 0xD800 && u <= 0xDFFF) {

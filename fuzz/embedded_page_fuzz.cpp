@@ -102,7 +102,8 @@ void Collect(CEmbeddedPage& page, std::vector<std::shared_ptr<d::IHostElement>>&
         if (auto browser = object->QueryBrowser()) documents.push_back(browser->get_Document());
         if (auto element = object->QueryObjectElement()) {
           if (auto scripting = element->get_object()) {
-            if (auto control = scripting->QueryEditControl()) documents.push_back(control->get_DOM());
+            if (auto control = scripting->QueryEditControl())
+              documents.push_back(control->get_DOM());
           }
         }
       }
@@ -130,8 +131,8 @@ void Collect(CEmbeddedPage& page, std::vector<std::shared_ptr<d::IHostElement>>&
   }
 }
 
-constexpr std::u16string_view kReplacements[] = {u"X", u"", u"\u00e9a", u"\u65e5", u"\U0001F600",
-                                                 u"a&b", u"<i>", u"Q"};
+constexpr std::u16string_view kReplacements[] = {u"X",          u"",    u"\u00e9a", u"\u65e5",
+                                                 u"\U0001F600", u"a&b", u"<i>",     u"Q"};
 
 bool HasLineBreak(const Chars& chars, std::size_t from, std::size_t to) {
   return std::find(chars.begin() + from, chars.begin() + to, kLineBreak) != chars.begin() + to;
@@ -141,8 +142,7 @@ bool HasLineBreak(const Chars& chars, std::size_t from, std::size_t to) {
 // space next to other white space (the new source then need not show the same text, since the
 // reader collapses white space anew).
 bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
-              const std::vector<std::shared_ptr<d::IHostElement>>& elements,
-              std::string_view ops) {
+              const std::vector<std::shared_ptr<d::IHostElement>>& elements, std::string_view ops) {
   std::shared_ptr<d::IHostTextRange> range = WholeRange(owner);
   if (!range) return true;
   std::optional<std::u16string> initial = range->get_text();
@@ -169,10 +169,12 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
     const unsigned arg = static_cast<unsigned char>(ops[i + 1]);
     const long length = static_cast<long>(model.size());
     static const bool trace = std::getenv("SCRIVLA_FUZZ_TRACE") != nullptr;
-    if (trace) std::fprintf(stderr, "op %u arg %u at %ld..%ld of %ld\n", op, arg, start, end, length);
+    if (trace)
+      std::fprintf(stderr, "op %u arg %u at %ld..%ld of %ld\n", op, arg, start, end, length);
     const long before_start = start;
     const long before_end = end;
-    const long count = (arg & 0x80) ? static_cast<long>(arg & 0x7F) - 64 : static_cast<long>(arg % 16);
+    const long count =
+        (arg & 0x80) ? static_cast<long>(arg & 0x7F) - 64 : static_cast<long>(arg % 16);
     switch (op) {
       case 0: {  // move: collapse to the start, then move
         const long to = std::clamp(start + count, 0L, length);
@@ -194,7 +196,8 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         len = std::min(len, model.size() - at);
         if (HasLineBreak(model, at, at + len)) break;
         const Chars needle(model.begin() + at, model.begin() + at + len);
-        const auto found = std::search(model.begin() + start, model.end(), needle.begin(), needle.end());
+        const auto found =
+            std::search(model.begin() + start, model.end(), needle.begin(), needle.end());
         const bool hit = range->findText(Render(needle, 0, needle.size()), 0, d::kFindMatchCase);
         FUZZ_CHECK(hit == (found != model.end()));
         if (hit) {
@@ -210,17 +213,19 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
         const Chars covered(model.begin() + start, model.begin() + end);
         if (range->put_text(text)) {
           for (char32_t c : covered) {
-            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0) comparable = false;
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0)
+              comparable = false;
           }
           if (replacement.empty()) comparable = false;
           // New text between two runs of white space separates them: read again, the second
           // run shows as a space of its own, which the live text (whose positions must stay)
           // cannot show. So an insertion next to white space or a line break is not compared.
           const auto is_space = [](char32_t c) {
-            return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0 || c == kLineBreak;
+            return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == 0xA0 ||
+                   c == kLineBreak;
           };
-          if (covered.empty() && (start == 0 || end == length || is_space(model[start - 1]) ||
-                                  is_space(model[end]))) {
+          if (covered.empty() &&
+              (start == 0 || end == length || is_space(model[start - 1]) || is_space(model[end]))) {
             comparable = false;
           }
           if (covered.empty() && onto_empty_element) {
@@ -269,8 +274,8 @@ bool Exercise(d::IHostDocument& document, d::IHostElement& owner,
       }
       case 7: {  // findText backward and with whole words: no model, but the range stays sane
         const long flags = static_cast<long>(arg & 6);
-        const std::u16string needle = model.empty() ? u"a" : Render(model, arg % model.size(),
-                                                                     arg % model.size() + 1);
+        const std::u16string needle =
+            model.empty() ? u"a" : Render(model, arg % model.size(), arg % model.size() + 1);
         if (range->findText(needle, -(count < 0 ? -count : count) - 1, flags)) {
           std::tie(start, end) = Positions(*range, length);
           FUZZ_CHECK(0 <= start && start <= end && end <= length);

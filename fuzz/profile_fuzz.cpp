@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reading is stable: the document's text reads back as the same text. (A line that ends in
   // several CRs loses one at each rewrite of a file whose line end is a bare LF: the reader
   // takes one CR as part of the line end. Such lines are left out of this check.)
-  if (file.find("\r\r") == std::string_view::npos) FUZZ_CHECK(CProfileDocument(text).Text() == text);
+  if (file.find("\r\r") == std::string_view::npos)
+    FUZZ_CHECK(CProfileDocument(text).Text() == text);
   for (const std::string& name : document.SectionNames()) {
     for (const std::string& k : document.KeyNames(name)) {
       std::string v;

@@ -12,8 +12,8 @@
 #include "platform/reg_text.h"
 
 using scrivla::platform::ApplyRegTextChanges;
-using scrivla::platform::ParseRegText;
 using scrivla::platform::CRegHiveKey;
+using scrivla::platform::ParseRegText;
 using scrivla::platform::RegTextParse;
 using scrivla::platform::RootKey;
 using scrivla::platform::WriteRegText;

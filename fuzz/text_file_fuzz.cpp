@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < rounds; ++i) {
     const unsigned op = op_count == 0 ? 0 : ops[i] & 7u;
     const unsigned arg = op_count == 0 ? 0 : ops[i] >> 3;
-    if (trace) std::fprintf(stderr, "op %u arg %u model pos %zu size %zu\n", op, arg, model.pos, model.text.size());
+    if (trace)
+      std::fprintf(stderr, "op %u arg %u model pos %zu size %zu\n", op, arg, model.pos,
+                   model.text.size());
     switch (op) {
       case 0:
       case 1: {

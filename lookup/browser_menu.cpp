@@ -46,10 +46,9 @@ bool EntryExists(std::string_view entry) {
 
 // Creates or opens the entry's key for setting values; shows the failure when it cannot.
 bool CreateEntryKey(std::string_view entry, platform::RegKey& key) {
-  const platform::Status status =
-      platform::RegCreateKey(platform::RegKey::Root(platform::RootKey::CurrentUser),
-                             EntryKeyPath(entry), platform::KEY_READ | platform::KEY_SET_VALUE,
-                             key);
+  const platform::Status status = platform::RegCreateKey(
+      platform::RegKey::Root(platform::RootKey::CurrentUser), EntryKeyPath(entry),
+      platform::KEY_READ | platform::KEY_SET_VALUE, key);
   if (status != platform::ERROR_SUCCESS) {
     ShowFailure();
     return false;
@@ -64,12 +63,11 @@ platform::Status SetDefaultValue(const platform::RegKey& key, std::string_view t
                                static_cast<std::uint32_t>(data.size()));
 }
 
-platform::Status SetDword(const platform::RegKey& key, std::string_view name,
-                          std::uint32_t value) {
-  const unsigned char data[4] = {
-      static_cast<unsigned char>(value & 0xFFu), static_cast<unsigned char>((value >> 8) & 0xFFu),
-      static_cast<unsigned char>((value >> 16) & 0xFFu),
-      static_cast<unsigned char>((value >> 24) & 0xFFu)};
+platform::Status SetDword(const platform::RegKey& key, std::string_view name, std::uint32_t value) {
+  const unsigned char data[4] = {static_cast<unsigned char>(value & 0xFFu),
+                                 static_cast<unsigned char>((value >> 8) & 0xFFu),
+                                 static_cast<unsigned char>((value >> 16) & 0xFFu),
+                                 static_cast<unsigned char>((value >> 24) & 0xFFu)};
   return platform::RegSetValue(key, name, platform::REG_DWORD, data, sizeof(data));
 }
 
@@ -85,15 +83,15 @@ void RemoveEntry(std::string_view entry) {
 
 // The entry of one of the component's own pages.
 void ShowComponentPageMenu(const settings::CSpellOptions& options, std::string_view entry,
-                           std::string_view page, std::optional<std::uint32_t> contexts,
-                           int show) {
+                           std::string_view page, std::optional<std::uint32_t> contexts, int show) {
   if (show != kShowMenu) {
     RemoveEntry(entry);
     return;
   }
   platform::RegKey key;
   if (!CreateEntryKey(entry, key)) return;
-  platform::Status status = SetDefaultValue(key, ComponentPageURL(options.GetInstallFolder(), page));
+  platform::Status status =
+      SetDefaultValue(key, ComponentPageURL(options.GetInstallFolder(), page));
   if (status == platform::ERROR_SUCCESS && contexts) status = SetDword(key, "Contexts", *contexts);
   if (status != platform::ERROR_SUCCESS) ShowFailure();
 }
@@ -101,9 +99,9 @@ void ShowComponentPageMenu(const settings::CSpellOptions& options, std::string_v
 // Writes the page file from the lookup template, replacing what was there. Silent: a file
 // that cannot be created is simply missing, and the entry points to it all the same.
 void WriteLookupPage(const std::string& path) {
-  platform::File file = platform::File::Open(path, platform::FileAccess::ReadWrite,
-                                             platform::FileShare::None,
-                                             platform::FileDisposition::CreateAlways);
+  platform::File file =
+      platform::File::Open(path, platform::FileAccess::ReadWrite, platform::FileShare::None,
+                           platform::FileDisposition::CreateAlways);
   if (!file.IsOpen()) return;
   engine::CTextFile text(std::move(file));
   text.Write(resources::LoadLookupTemplate());

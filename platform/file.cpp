@@ -425,7 +425,8 @@ std::string ReplacedName(const std::string& target, AtomicLinks links) {
     pointed.resize(static_cast<std::size_t>(length));
     if (pointed.front() != '/') {
       std::string folder = current;
-      if (PathRemoveFileSpec(folder) && !folder.empty()) pointed = folder.append("/").append(pointed);
+      if (PathRemoveFileSpec(folder) && !folder.empty())
+        pointed = folder.append("/").append(pointed);
     }
     current = pointed;
   }

@@ -112,9 +112,7 @@ int PresentingAnswerer::RunDialog(ModalDialog& dialog, WindowHandle owner) {
   return found->second(dialog, owner);
 }
 
-void ScriptedAnswerer::AnswerBox(int code) {
-  answers_.push_back(Answer{false, code, {}, {}});
-}
+void ScriptedAnswerer::AnswerBox(int code) { answers_.push_back(Answer{false, code, {}, {}}); }
 
 void ScriptedAnswerer::AnswerDialog(std::string kind, DialogAction action) {
   answers_.push_back(Answer{true, 0, std::move(kind), std::move(action)});
@@ -226,8 +224,7 @@ ScopedModalAnswerer::ScopedModalAnswerer(std::shared_ptr<ModalAnswerer> answerer
 
 ScopedModalAnswerer::~ScopedModalAnswerer() { SetModalAnswerer(std::move(previous_)); }
 
-int MessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
-               unsigned type) {
+int MessageBox(WindowHandle owner, std::string_view text, std::string_view caption, unsigned type) {
   // Held for the call, so an answerer replaced meanwhile lives until it returns.
   std::shared_ptr<ModalAnswerer> answerer = CurrentModalAnswererShared();
   MessageBoxRequest request;

@@ -99,8 +99,7 @@ ModuleHandle ModuleOf(const void* address) {
     return nullptr;
   }
   // The executable's own entry has an empty name; a null file asks for the executable.
-  return HandleOfLoaded(map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name
-                                                                         : nullptr);
+  return HandleOfLoaded(map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name : nullptr);
 }
 
 std::string GetModuleFileName(ModuleHandle module) {

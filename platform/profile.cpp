@@ -94,7 +94,7 @@ class ProfileCache {
 
   // The document of `contents`, which `path` holds now (as `identity` says), read or written.
   std::shared_ptr<const CProfileDocument> Parsed(const std::string& path, std::string contents,
-                                                const FileIdentity& identity) {
+                                                 const FileIdentity& identity) {
     auto document = std::make_shared<const CProfileDocument>(contents);
     std::lock_guard<std::mutex> guard(mutex_);
     if (entries_.size() >= kMaxCachedFiles && entries_.find(path) == entries_.end()) {
@@ -179,8 +179,8 @@ std::uint32_t CopyList(const std::vector<std::string>& names, char* buffer, std:
 }  // namespace
 
 std::uint32_t GetPrivateProfileString(const char* section, const char* key,
-                                      const char* default_value, char* buffer,
-                                      std::uint32_t size, std::string_view file) {
+                                      const char* default_value, char* buffer, std::uint32_t size,
+                                      std::string_view file) {
   if (buffer == nullptr || size == 0) return 0;
   std::shared_ptr<const CProfileDocument> document = ReadProfile(file);
   if (section == nullptr) return CopyList(document->SectionNames(), buffer, size);
@@ -189,8 +189,8 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key,
   return CopyString(GetPrivateProfileValue(section, key, default_value, file), buffer, size);
 }
 
-std::string GetPrivateProfileValue(const char* section, const char* key,
-                                   const char* default_value, std::string_view file) {
+std::string GetPrivateProfileValue(const char* section, const char* key, const char* default_value,
+                                   std::string_view file) {
   std::string value;
   if (section != nullptr && key != nullptr &&
       ReadProfile(file)->Value(TrimBlanks(section), TrimBlanks(key), value)) {
@@ -204,8 +204,7 @@ std::string GetPrivateProfileValue(const char* section, const char* key,
   return std::string(fallback);
 }
 
-std::vector<std::string> GetPrivateProfileSectionLines(const char* section,
-                                                       std::string_view file) {
+std::vector<std::string> GetPrivateProfileSectionLines(const char* section, std::string_view file) {
   if (section == nullptr) return {};
   return ReadProfile(file)->EntryLines(TrimBlanks(section));
 }
@@ -220,9 +219,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   // its own; a key with "=" or a leading "[" or ";" would not read back as that key.
   if (HasLineBreak(section_name)) return false;
   if (key != nullptr &&
-      (key_name.empty() || HasLineBreak(key_name) ||
-       key_name.find('=') != std::string_view::npos || key_name.front() == '[' ||
-       key_name.front() == ';')) {
+      (key_name.empty() || HasLineBreak(key_name) || key_name.find('=') != std::string_view::npos ||
+       key_name.front() == '[' || key_name.front() == ';')) {
     return false;
   }
   if (value != nullptr && HasLineBreak(value)) return false;

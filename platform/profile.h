@@ -36,8 +36,8 @@ namespace scrivla::platform {
 // when the key or the file is absent. Copies at most size-1 characters
 // and a NUL; returns the number copied without the NUL. A truncated list returns size-2.
 SCRIVLA_PLATFORM_API std::uint32_t GetPrivateProfileString(const char* section, const char* key,
-                                                           const char* default_value,
-                                                           char* buffer, std::uint32_t size,
+                                                           const char* default_value, char* buffer,
+                                                           std::uint32_t size,
                                                            std::string_view file);
 
 // WritePrivateProfileStringA. `key` null deletes the whole section (every occurrence); `value`

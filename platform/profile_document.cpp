@@ -102,7 +102,7 @@ std::vector<std::string> CProfileDocument::EntryLines(std::string_view section) 
 }
 
 bool CProfileDocument::Value(std::string_view section, std::string_view key,
-                            std::string& value) const {
+                             std::string& value) const {
   bool found = false;
   ForEachEntry(section, [&](std::size_t i) {
     if (found || !AnsiEqualNoCase(lines_[i].name, key)) return;
@@ -118,7 +118,7 @@ bool CProfileDocument::Value(std::string_view section, std::string_view key,
 }
 
 bool CProfileDocument::SetValue(std::string_view section, std::string_view key,
-                               std::string_view value) {
+                                std::string_view value) {
   std::size_t existing = lines_.size();
   ForEachEntry(section, [&](std::size_t i) {
     if (existing == lines_.size() && AnsiEqualNoCase(lines_[i].name, key)) existing = i;

@@ -28,7 +28,8 @@ void CRegHiveKey::Reindex() {
   value_index_.clear();
   subkey_index_.clear();
   if (values_.size() >= kIndexFrom) {
-    for (std::size_t i = 0; i < values_.size(); ++i) value_index_.emplace(AnsiToLower(values_[i].name), i);
+    for (std::size_t i = 0; i < values_.size(); ++i)
+      value_index_.emplace(AnsiToLower(values_[i].name), i);
   }
   if (subkeys_.size() >= kIndexFrom) {
     for (std::size_t i = 0; i < subkeys_.size(); ++i) {
@@ -150,9 +151,8 @@ std::optional<std::vector<std::string_view>> SplitRegKeyPath(std::string_view pa
   std::size_t start = 0;
   while (true) {
     std::size_t end = path.find('\\', start);
-    std::string_view component = path.substr(start, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end - start);
+    std::string_view component =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (component.empty() || HasForbiddenCharacter(component)) return std::nullopt;
     components.push_back(component);
     if (end == std::string_view::npos) break;
@@ -164,7 +164,7 @@ std::optional<std::vector<std::string_view>> SplitRegKeyPath(std::string_view pa
 bool IsValidRegValueName(std::string_view name) { return !HasForbiddenCharacter(name); }
 
 CRegHiveKey* FindRegKey(CRegHiveKey& start, const std::vector<std::string_view>& components,
-                       std::string* stored_path) {
+                        std::string* stored_path) {
   CRegHiveKey* key = &start;
   for (std::string_view component : components) {
     key = key->FindSubkey(component);
@@ -178,8 +178,8 @@ CRegHiveKey* FindRegKey(CRegHiveKey& start, const std::vector<std::string_view>&
 }
 
 const CRegHiveKey* FindRegKey(const CRegHiveKey& start,
-                             const std::vector<std::string_view>& components,
-                             std::string* stored_path) {
+                              const std::vector<std::string_view>& components,
+                              std::string* stored_path) {
   return FindRegKey(const_cast<CRegHiveKey&>(start), components, stored_path);
 }
 

@@ -84,10 +84,10 @@ bool IsValidRegValueName(std::string_view name);
 // Walks `components` from `start`; null when a key on the way is missing. `stored_path`, when
 // given, receives the path in the keys' own case, joined by "\".
 const CRegHiveKey* FindRegKey(const CRegHiveKey& start,
-                             const std::vector<std::string_view>& components,
-                             std::string* stored_path = nullptr);
+                              const std::vector<std::string_view>& components,
+                              std::string* stored_path = nullptr);
 CRegHiveKey* FindRegKey(CRegHiveKey& start, const std::vector<std::string_view>& components,
-                       std::string* stored_path = nullptr);
+                        std::string* stored_path = nullptr);
 // The same for a joined path as RegKey::path() holds it.
 const CRegHiveKey* FindRegKeyByPath(const CRegHiveKey& root, std::string_view path);
 CRegHiveKey* FindRegKeyByPath(CRegHiveKey& root, std::string_view path);

@@ -46,7 +46,8 @@ class CHiveCache {
       if (it != entries_.end() && it->second.root_key == root) cached = it->second.parsed;
     }
     bool same = false;
-    if (ReadWholeFileIfChanged(path, cached ? std::string_view(*cached->contents) : std::string_view(),
+    if (ReadWholeFileIfChanged(path,
+                               cached ? std::string_view(*cached->contents) : std::string_view(),
                                contents, same, &status)) {
       if (same && cached) return *cached;
     } else {

@@ -21,7 +21,7 @@ namespace scrivla::platform {
 class CRegHiveStore {
  public:
   struct Snapshot {
-    Status status = ERROR_SUCCESS;          // ERROR_SUCCESS, or why the file could not be read
+    Status status = ERROR_SUCCESS;            // ERROR_SUCCESS, or why the file could not be read
     std::shared_ptr<const CRegHiveKey> root;  // null unless status is ERROR_SUCCESS
   };
 

@@ -172,8 +172,8 @@ class CParser {
             std::string(RegRootName(root_)));
       return;
     }
-    std::string_view below = separator == std::string_view::npos ? std::string_view()
-                                                                  : inner.substr(separator + 1);
+    std::string_view below =
+        separator == std::string_view::npos ? std::string_view() : inner.substr(separator + 1);
     std::optional<std::vector<std::string_view>> components = SplitRegKeyPath(below);
     if (!components || (separator != std::string_view::npos && components->empty())) {
       Error("the key path has an empty name in it");
@@ -445,8 +445,8 @@ std::string RegTextToAnsi(std::string_view text) {
 }
 
 RegTextParse ParseRegText(std::string_view text, RootKey root) {
-  if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
-                           (text[0] == '\xFE' && text[1] == '\xFF'))) {
+  if (text.size() >= 2 &&
+      ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
     RegTextParse refused;
     refused.errors.push_back(
         RegTextError{1, "the text is UTF-16; save it in the ANSI code page (or UTF-8)"});

@@ -30,9 +30,9 @@ namespace {
 
 // Rights that change a key: values, subkeys, the key itself or its security.
 constexpr std::uint32_t kDeleteRight = 0x10000;
-constexpr std::uint32_t kWriteRights =
-    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x0020 /* create link */ | kDeleteRight |
-    0x40000 /* write DAC */ | 0x80000 /* write owner */;
+constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
+                                       0x0020 /* create link */ | kDeleteRight |
+                                       0x40000 /* write DAC */ | 0x80000 /* write owner */;
 
 std::atomic<bool> g_machine_writes{false};
 
@@ -144,10 +144,14 @@ std::string HivePath(RootKey root) {
                   file);
 }
 
-RegKey RegKey::Root(RootKey root) { return RegKeyAccess::Make(root, std::string(), KEY_ALL_ACCESS); }
+RegKey RegKey::Root(RootKey root) {
+  return RegKeyAccess::Make(root, std::string(), KEY_ALL_ACCESS);
+}
 
 RegKey::RegKey(RegKey&& other) noexcept
-    : open_(other.open_), root_(other.root_), path_(std::move(other.path_)),
+    : open_(other.open_),
+      root_(other.root_),
+      path_(std::move(other.path_)),
       access_(other.access_) {
   other.Close();
 }
@@ -256,8 +260,8 @@ Status RegQueryValue(const RegKey& key, std::string_view name, std::uint32_t* ty
   return CopyData(*value, type, data, size);
 }
 
-Status RegSetValue(const RegKey& key, std::string_view name, std::uint32_t type,
-                   const void* data, std::uint32_t size) {
+Status RegSetValue(const RegKey& key, std::string_view name, std::uint32_t type, const void* data,
+                   std::uint32_t size) {
   Status status = CheckWritable(key, KEY_SET_VALUE);
   if (status != ERROR_SUCCESS) return status;
   if (!IsValidRegValueName(name) || (data == nullptr && size > 0)) return ERROR_INVALID_PARAMETER;
@@ -281,9 +285,8 @@ Status RegDeleteValue(const RegKey& key, std::string_view name) {
   });
 }
 
-Status RegEnumValue(const RegKey& key, std::uint32_t index, char* name,
-                    std::uint32_t* name_length, std::uint32_t* type, void* data,
-                    std::uint32_t* size) {
+Status RegEnumValue(const RegKey& key, std::uint32_t index, char* name, std::uint32_t* name_length,
+                    std::uint32_t* type, void* data, std::uint32_t* size) {
   OpenedKey opened = Resolve(key, KEY_QUERY_VALUE);
   if (opened.status != ERROR_SUCCESS) return opened.status;
   if (index >= opened.key->values().size()) return ERROR_NO_MORE_ITEMS;
@@ -293,8 +296,7 @@ Status RegEnumValue(const RegKey& key, std::uint32_t index, char* name,
   return CopyData(value, type, data, size);
 }
 
-Status RegEnumKey(const RegKey& key, std::uint32_t index, char* name,
-                  std::uint32_t* name_length) {
+Status RegEnumKey(const RegKey& key, std::uint32_t index, char* name, std::uint32_t* name_length) {
   OpenedKey opened = Resolve(key, KEY_ENUMERATE_SUB_KEYS);
   if (opened.status != ERROR_SUCCESS) return opened.status;
   if (index >= opened.key->subkey_count()) return ERROR_NO_MORE_ITEMS;

@@ -44,8 +44,8 @@ void CleanSignals(posix_spawnattr_t& attributes, short flags) {
   }
   posix_spawnattr_setsigmask(&attributes, &no_signals);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes,
-                           static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  posix_spawnattr_setflags(
+      &attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
 }
 
 // The argv of `arguments`, which must outlive it.
@@ -70,8 +70,7 @@ bool ShellOpen(std::string_view target, Status* status) {
   }
   // An empty target opens nothing; one that starts with "-" would be read by the opener as
   // an option of its own.
-  if (target.empty() || target.front() == '-' ||
-      target.find('\0') != std::string_view::npos) {
+  if (target.empty() || target.front() == '-' || target.find('\0') != std::string_view::npos) {
     return finish(ERROR_INVALID_PARAMETER);
   }
   const char* configured = std::getenv("SCRIVLA_OPEN_COMMAND");
@@ -140,7 +139,8 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
   const std::vector<char*> argv = ArgumentVector(copies);
   // The terminal's interrupt reaches the whole foreground group: it ends the program, and
   // we stay to clean up after it.
-  struct sigaction ignore {}, old_interrupt {}, old_quit {};
+  struct sigaction ignore {
+  }, old_interrupt{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_interrupt);
@@ -196,8 +196,9 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (exit_code != nullptr) {
-    *exit_code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                 : WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : 1;
+    *exit_code = WIFEXITED(wait_status)     ? WEXITSTATUS(wait_status)
+                 : WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status)
+                                            : 1;
   }
   if (errors != nullptr) *errors = kept;
   return finish(ERROR_SUCCESS);

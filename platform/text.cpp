@@ -27,9 +27,8 @@ struct SupportedCodePage {
   const char* iconv_name;
 };
 constexpr SupportedCodePage kCodePages[] = {
-    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
-    {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"},
-    {1258, "CP1258"}, {28591, "ISO-8859-1"},
+    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+    {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"}, {28591, "ISO-8859-1"},
 };
 constexpr std::size_t kCodePageCount = std::size(kCodePages);
 
@@ -219,7 +218,6 @@ char32_t NextUtf16(std::u16string_view text, std::size_t& i) {
   }
   return kUndefined;
 }
-
 
 char ToAnsi(const CodePageTable& table, char32_t cp) {
   int byte = cp == kUndefined ? -1 : table.FromCodePoint(cp);

@@ -27,20 +27,20 @@ struct StringResource {
 // The kinds of control a dialog template holds, named after the window classes and button
 // styles of the original toolkit.
 enum class ControlKind : std::uint8_t {
-  kLabel,               // static text (left-aligned unless kStyleCenter / kStyleRight)
-  kIcon,                // static icon; `resource_id` names the icon
+  kLabel,  // static text (left-aligned unless kStyleCenter / kStyleRight)
+  kIcon,   // static icon; `resource_id` names the icon
   kGroupBox,
   kPushButton,
-  kDefaultPushButton,   // the button that Enter presses
-  kCheckBox,            // automatic two-state check box
-  kAuto3State,          // automatic three-state check box
-  kRadioButton,         // automatic radio button
+  kDefaultPushButton,  // the button that Enter presses
+  kCheckBox,           // automatic two-state check box
+  kAuto3State,         // automatic three-state check box
+  kRadioButton,        // automatic radio button
   kEdit,
   kListBox,
-  kComboDropDownList,   // combo box that only selects (no typing)
-  kComboDropDown,       // combo box with an edit
+  kComboDropDownList,  // combo box that only selects (no typing)
+  kComboDropDown,      // combo box with an edit
   kTab,
-  kLink,                // static text that a link control attaches to
+  kLink,  // static text that a link control attaches to
 };
 
 // Control styles. The generator resolves the kind's defaults (buttons, edits, lists and
@@ -50,40 +50,40 @@ enum ControlStyle : std::uint32_t {
   kStyleGroup = 1u << 1,
   kStyleDisabled = 1u << 2,
   kStyleHidden = 1u << 3,
-  kStyleReadOnly = 1u << 4,       // edit
-  kStyleAutoHScroll = 1u << 5,    // edit: scrolls horizontally as text is typed
-  kStyleMultiline = 1u << 6,      // edit
-  kStyleSorted = 1u << 7,         // list box, combo box: sorted ignoring case
-  kStyleVScroll = 1u << 8,        // vertical scroll bar
-  kStyleHScroll = 1u << 9,        // horizontal scroll bar
-  kStyleNotify = 1u << 10,        // list box: selection changes and double clicks reported
-  kStyleOwnerDraw = 1u << 11,     // list box: items drawn by the owner (the check list)
-  kStyleHasStrings = 1u << 12,    // owner-drawn list box that still keeps item strings
+  kStyleReadOnly = 1u << 4,     // edit
+  kStyleAutoHScroll = 1u << 5,  // edit: scrolls horizontally as text is typed
+  kStyleMultiline = 1u << 6,    // edit
+  kStyleSorted = 1u << 7,       // list box, combo box: sorted ignoring case
+  kStyleVScroll = 1u << 8,      // vertical scroll bar
+  kStyleHScroll = 1u << 9,      // horizontal scroll bar
+  kStyleNotify = 1u << 10,      // list box: selection changes and double clicks reported
+  kStyleOwnerDraw = 1u << 11,   // list box: items drawn by the owner (the check list)
+  kStyleHasStrings = 1u << 12,  // owner-drawn list box that still keeps item strings
   kStyleNoIntegralHeight = 1u << 13,
-  kStyleCenter = 1u << 14,        // label: centred text
-  kStyleRight = 1u << 15,         // label: right-aligned text
+  kStyleCenter = 1u << 14,  // label: centred text
+  kStyleRight = 1u << 15,   // label: right-aligned text
   kStyleBorder = 1u << 16,
 };
 
 struct DialogControl {
-  int id;                      // -1 for a label nobody addresses
+  int id;  // -1 for a label nobody addresses
   ControlKind kind;
-  const char* text;            // "" when none
-  std::int16_t x, y, cx, cy;   // dialog units
-  std::uint32_t style;         // ControlStyle bits
-  int resource_id;             // kIcon: the icon's id; otherwise 0
-  const char* const* items;    // initial items of a list or combo box, in order
+  const char* text;           // "" when none
+  std::int16_t x, y, cx, cy;  // dialog units
+  std::uint32_t style;        // ControlStyle bits
+  int resource_id;            // kIcon: the icon's id; otherwise 0
+  const char* const* items;   // initial items of a list or combo box, in order
   std::uint32_t item_count;
 };
 
 enum DialogStyle : std::uint32_t {
   kDialogModalFrame = 1u << 0,
-  kDialogCaption = 1u << 1,       // title bar
+  kDialogCaption = 1u << 1,  // title bar
   kDialogSystemMenu = 1u << 2,
-  kDialogSetForeground = 1u << 3, // brought to the foreground when shown
-  kDialogCentered = 1u << 4,      // centred over its owner when created
-  kDialogContextHelp = 1u << 5,   // a context-help button in the caption
-  kDialogChild = 1u << 6,         // a page of a property sheet (caption = tab label)
+  kDialogSetForeground = 1u << 3,  // brought to the foreground when shown
+  kDialogCentered = 1u << 4,       // centred over its owner when created
+  kDialogContextHelp = 1u << 5,    // a context-help button in the caption
+  kDialogChild = 1u << 6,          // a page of a property sheet (caption = tab label)
   kDialogDisabled = 1u << 7,
 };
 
@@ -91,20 +91,20 @@ struct DialogTemplate {
   int id;
   const char* caption;
   const char* font_name;
-  int font_size;                 // points
-  std::int16_t x, y, cx, cy;     // dialog units
-  std::uint32_t style;           // DialogStyle bits
-  const DialogControl* controls; // in tab (creation) order
+  int font_size;                  // points
+  std::int16_t x, y, cx, cy;      // dialog units
+  std::uint32_t style;            // DialogStyle bits
+  const DialogControl* controls;  // in tab (creation) order
   std::uint32_t control_count;
 };
 
 // A block of bytes of a named type ("HTML", "REGISTRY"), found by name or by number.
 struct DataResource {
   const char* type;
-  const char* name;              // null for a numbered resource
-  int number;                    // 0 for a named resource
-  const unsigned char* bytes;    // exactly the file's bytes; NUL-terminated for convenience
-  std::size_t size;              // without that NUL
+  const char* name;            // null for a numbered resource
+  int number;                  // 0 for a named resource
+  const unsigned char* bytes;  // exactly the file's bytes; NUL-terminated for convenience
+  std::size_t size;            // without that NUL
 };
 
 enum class ImageKind : std::uint8_t { kIcon, kBitmap };
@@ -113,7 +113,7 @@ struct ImageResource {
   ImageKind kind;
   int id;
   std::uint16_t width, height;
-  const std::uint32_t* pixels;   // width * height, row by row from the top, 0xAARRGGBB
+  const std::uint32_t* pixels;  // width * height, row by row from the top, 0xAARRGGBB
 };
 
 struct VersionString {
@@ -123,7 +123,7 @@ struct VersionString {
 
 // The version record: a fixed part and one string table (language 0x0409, code page 0x04B0).
 struct VersionRecord {
-  std::uint16_t file_version[4];     // major, minor, build, revision
+  std::uint16_t file_version[4];  // major, minor, build, revision
   std::uint16_t product_version[4];
   std::uint16_t language;
   std::uint16_t code_page;
@@ -132,13 +132,13 @@ struct VersionRecord {
 };
 
 struct ResourceTable {
-  std::uint32_t version;           // kResourceTableVersion
-  std::uint32_t size;              // sizeof(ResourceTable)
-  const char* language_tag;        // the source's language, e.g. "en-US", "de-DE"
-  std::uint16_t language_id;       // its LANGID
-  const StringResource* strings;   // ascending ids
+  std::uint32_t version;          // kResourceTableVersion
+  std::uint32_t size;             // sizeof(ResourceTable)
+  const char* language_tag;       // the source's language, e.g. "en-US", "de-DE"
+  std::uint16_t language_id;      // its LANGID
+  const StringResource* strings;  // ascending ids
   std::uint32_t string_count;
-  const DialogTemplate* dialogs;   // ascending ids
+  const DialogTemplate* dialogs;  // ascending ids
   std::uint32_t dialog_count;
   const DataResource* data;
   std::uint32_t data_count;

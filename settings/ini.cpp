@@ -43,7 +43,8 @@ std::uint32_t LeadingUnsigned(std::string_view text, int base) {
   std::uint64_t value = 0;
   bool overflow = false;
   for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(text[i]));
+    value =
+        value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(text[i]));
     if (value > 0xFFFFFFFFu) {
       overflow = true;
       value = 0xFFFFFFFFu;
@@ -83,21 +84,19 @@ std::string CIni::GetString(std::string_view section, std::string_view key,
 bool CIni::WriteString(std::string_view section, std::string_view key,
                        std::string_view value) const {
   if (path_.empty() || section.empty() || key.empty()) return false;
-  return platform::WritePrivateProfileString(std::string(section).c_str(),
-                                             std::string(key).c_str(),
+  return platform::WritePrivateProfileString(std::string(section).c_str(), std::string(key).c_str(),
                                              std::string(value).c_str(), path_);
 }
 
 bool CIni::DeleteKey(std::string_view section, std::string_view key) const {
   if (path_.empty() || section.empty() || key.empty()) return false;
-  return platform::WritePrivateProfileString(std::string(section).c_str(),
-                                             std::string(key).c_str(), nullptr, path_);
+  return platform::WritePrivateProfileString(std::string(section).c_str(), std::string(key).c_str(),
+                                             nullptr, path_);
 }
 
 bool CIni::DeleteSection(std::string_view section) const {
   if (path_.empty() || section.empty()) return false;
-  return platform::WritePrivateProfileString(std::string(section).c_str(), nullptr, nullptr,
-                                             path_);
+  return platform::WritePrivateProfileString(std::string(section).c_str(), nullptr, nullptr, path_);
 }
 
 std::int32_t CIni::GetBool(std::string_view section, std::string_view key,
@@ -162,7 +161,8 @@ std::vector<std::string> CIni::GetKeyNames(std::string_view section) const {
   if (path_.empty() || section.empty()) return names;
   const std::string section_name(section);
   // "key=value" lines, whole in one read.
-  for (const std::string& whole : platform::GetPrivateProfileSectionLines(section_name.c_str(), path_)) {
+  for (const std::string& whole :
+       platform::GetPrivateProfileSectionLines(section_name.c_str(), path_)) {
     const std::string_view line = whole;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0) continue;

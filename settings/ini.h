@@ -51,8 +51,8 @@ class CIni {
 
   // The value split at every `delimiter`; with `trim`, spaces, tabs, CR and LF are cut from
   // both ends of each part; empty parts are left out.
-  std::vector<std::string> GetArray(std::string_view section, std::string_view key,
-                                    char delimiter, bool trim) const;
+  std::vector<std::string> GetArray(std::string_view section, std::string_view key, char delimiter,
+                                    bool trim) const;
   // The items joined with `delimiter` between them (none after the last).
   bool WriteArray(std::string_view section, std::string_view key,
                   const std::vector<std::string>& items, char delimiter) const;

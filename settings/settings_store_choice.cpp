@@ -52,8 +52,8 @@ std::unique_ptr<CSpellOptions> CreateSettingsStore() {
         store->GetUserIni().SetPathName(*path);
       }
       RegKey user;
-      if (platform::RegOpenKey(RegKey::Root(RootKey::CurrentUser), kProductKey,
-                               platform::KEY_READ, user) == platform::ERROR_SUCCESS) {
+      if (platform::RegOpenKey(RegKey::Root(RootKey::CurrentUser), kProductKey, platform::KEY_READ,
+                               user) == platform::ERROR_SUCCESS) {
         if (std::optional<std::string> path = ExistingFile(user, "userINI")) {
           store->GetUserIni().SetPathName(*path);
         }

@@ -18,10 +18,14 @@ namespace {
 void InstallFolderAnchor() {}
 
 constexpr std::array<CheckingOption, 8> kRegistryOptionOrder = {
-    CheckingOption::IgnoreUpperCase,  CheckingOption::IgnoreMixedCase,
-    CheckingOption::IgnoreWordsWithNumbers, CheckingOption::CaseSensitive,
-    CheckingOption::IgnoreURLs,       CheckingOption::IgnoreUnderscore,
-    CheckingOption::IgnoreMarkups,    CheckingOption::SuggestMode,
+    CheckingOption::IgnoreUpperCase,
+    CheckingOption::IgnoreMixedCase,
+    CheckingOption::IgnoreWordsWithNumbers,
+    CheckingOption::CaseSensitive,
+    CheckingOption::IgnoreURLs,
+    CheckingOption::IgnoreUnderscore,
+    CheckingOption::IgnoreMarkups,
+    CheckingOption::SuggestMode,
 };
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
@@ -46,15 +50,12 @@ std::string_view OptionKey(CheckingOption option) {
 
 COptionsSource::~COptionsSource() = default;
 
-std::span<const CheckingOption> COptionsSource::OptionOrder() const {
-  return kRegistryOptionOrder;
-}
+std::span<const CheckingOption> COptionsSource::OptionOrder() const { return kRegistryOptionOrder; }
 
 CSpellOptions::CSpellOptions() {
   resources::AddSettingsRecord();
 
-  install_folder_ =
-      platform::InstallFolderOf(reinterpret_cast<const void*>(&InstallFolderAnchor));
+  install_folder_ = platform::InstallFolderOf(reinterpret_cast<const void*>(&InstallFolderAnchor));
   const std::string app_data = platform::UserApplicationDataFolder();
   if (app_data.empty()) {
     user_folder_ = install_folder_;
@@ -141,9 +142,8 @@ CSpellOptions::CatalogueEntry CSpellOptions::CatalogueEntryOf(const std::string&
   CatalogueEntry entry;
   entry.name = language;
   const std::vector<OfferedLanguage>& offered = Offered();
-  entry.stored = std::none_of(offered.begin(), offered.end(), [&language](const auto& other) {
-    return other.name == language;
-  });
+  entry.stored = std::none_of(offered.begin(), offered.end(),
+                              [&language](const auto& other) { return other.name == language; });
   for (std::string& name : GetDictionaries(language)) {
     std::string path = LocateDictionary(name);
     entry.dictionaries.emplace_back(std::move(name), std::move(path));

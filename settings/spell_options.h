@@ -95,6 +95,7 @@ class CSpellOptions {
   virtual void Load() = 0;
   // Writes the per-user source; the machine-wide source is never written.
   virtual void Save() = 0;
+
  protected:
   // The store's answers behind `GetDictionaries` and `GetOnlineDicURL`; called only with a
   // non-empty name (the record has already put the current language or `OnlineDic` in place of
@@ -104,6 +105,7 @@ class CSpellOptions {
   // adds the dictionaries installed on the machine).
   virtual std::vector<std::string> ReadLanguages() = 0;
   virtual std::string ReadOnlineDicURL(std::string name) = 0;
+
  public:
   // The online-dictionary operations work on the per-user source at once, not at `Save`.
   virtual bool DeleteOnlineDic(std::string name) = 0;

@@ -21,10 +21,14 @@ constexpr std::string_view kStagingSuffix = ".saving";
 
 // The order in which this store reads and writes the checking options.
 constexpr std::array<CheckingOption, 8> kIniOptionOrder = {
-    CheckingOption::IgnoreUpperCase,  CheckingOption::IgnoreMixedCase,
-    CheckingOption::IgnoreWordsWithNumbers, CheckingOption::CaseSensitive,
-    CheckingOption::IgnoreURLs,       CheckingOption::IgnoreMarkups,
-    CheckingOption::IgnoreUnderscore, CheckingOption::SuggestMode,
+    CheckingOption::IgnoreUpperCase,
+    CheckingOption::IgnoreMixedCase,
+    CheckingOption::IgnoreWordsWithNumbers,
+    CheckingOption::CaseSensitive,
+    CheckingOption::IgnoreURLs,
+    CheckingOption::IgnoreMarkups,
+    CheckingOption::IgnoreUnderscore,
+    CheckingOption::SuggestMode,
 };
 
 bool Missing(platform::Status status) {

@@ -29,18 +29,22 @@ constexpr std::string_view kPlacementValue = "validator_wp";
 
 // The order in which `Save` writes the checking options.
 constexpr std::array<CheckingOption, 8> kSaveOrder = {
-    CheckingOption::IgnoreUpperCase,  CheckingOption::IgnoreMixedCase,
-    CheckingOption::IgnoreWordsWithNumbers, CheckingOption::CaseSensitive,
-    CheckingOption::IgnoreURLs,       CheckingOption::IgnoreMarkups,
-    CheckingOption::IgnoreUnderscore, CheckingOption::SuggestMode,
+    CheckingOption::IgnoreUpperCase,
+    CheckingOption::IgnoreMixedCase,
+    CheckingOption::IgnoreWordsWithNumbers,
+    CheckingOption::CaseSensitive,
+    CheckingOption::IgnoreURLs,
+    CheckingOption::IgnoreMarkups,
+    CheckingOption::IgnoreUnderscore,
+    CheckingOption::SuggestMode,
 };
 
 RegKey Root(RootKey root) { return RegKey::Root(root); }
 
 // The system's own text for a registry error, in a box without an owner.
 void ShowSystemError(Status status) {
-  platform::MessageBox(platform::kNoWindow, platform::FormatSystemMessage(status),
-                       kMessageCaption, platform::MB_OK | platform::MB_ICONERROR);
+  platform::MessageBox(platform::kNoWindow, platform::FormatSystemMessage(status), kMessageCaption,
+                       platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void ShowOwnedError(std::string_view text) {
@@ -72,8 +76,8 @@ std::vector<std::string> StringValueNames(const RegKey& key) {
     char name[kNameBufferSize];
     std::uint32_t length = kNameBufferSize;
     std::uint32_t type = platform::REG_NONE;
-    const Status status = platform::RegEnumValue(key, index, name, &length, &type, nullptr,
-                                                 nullptr);
+    const Status status =
+        platform::RegEnumValue(key, index, name, &length, &type, nullptr, nullptr);
     if (status == platform::ERROR_NO_MORE_ITEMS) break;
     if (status != platform::ERROR_SUCCESS) {
       ShowSystemError(status);
@@ -124,7 +128,9 @@ class CRegText {
  public:
   CRegText() : text_("Windows Registry Editor Version 5.00\r\n") {}
 
-  void Key(std::string_view path) { text_ += "\r\n[HKEY_CURRENT_USER\\" + std::string(path) + "]\r\n"; }
+  void Key(std::string_view path) {
+    text_ += "\r\n[HKEY_CURRENT_USER\\" + std::string(path) + "]\r\n";
+  }
   void DeleteKey(std::string_view path) {
     text_ += "\r\n[-HKEY_CURRENT_USER\\" + std::string(path) + "]\r\n";
   }
@@ -266,8 +272,7 @@ void CSpellOptionsRegistry::Load() {
     const Status read = platform::RegQueryValue(key, kPlacementValue, &type, bytes, &size);
     // Only a whole record is a placement: a shorter value would put the dialog at whatever
     // its missing fields happened to hold.
-    if (read == platform::ERROR_SUCCESS && type == platform::REG_BINARY &&
-        size == kPlacementSize) {
+    if (read == platform::ERROR_SUCCESS && type == platform::REG_BINARY && size == kPlacementSize) {
       validator_wp = DecodePlacement(std::string_view(bytes, kPlacementSize));
     } else {
       validator_wp = WindowPlacement{};
@@ -355,8 +360,7 @@ bool CSpellOptionsRegistry::WriteOnlineDic(std::string name, std::string url) {
   }
   url.push_back('\0');
   return platform::RegSetValue(key, name, platform::REG_SZ, url.data(),
-                               static_cast<std::uint32_t>(url.size())) ==
-         platform::ERROR_SUCCESS;
+                               static_cast<std::uint32_t>(url.size())) == platform::ERROR_SUCCESS;
 }
 
 std::vector<std::string> CSpellOptionsRegistry::GetOnlineDicNames() {
@@ -391,7 +395,7 @@ std::string CSpellOptionsRegistry::GetResourceLibrary(std::string language) {
 }
 
 std::optional<std::uint32_t> CSpellOptionsRegistry::QueryDword(const RegKey& key,
-                                                              std::string_view name) {
+                                                               std::string_view name) {
   unsigned char bytes[4];
   std::uint32_t type = platform::REG_NONE;
   std::uint32_t size = sizeof bytes;
@@ -404,7 +408,7 @@ std::optional<std::uint32_t> CSpellOptionsRegistry::QueryDword(const RegKey& key
 }
 
 std::optional<std::string> CSpellOptionsRegistry::QueryString(const RegKey& key,
-                                                             std::string_view name) {
+                                                              std::string_view name) {
   const auto is_string = [](std::uint32_t type) {
     return type == platform::REG_SZ || type == platform::REG_EXPAND_SZ;
   };

@@ -53,8 +53,7 @@ class CSpellOptionsRegistry final : public CSpellOptions {
   // first NUL. Anything else is nullopt, as is a value that cannot be read.
   static std::optional<std::uint32_t> QueryDword(const platform::RegKey& key,
                                                  std::string_view name);
-  static std::optional<std::string> QueryString(const platform::RegKey& key,
-                                                std::string_view name);
+  static std::optional<std::string> QueryString(const platform::RegKey& key, std::string_view name);
 
   // The placement record as stored: its eleven fields, each 4 bytes little-endian, in order.
   static std::string EncodePlacement(const WindowPlacement& placement);

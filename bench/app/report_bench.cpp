@@ -81,11 +81,12 @@ struct Page {
 class Setup {
  public:
   Setup() {
-    environment_.WriteFile("registry/machine.reg",
-                           TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
+    environment_.WriteFile(
+        "registry/machine.reg",
+        TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
     scrivla::platform::AllowMachineWrites(true);
-    const bool registered =
-        scrivla::com::RegisterServer(TestEnvironment::BinFolder() + "/Scrivla.so") == scrivla::com::S_OK;
+    const bool registered = scrivla::com::RegisterServer(TestEnvironment::BinFolder() +
+                                                         "/Scrivla.so") == scrivla::com::S_OK;
     scrivla::platform::AllowMachineWrites(false);
     if (!registered) error = "the component cannot be registered";
   }
@@ -118,7 +119,8 @@ std::string TextPage(std::size_t bytes) {
 
 // `fields` text areas of three lines of prose each.
 std::string FieldsPage(int fields) {
-  const std::string corpus = scrivla::bench::BuildCorpus(static_cast<std::size_t>(fields) * 240, 0.025);
+  const std::string corpus =
+      scrivla::bench::BuildCorpus(static_cast<std::size_t>(fields) * 240, 0.025);
   std::string html = "<html><body>\n";
   std::size_t at = 0;
   for (int i = 0; i < fields; ++i) {
@@ -133,7 +135,8 @@ std::string FieldsPage(int fields) {
   return html + "</body></html>\n";
 }
 
-void Measure(benchmark::State& state, const std::string& small_html, const std::string& large_html) {
+void Measure(benchmark::State& state, const std::string& small_html,
+             const std::string& large_html) {
   Setup setup;
   const Page small = setup.Make("small", small_html);
   const Page large = setup.Make("large", large_html);
@@ -152,7 +155,8 @@ void Measure(benchmark::State& state, const std::string& small_html, const std::
     };
     auto answered = [&](const Page& page, double& seconds) {
       const Run run = Command({"check", "--answers", page.answers, page.path});
-      if (run.code != 0 || !run.err.empty()) state.SkipWithError(("the answered check failed: " + run.err).c_str());
+      if (run.code != 0 || !run.err.empty())
+        state.SkipWithError(("the answered check failed: " + run.err).c_str());
       seconds += run.seconds;
     };
     double iteration = 0;
@@ -178,8 +182,12 @@ void Measure(benchmark::State& state, const std::string& small_html, const std::
   state.counters["report_ms"] = 1000 * report_small / static_cast<double>(state.iterations());
 }
 
-void BM_ReportOfText(benchmark::State& state) { Measure(state, TextPage(128u << 10), TextPage(256u << 10)); }
-void BM_ReportOfFields(benchmark::State& state) { Measure(state, FieldsPage(1000), FieldsPage(2000)); }
+void BM_ReportOfText(benchmark::State& state) {
+  Measure(state, TextPage(128u << 10), TextPage(256u << 10));
+}
+void BM_ReportOfFields(benchmark::State& state) {
+  Measure(state, FieldsPage(1000), FieldsPage(2000));
+}
 
 }  // namespace
 

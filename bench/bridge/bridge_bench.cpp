@@ -76,7 +76,8 @@ struct World {
                   testing::TestEnvironment::ReadFile(testing::TestEnvironment::BinFolder() +
                                                      "/registry/machine.reg"));
     platform::AllowMachineWrites(true);
-    registered = com::RegisterServer(testing::TestEnvironment::BinFolder() + "/Scrivla.so") == com::S_OK;
+    registered =
+        com::RegisterServer(testing::TestEnvironment::BinFolder() + "/Scrivla.so") == com::S_OK;
     platform::AllowMachineWrites(false);
     platform::SetModalAnswerer(user);
     if (harness.ok()) {
@@ -103,14 +104,16 @@ double CheckLive(World& world, const std::string& url, std::uint64_t* trips) {
   const std::uint64_t before = world.harness.connection()->stats().round_trips;
   const auto start = std::chrono::steady_clock::now();
   host::CBridgeHost(world.harness.connection()).Serve(*invoke);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (trips) *trips = world.harness.connection()->stats().round_trips - before;
   return seconds;
 }
 
 bool Usable(World& world, benchmark::State& state) {
   if (!world.harness.ok() || !world.registered) {
-    state.SkipWithError(world.harness.ok() ? "the component is not registered" : world.harness.reason().c_str());
+    state.SkipWithError(world.harness.ok() ? "the component is not registered"
+                                           : world.harness.reason().c_str());
     return false;
   }
   return true;
@@ -152,7 +155,8 @@ double CheckEmbedded(World& world, const std::string& html) {
   com::CLSID clsid{};
   com::CLSIDFromProgID("Scrivla.ScrivlaExtension", &clsid);
   com::CComPtr<com::IDispatch> object;
-  com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IDispatch, object.put_void());
+  com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IDispatch,
+                        object.put_void());
   std::u16string name = u"CheckAllLinkedDocuments";
   com::LPOLESTR names[] = {name.data()};
   com::DISPID dispid = com::DISPID_UNKNOWN;
@@ -190,7 +194,8 @@ void Interleaved(benchmark::State& state, bool correct) {
       // The page as it was: the last check corrected it.
       world.harness.browser().Evaluate(tab->session, "window.checkedOnce = true");
       world.harness.browser().Command("Page.reload", testing::Json::object(), tab->session);
-      if (!world.harness.browser().WaitUntil(tab->session, "!window.checkedOnce &&"
+      if (!world.harness.browser().WaitUntil(tab->session,
+                                             "!window.checkedOnce &&"
                                              " document.readyState === 'complete'")) {
         state.SkipWithError("the page did not load again");
         break;
@@ -209,8 +214,10 @@ void Interleaved(benchmark::State& state, bool correct) {
     trips += these;
     if (correct) {
       auto left = world.harness.browser().Evaluate(
-          tab->session, "Array.prototype.filter.call(document.querySelectorAll('input,textarea'),"
-                        " function (f) { return /teh|qiuck|borwn|fxo|jmups|oevr|lazzy|dgos/.test(f.value); }).length");
+          tab->session,
+          "Array.prototype.filter.call(document.querySelectorAll('input,textarea'),"
+          " function (f) { return /teh|qiuck|borwn|fxo|jmups|oevr|lazzy|dgos/.test(f.value); "
+          "}).length");
       if (left && left->is_number() && left->get<int>() == 0) ++corrected;
     }
   }
@@ -221,9 +228,18 @@ void Interleaved(benchmark::State& state, bool correct) {
   world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
-BENCHMARK_CAPTURE(LivePage, clean, "clean")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Interleaved, ignore, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(Interleaved, change, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LivePage, clean, "clean")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(Interleaved, ignore, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(Interleaved, change, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

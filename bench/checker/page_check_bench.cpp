@@ -85,13 +85,12 @@ struct Setup {
   std::string error;
 
   Setup() {
-    environment.WriteFile(
-        "registry/machine.reg",
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
-        "\"Language\"=\"English (US)\"\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
-        "\"English (US)\"=\"en_US.multi\"\r\n");
+    environment.WriteFile("registry/machine.reg",
+                          "Windows Registry Editor Version 5.00\r\n\r\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
+                          "\"Language\"=\"English (US)\"\r\n\r\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
+                          "\"English (US)\"=\"en_US.multi\"\r\n");
     const std::string corpus = scrivla::bench::BuildCorpus(1600u << 10, kMisspellingRate);
     std::string html = "<!doctype html>\n<html><body>\n";
     int index = 0;
@@ -135,7 +134,8 @@ struct Setup {
 };
 
 // The engine alone over the texts; returns the words it would have asked about.
-long EngineScan(scrivla::engine::CSpellEngineASpell& engine, const std::vector<std::string>& texts) {
+long EngineScan(scrivla::engine::CSpellEngineASpell& engine,
+                const std::vector<std::string>& texts) {
   long asked = 0;
   for (const std::string& text : texts) {
     engine.SetText(text);

@@ -75,8 +75,8 @@ std::string BuildCorpus(std::size_t min_bytes, double misspelling_rate, std::uin
     i = end;
   }
   const double share = long_words > 0 ? misspelling_rate * static_cast<double>(words) /
-                                             static_cast<double>(long_words)
-                                       : 0;
+                                            static_cast<double>(long_words)
+                                      : 0;
   std::mt19937 random(seed);
   std::bernoulli_distribution chosen(std::min(share, 1.0));
   std::string corpus;

@@ -130,8 +130,8 @@ class PlainAspell {
       for (AspellToken token; (token = aspell_document_checker_next_misspelling(checker_)).len;) {
         ++found;
         if (!suggest) continue;
-        const AspellWordList* list = aspell_speller_suggest(
-            speller_, line.start + token.offset, static_cast<int>(token.len));
+        const AspellWordList* list = aspell_speller_suggest(speller_, line.start + token.offset,
+                                                            static_cast<int>(token.len));
         AspellStringEnumeration* elements = aspell_word_list_elements(list);
         while (const char* word = aspell_string_enumeration_next(elements)) {
           benchmark::DoNotOptimize(word);
@@ -240,9 +240,9 @@ void BM_ScanWithSuggestions(benchmark::State& state) {
   const std::size_t count =
       std::min<std::size_t>(static_cast<std::size_t>(state.range(1)), shared.lines.size());
   const std::vector<Line> lines(shared.lines.begin(), shared.lines.begin() + count);
-  const std::string slice(shared.corpus.data(),
-                          static_cast<std::size_t>(lines.back().start + lines.back().length -
-                                                   shared.corpus.data()));
+  const std::string slice(
+      shared.corpus.data(),
+      static_cast<std::size_t>(lines.back().start + lines.back().length - shared.corpus.data()));
   CSpellEngineASpell engine;
   if (!engine.Init(&shared.options)) {
     state.SkipWithError("the engine cannot open");

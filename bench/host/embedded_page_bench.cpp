@@ -33,8 +33,9 @@ EmbeddedPageOptions Options() {
 
 // A text area of about `bytes` characters of words, with "teh" every kSpacing characters.
 std::string TextAreaPage(std::size_t bytes, std::vector<long>* positions) {
-  static const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
-                                       "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  static const char* const kWords[] = {"lorem", "ipsum",       "dolor",      "sit",
+                                       "amet",  "consectetur", "adipiscing", "elit",
+                                       "sed",   "do",          "eiusmod",    "tempor"};
   std::string text;
   text.reserve(bytes + 64);
   std::size_t next = kSpacing, w = 0;
@@ -84,17 +85,25 @@ std::string FieldsPage(int fields) {
     const std::string n = std::to_string(i);
     switch (i % 4) {
       case 0:
-        html.append("<div class=row><label>Name ").append(n).append("</label><input name=f").append(n).append(" value='teh value ").append(n).append("'></div>");
+        html.append("<div class=row><label>Name ")
+            .append(n)
+            .append("</label><input name=f")
+            .append(n)
+            .append(" value='teh value ")
+            .append(n)
+            .append("'></div>");
         break;
       case 1:
-        html.append("<div style='display:block'><textarea name=t").append(n).append(">some teh text ").append(n).append("</textarea></div>");
+        html.append("<div style='display:block'><textarea name=t")
+            .append(n)
+            .append(">some teh text ")
+            .append(n)
+            .append("</textarea></div>");
         break;
       case 2:
         html += "<p><input type=password value=secret><input type=hidden value=" + n + "></p>";
         break;
-      default:
-        html += "<div contenteditable=true>editable teh " + n + " <b>bold</b></div>";
-        break;
+      default: html += "<div contenteditable=true>editable teh " + n + " <b>bold</b></div>"; break;
     }
   }
   return html + "</form>";
@@ -118,7 +127,8 @@ std::size_t Walk(CEmbeddedPage& page) {
       if (style->get_display() == u"none" || style->get_visibility() == u"hidden") continue;
       if (!child->getAttribute(u"Scrivla_ignored", 0)->IsNull()) continue;
       if (child->getAttribute(u"Disabled", 0)->Bool16() != 0) continue;
-      if (child->QueryDivElement() && child->getAttribute(u"ContentEditable", 0)->ToString() == u"true") {
+      if (child->QueryDivElement() &&
+          child->getAttribute(u"ContentEditable", 0)->ToString() == u"true") {
         auto range = child->get_parentTextEdit()->QueryBodyElement()->createTextRange();
         range->moveToElementText(*child);
         characters += range->get_text()->size();
@@ -126,7 +136,8 @@ std::size_t Walk(CEmbeddedPage& page) {
         characters += area->createTextRange()->get_text()->size();
       } else if (auto input = child->QueryInputElement()) {
         const std::u16string type = input->get_type().value_or(u"");
-        if (type != u"password" && type != u"hidden") characters += input->createTextRange()->get_text()->size();
+        if (type != u"password" && type != u"hidden")
+          characters += input->createTextRange()->get_text()->size();
       } else {
         stack.push_back(child);
       }
@@ -172,9 +183,15 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   // Arguments: megabytes of text; fields on the page.
-  benchmark::RegisterBenchmark("Corrections", Corrections)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Corrections", Corrections)
+      ->Arg(2)
+      ->Arg(4)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GumboParse", GumboParse)->Arg(10000)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("LoadAndWalk", LoadAndWalk)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LoadAndWalk", LoadAndWalk)
+      ->Arg(10000)
+      ->Arg(20000)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -186,7 +203,8 @@ int main(int argc, char** argv) {
   std::printf("\nRatios (same run)\n");
   ratio("text area corrections, 4 MB / 2 MB", "Corrections/4", "Corrections/2",
         "goal: at most 2.2 (linear)");
-  ratio("10,000 fields: load and walk / gumbo parse alone", "LoadAndWalk/10000", "GumboParse/10000", "");
+  ratio("10,000 fields: load and walk / gumbo parse alone", "LoadAndWalk/10000", "GumboParse/10000",
+        "");
   ratio("load and walk, 20,000 fields / 10,000", "LoadAndWalk/20000", "LoadAndWalk/10000",
         "goal: about 2 (linear)");
   benchmark::Shutdown();

@@ -19,9 +19,20 @@ using scrivla::platform::Utf8ToUtf16;
 const std::u16string& SampleUtf16() {
   static const std::u16string text = [] {
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): a literal split ends a hex escape
-    const char* words[] = {"the",   "caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e",
-                           "spelling", "checker",  "\xE2\x82\xAC" "5", "\xC3\x86r\xC3\xB8",
-                           "r\xC3\xA9sum\xC3\xA9", "\xC4\x80", "\xF0\x9F\x98\x80", "words\r\n"};
+    const char* words[] = {"the",
+                           "caf\xC3\xA9",
+                           "na\xC3\xAFve",
+                           "Stra\xC3\x9F"
+                           "e",
+                           "spelling",
+                           "checker",
+                           "\xE2\x82\xAC"
+                           "5",
+                           "\xC3\x86r\xC3\xB8",
+                           "r\xC3\xA9sum\xC3\xA9",
+                           "\xC4\x80",
+                           "\xF0\x9F\x98\x80",
+                           "words\r\n"};
     std::string utf8;
     unsigned state = 12345;
     while (utf8.size() < 4u << 20) {
@@ -67,8 +78,8 @@ void RunAgainstCopy(benchmark::State& state, std::size_t input_bytes, const char
 
 void BM_Utf16ToAnsi(benchmark::State& state) {
   const std::u16string& text = SampleUtf16();
-  RunAgainstCopy(state, text.size() * sizeof(char16_t),
-                 reinterpret_cast<const char*>(text.data()), [&] { return Utf16ToAnsi(text); });
+  RunAgainstCopy(state, text.size() * sizeof(char16_t), reinterpret_cast<const char*>(text.data()),
+                 [&] { return Utf16ToAnsi(text); });
 }
 
 void BM_AnsiToUtf16(benchmark::State& state) {

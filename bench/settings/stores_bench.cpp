@@ -31,9 +31,12 @@ void Write(const std::string& path, const std::string& text) {
 // A user hive with `keys` sibling keys beside the product's key, which holds a few values.
 std::string HiveWithSiblings(int keys) {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
-  text += "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n\"SuggestMode\"=dword:00000001\r\n\r\n";
+  text +=
+      "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere "
+      "co\\Scrivla]\r\n\"SuggestMode\"=dword:00000001\r\n\r\n";
   for (int i = 0; i < keys; ++i) {
-    text += "[HKEY_CURRENT_USER\\SOFTWARE\\Siblings\\Key" + std::to_string(i) + "]\r\n\"v\"=\"x\"\r\n\r\n";
+    text += "[HKEY_CURRENT_USER\\SOFTWARE\\Siblings\\Key" + std::to_string(i) +
+            "]\r\n\"v\"=\"x\"\r\n\r\n";
   }
   return text;
 }
@@ -58,7 +61,7 @@ struct Seconds {
 };
 
 double ThreadCpuSeconds() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }

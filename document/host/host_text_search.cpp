@@ -34,8 +34,7 @@ bool FindTextIsWordCharacter(char32_t c) {
   return true;
 }
 
-FindTextWindow FindTextWindowOf(std::size_t size, std::size_t start, std::size_t end,
-                                long count) {
+FindTextWindow FindTextWindowOf(std::size_t size, std::size_t start, std::size_t end, long count) {
   start = std::min(start, size);
   end = std::min(std::max(start, end), size);
   if (count > 0) return {start, std::min(size, start + static_cast<std::size_t>(count)), false};

@@ -24,7 +24,8 @@ class CHostDispatch final : public IWebBrowser2,
                             public com::IServiceProvider,
                             public IHostObjectAccess {
  public:
-  explicit CHostDispatch(std::shared_ptr<document::IHostObject> object) : object_(std::move(object)) {}
+  explicit CHostDispatch(std::shared_ptr<document::IHostObject> object)
+      : object_(std::move(object)) {}
 
   HRESULT QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return com::E_POINTER;
@@ -66,7 +67,8 @@ class CHostDispatch final : public IWebBrowser2,
     if (info != nullptr) *info = nullptr;
     return com::DISP_E_BADINDEX;
   }
-  HRESULT GetIDsOfNames(REFIID, com::LPOLESTR*, com::UINT count, com::LCID, com::DISPID* ids) override {
+  HRESULT GetIDsOfNames(REFIID, com::LPOLESTR*, com::UINT count, com::LCID,
+                        com::DISPID* ids) override {
     if (ids != nullptr) {
       for (com::UINT i = 0; i < count; ++i) ids[i] = com::DISPID_UNKNOWN;
     }

@@ -31,12 +31,17 @@ namespace scrivla::host {
 using com::HRESULT;
 using com::IDispatch;
 
-inline constexpr com::IID IID_IWebBrowser2 = com::MakeGuid("{D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}");
-inline constexpr com::IID IID_IHTMLWindow2 = com::MakeGuid("{332C4427-26CB-11D0-B483-00C04FD90119}");
-inline constexpr com::IID IID_IHTMLDocument2 = com::MakeGuid("{332C4425-26CB-11D0-B483-00C04FD90119}");
-inline constexpr com::IID IID_IHTMLElement = com::MakeGuid("{3050F1FF-98B5-11CF-BB82-00AA00BDCE0B}");
+inline constexpr com::IID IID_IWebBrowser2 =
+    com::MakeGuid("{D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}");
+inline constexpr com::IID IID_IHTMLWindow2 =
+    com::MakeGuid("{332C4427-26CB-11D0-B483-00C04FD90119}");
+inline constexpr com::IID IID_IHTMLDocument2 =
+    com::MakeGuid("{332C4425-26CB-11D0-B483-00C04FD90119}");
+inline constexpr com::IID IID_IHTMLElement =
+    com::MakeGuid("{3050F1FF-98B5-11CF-BB82-00AA00BDCE0B}");
 // Ours: the host object behind a dispatch object of this host.
-inline constexpr com::IID IID_IHostObjectAccess = com::MakeGuid("{4B3E2D1C-6A5F-4E8D-9C7B-2F1E0D3C4B5A}");
+inline constexpr com::IID IID_IHostObjectAccess =
+    com::MakeGuid("{4B3E2D1C-6A5F-4E8D-9C7B-2F1E0D3C4B5A}");
 
 class IHTMLDocument2;
 

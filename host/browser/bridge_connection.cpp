@@ -20,14 +20,9 @@ std::optional<std::string> CStreamBridgeTransport::ReceiveText() {
   if (ended_) return std::nullopt;
   std::string text;
   switch (ReadNativeMessage(in_, CBridgeSchema::Get().BrowserToHostLimit(), text)) {
-    case FrameStatus::Ok:
-      return text;
-    case FrameStatus::End:
-      end_reason_ = "the browser closed the connection";
-      break;
-    case FrameStatus::Truncated:
-      end_reason_ = "the connection ended inside a message";
-      break;
+    case FrameStatus::Ok: return text;
+    case FrameStatus::End: end_reason_ = "the browser closed the connection"; break;
+    case FrameStatus::Truncated: end_reason_ = "the connection ended inside a message"; break;
     case FrameStatus::TooLarge:
       end_reason_ = "the browser sent a message above the size limit";
       break;
@@ -107,8 +102,8 @@ bool CBridgeConnection::ReadOne(std::int64_t awaited, std::string_view awaited_o
 
 namespace {
 
-Json Envelope(BridgeRoute route, std::int64_t id, std::string_view op, Json args,
-              std::int64_t tab, std::int64_t frame) {
+Json Envelope(BridgeRoute route, std::int64_t id, std::string_view op, Json args, std::int64_t tab,
+              std::int64_t frame) {
   Json message = MakeRequest(id, op, std::move(args));
   if (route == BridgeRoute::Tab || route == BridgeRoute::Frame) message["tab"] = tab;
   if (route == BridgeRoute::Frame) message["frame"] = frame;
@@ -118,7 +113,7 @@ Json Envelope(BridgeRoute route, std::int64_t id, std::string_view op, Json args
 }  // namespace
 
 BridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t tab,
-                                     std::int64_t frame) {
+                                    std::int64_t frame) {
   BridgeReply reply;
   if (closed_) {
     reply.error = "the browser is gone";
@@ -151,8 +146,7 @@ BridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t
   return reply;
 }
 
-bool CBridgeConnection::Post(std::string_view op, Json args, std::int64_t tab,
-                             std::int64_t frame) {
+bool CBridgeConnection::Post(std::string_view op, Json args, std::int64_t tab, std::int64_t frame) {
   if (closed_ || !schema_.IsPosted(op)) return false;
   Json message = Envelope(schema_.RouteOf(op), next_id_++, op, std::move(args), tab, frame);
   if (!schema_.ValidateRequest(BridgeSide::Host, message, nullptr)) return false;

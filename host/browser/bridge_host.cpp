@@ -34,7 +34,8 @@ std::string Lower(std::string text) {
 }
 
 bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::vector<std::string> Subkeys(const platform::RegKey& key) {
@@ -91,8 +92,10 @@ std::string PageOf(const std::string& url) {
 std::string Location(const std::string& url) {
   std::string out;
   for (char c : url) {
-    if (c == ' ') out += "%20";
-    else out += c;
+    if (c == ' ')
+      out += "%20";
+    else
+      out += c;
   }
   return out.substr(0, 8192);
 }
@@ -108,7 +111,8 @@ void CBridgeHost::Run() {
 
 void CBridgeHost::Serve(const BridgeRequest& request) {
   if (request.op == "hello") {
-    connection_->Reply(request.id, "hello", {{"host", "scrivla"}, {"protocol", CBridgeSchema::Get().version()}});
+    connection_->Reply(request.id, "hello",
+                       {{"host", "scrivla"}, {"protocol", CBridgeSchema::Get().version()}});
   } else if (request.op == "menus") {
     connection_->Reply(request.id, "menus", MenuEntries());
   } else if (request.op == "invoke") {
@@ -126,7 +130,8 @@ Json CBridgeHost::MenuEntries() {
                            platform::KEY_READ, menus) == platform::ERROR_SUCCESS) {
     for (const std::string& name : Subkeys(menus)) {
       platform::RegKey entry;
-      if (platform::RegOpenKey(menus, name, platform::KEY_READ, entry) != platform::ERROR_SUCCESS) continue;
+      if (platform::RegOpenKey(menus, name, platform::KEY_READ, entry) != platform::ERROR_SUCCESS)
+        continue;
       const std::optional<std::string> url = StringValue(entry, "");
       if (!url) continue;
       const std::string page = PageOf(*url);
@@ -144,14 +149,18 @@ Json CBridgeHost::MenuEntries() {
                            platform::KEY_READ, extensions) == platform::ERROR_SUCCESS) {
     for (const std::string& name : Subkeys(extensions)) {
       platform::RegKey entry;
-      if (platform::RegOpenKey(extensions, name, platform::KEY_READ, entry) != platform::ERROR_SUCCESS) continue;
+      if (platform::RegOpenKey(extensions, name, platform::KEY_READ, entry) !=
+          platform::ERROR_SUCCESS)
+        continue;
       const std::optional<std::string> script = StringValue(entry, "script");
       const std::string page = script ? PageOf(*script) : "";
       if (page.empty()) continue;
-      if (auto text = StringValue(entry, "ButtonText"); text && button.is_null() && !text->empty()) {
+      if (auto text = StringValue(entry, "ButtonText");
+          text && button.is_null() && !text->empty()) {
         button = platform::AnsiToUtf8(*text).substr(0, 256);
       }
-      if (auto text = StringValue(entry, "MenuText"); text && !text->empty() && entries.size() < 128) {
+      if (auto text = StringValue(entry, "MenuText");
+          text && !text->empty() && entries.size() < 128) {
         entries.push_back({{"title", platform::AnsiToUtf8(*text).substr(0, 256)},
                            {"page", page},
                            {"where", "action"},
@@ -187,7 +196,8 @@ Json CBridgeHost::Invoke(const Json& args) {
     hr = com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IDispatch,
                                object.put_void());
   }
-  if (com::FAILED(hr) || !object) return {{"hresult", static_cast<std::uint32_t>(hr)}, {"value", nullptr}};
+  if (com::FAILED(hr) || !object)
+    return {{"hresult", static_cast<std::uint32_t>(hr)}, {"value", nullptr}};
 
   std::u16string method = JsonString16(args["method"]);
   com::LPOLESTR names[] = {method.data()};

@@ -182,7 +182,8 @@ bool CBridgeSchema::Check(const Json& spec, const Json& value, std::string& path
   }
   if (type == "map") {
     if (!value.is_object()) return Fail(error, path, "not an object");
-    if (value.size() > spec.value("max", std::size_t{0})) return Fail(error, path, "too many entries");
+    if (value.size() > spec.value("max", std::size_t{0}))
+      return Fail(error, path, "too many entries");
     const std::size_t mark = path.size();
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it.key().empty() || Utf16Length(it.key()) > spec.value("keyMax", std::size_t{0})) {
@@ -216,10 +217,11 @@ bool CBridgeSchema::ValidateRequest(BridgeSide side, const Json& message,
   const std::string key = (side == BridgeSide::Host ? "host:" : "browser:") + op;
   auto cached = envelopes_.find(key);
   if (cached == envelopes_.end()) {
-    Json envelope = {{"kind", {{"type", "enum"}, {"values", {"request"}}}},
-                     {"id", {{"type", "ref"}, {"name", "id"}}},
-                     {"op", {{"type", "string"}, {"max", 64}}},
-                     {"args", {{"type", "object"}, {"fields", spec->value("args", Json::object())}}}};
+    Json envelope = {
+        {"kind", {{"type", "enum"}, {"values", {"request"}}}},
+        {"id", {{"type", "ref"}, {"name", "id"}}},
+        {"op", {{"type", "string"}, {"max", 64}}},
+        {"args", {{"type", "object"}, {"fields", spec->value("args", Json::object())}}}};
     const std::string route = spec->value("route", "");
     if (route == "tab" || route == "frame") envelope["tab"] = {{"type", "ref"}, {"name", "tab"}};
     if (route == "frame") envelope["frame"] = {{"type", "ref"}, {"name", "frame"}};
@@ -253,7 +255,8 @@ bool CBridgeSchema::ValidateResponse(BridgeSide side, std::string_view op, const
     if (!head.contains(it.key())) return Fail(error, "", "unknown field " + Quote(it.key()));
   }
   for (const char* name : {"id", "ok"}) {
-    if (!message.contains(name)) return Fail(error, "", std::string("missing field \"") + name + "\"");
+    if (!message.contains(name))
+      return Fail(error, "", std::string("missing field \"") + name + "\"");
     path = name;
     if (!Check(head[name], message[name], path, error, 1)) return false;
   }

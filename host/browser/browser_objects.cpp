@@ -34,7 +34,9 @@ bool HasScheme(std::u16string_view url, std::u16string_view scheme) {
 
 std::shared_ptr<IHostDocument> CBrowserTopLevel::get_Document() { return page_->DocumentOf(0); }
 
-std::optional<platform::WindowHandle> CBrowserTopLevel::get_HWND() { return page_->window_handle(); }
+std::optional<platform::WindowHandle> CBrowserTopLevel::get_HWND() {
+  return page_->window_handle();
+}
 
 std::shared_ptr<IHostDocument> CBrowserFrameBrowser::get_Document() {
   const BrowserElement* element = page_->Element(frame_, element_);
@@ -54,17 +56,20 @@ std::shared_ptr<document::IHostWindow> CBrowserWindow::open(std::u16string_view 
                                                             bool replace) {
   // Only web pages are opened for the page: no other scheme, whatever the URL was made of.
   if (!HasScheme(url, u"http://") && !HasScheme(url, u"https://")) return nullptr;
-  BridgeReply reply = page_->connection().Call(
-      "open", {{"url", Json16(url)}, {"name", Json16(name)}, {"features", Json16(features)},
-               {"replace", replace}},
-      page_->tab());
+  BridgeReply reply = page_->connection().Call("open",
+                                               {{"url", Json16(url)},
+                                                {"name", Json16(name)},
+                                                {"features", Json16(features)},
+                                                {"replace", replace}},
+                                               page_->tab());
   if (!reply.ok || reply.result["tab"].is_null()) return nullptr;
   auto opened = std::make_shared<CBrowserPage>(page_->shared_connection(),
                                                reply.result["tab"].get<std::int64_t>());
   return opened->WindowOf(0);
 }
 
-// ---- documents and selections ----------------------------------------------------------------------
+// ---- documents and selections
+// ----------------------------------------------------------------------
 
 std::shared_ptr<IHostElement> CBrowserDocument::get_body() {
   BrowserFrame* frame = page_->Frame(frame_);
@@ -162,7 +167,8 @@ bool CBrowserSelection::empty() {
   return true;
 }
 
-// ---- text ranges ---------------------------------------------------------------------------------------
+// ---- text ranges
+// ---------------------------------------------------------------------------------------
 
 CBrowserTextRange::CBrowserTextRange(std::shared_ptr<CBrowserPage> page,
                                      std::shared_ptr<CBrowserStory> story, std::size_t start,
@@ -181,9 +187,7 @@ std::shared_ptr<IHostTextRange> CBrowserTextRange::duplicate() {
   return std::make_shared<CBrowserTextRange>(page_, story_, start_, end_);
 }
 
-std::optional<std::u16string> CBrowserTextRange::get_text() {
-  return story_->Text16(start_, end_);
-}
+std::optional<std::u16string> CBrowserTextRange::get_text() { return story_->Text16(start_, end_); }
 
 bool CBrowserTextRange::put_text(std::u16string_view text) {
   std::u32string points = CodePointsOfText(text);
@@ -314,7 +318,8 @@ bool CBrowserTextRange::moveToElementText(IHostElement& element) {
   return true;
 }
 
-// ---- elements -------------------------------------------------------------------------------------------
+// ---- elements
+// -------------------------------------------------------------------------------------------
 
 const CBrowserElementPlace* PlaceOf(IHostElement& element) {
   return dynamic_cast<const CBrowserElementPlace*>(&element);

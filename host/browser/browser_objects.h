@@ -20,7 +20,9 @@ class CBrowserTopLevel : public document::IHostBrowser {
  public:
   explicit CBrowserTopLevel(std::shared_ptr<CBrowserPage> page) : page_(std::move(page)) {}
   std::shared_ptr<document::IHostBrowser> QueryBrowser() override { return Self<IHostBrowser>(); }
-  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override { return Self<IHostBrowser>(); }
+  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
+    return Self<IHostBrowser>();
+  }
   std::shared_ptr<document::IHostDocument> get_Document() override;
   std::optional<platform::WindowHandle> get_HWND() override;
 
@@ -34,13 +36,15 @@ class CBrowserFrameBrowser : public document::IHostBrowser {
   CBrowserFrameBrowser(std::shared_ptr<CBrowserPage> page, std::int64_t frame, std::int64_t element)
       : page_(std::move(page)), frame_(frame), element_(element) {}
   std::shared_ptr<document::IHostBrowser> QueryBrowser() override { return Self<IHostBrowser>(); }
-  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override { return page_->TopLevelBrowser(); }
+  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
+    return page_->TopLevelBrowser();
+  }
   std::shared_ptr<document::IHostDocument> get_Document() override;
   std::optional<platform::WindowHandle> get_HWND() override;
 
  private:
   std::shared_ptr<CBrowserPage> page_;
-  std::int64_t frame_;    // the frame that holds the element
+  std::int64_t frame_;  // the frame that holds the element
   std::int64_t element_;
 };
 
@@ -49,7 +53,9 @@ class CBrowserWindow : public document::IHostWindow {
   CBrowserWindow(std::shared_ptr<CBrowserPage> page, std::int64_t frame)
       : page_(std::move(page)), frame_(frame) {}
   std::shared_ptr<document::IHostWindow> QueryWindow() override { return Self<IHostWindow>(); }
-  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override { return page_->TopLevelBrowser(); }
+  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
+    return page_->TopLevelBrowser();
+  }
   std::shared_ptr<document::IHostDocument> get_document() override;
   std::shared_ptr<document::IHostWindow> open(std::u16string_view url, std::u16string_view name,
                                               std::u16string_view features, bool replace) override;
@@ -63,12 +69,17 @@ class CBrowserDocument : public document::IHostDocument {
  public:
   CBrowserDocument(std::shared_ptr<CBrowserPage> page, std::int64_t frame)
       : page_(std::move(page)), frame_(frame) {}
-  std::shared_ptr<document::IHostDocument> QueryDocument() override { return Self<IHostDocument>(); }
-  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override { return page_->TopLevelBrowser(); }
+  std::shared_ptr<document::IHostDocument> QueryDocument() override {
+    return Self<IHostDocument>();
+  }
+  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
+    return page_->TopLevelBrowser();
+  }
   std::shared_ptr<document::IHostElement> get_body() override;
   std::optional<std::u16string> get_designMode() override;
   std::shared_ptr<document::IHostSelection> get_selection() override;
-  std::optional<std::vector<std::shared_ptr<document::IHostObject>>> EnumObjects(unsigned flags) override;
+  std::optional<std::vector<std::shared_ptr<document::IHostObject>>> EnumObjects(
+      unsigned flags) override;
   std::shared_ptr<document::IHostWindow> get_parentWindow() override;
   std::optional<std::vector<std::shared_ptr<document::IHostElement>>> getElementsByName(
       std::u16string_view name) override;
@@ -99,7 +110,9 @@ class CBrowserTextRange : public document::IHostTextRange {
   CBrowserTextRange(const CBrowserTextRange&) = delete;
   CBrowserTextRange& operator=(const CBrowserTextRange&) = delete;
 
-  std::shared_ptr<document::IHostTextRange> QueryTextRange() override { return Self<IHostTextRange>(); }
+  std::shared_ptr<document::IHostTextRange> QueryTextRange() override {
+    return Self<IHostTextRange>();
+  }
   std::shared_ptr<document::IHostTextRange> duplicate() override;
   std::optional<std::u16string> get_text() override;
   bool put_text(std::u16string_view text) override;
@@ -155,7 +168,9 @@ class CBrowserElementBase : public Interface, public CBrowserElementPlace {
   std::shared_ptr<document::IHostElement> QueryElement() override {
     return std::static_pointer_cast<document::IHostElement>(this->shared_from_this());
   }
-  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override { return page_->TopLevelBrowser(); }
+  std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
+    return page_->TopLevelBrowser();
+  }
   std::optional<std::u16string> get_tagName() override;
   std::shared_ptr<document::IHostElementCollection> get_children() override;
   std::optional<document::CHostVariant> getAttribute(std::u16string_view name, long flags) override;
@@ -163,7 +178,6 @@ class CBrowserElementBase : public Interface, public CBrowserElementPlace {
   std::shared_ptr<document::IHostElement> get_parentTextEdit() override;
   std::shared_ptr<document::IHostDocument> get_document() override;
   bool fireEvent(std::u16string_view event) override;
-
 
  protected:
   const BrowserElement* Data() { return page_->Element(frame_, id_); }
@@ -178,14 +192,18 @@ class CBrowserElement : public CBrowserElementBase<document::IHostElement> {
 class CBrowserBodyElement : public CBrowserElementBase<document::IHostBodyElement> {
  public:
   using CBrowserElementBase::CBrowserElementBase;
-  std::shared_ptr<document::IHostBodyElement> QueryBodyElement() override { return Self<IHostBodyElement>(); }
+  std::shared_ptr<document::IHostBodyElement> QueryBodyElement() override {
+    return Self<IHostBodyElement>();
+  }
   std::shared_ptr<document::IHostTextRange> createTextRange() override;
 };
 
 class CBrowserDivElement : public CBrowserElementBase<document::IHostDivElement> {
  public:
   using CBrowserElementBase::CBrowserElementBase;
-  std::shared_ptr<document::IHostDivElement> QueryDivElement() override { return Self<IHostDivElement>(); }
+  std::shared_ptr<document::IHostDivElement> QueryDivElement() override {
+    return Self<IHostDivElement>();
+  }
 };
 
 class CBrowserTextAreaElement : public CBrowserElementBase<document::IHostTextAreaElement> {
@@ -200,7 +218,9 @@ class CBrowserTextAreaElement : public CBrowserElementBase<document::IHostTextAr
 class CBrowserInputElement : public CBrowserElementBase<document::IHostInputElement> {
  public:
   using CBrowserElementBase::CBrowserElementBase;
-  std::shared_ptr<document::IHostInputElement> QueryInputElement() override { return Self<IHostInputElement>(); }
+  std::shared_ptr<document::IHostInputElement> QueryInputElement() override {
+    return Self<IHostInputElement>();
+  }
   std::optional<std::u16string> get_type() override;
   std::shared_ptr<document::IHostTextRange> createTextRange() override { return FieldRange(); }
 };
@@ -217,7 +237,8 @@ class CBrowserObjectElement : public CBrowserElementBase<document::IHostObjectEl
 
 class CBrowserChildren : public document::IHostElementCollection {
  public:
-  CBrowserChildren(std::shared_ptr<CBrowserPage> page, std::int64_t frame, std::vector<std::int64_t> ids)
+  CBrowserChildren(std::shared_ptr<CBrowserPage> page, std::int64_t frame,
+                   std::vector<std::int64_t> ids)
       : page_(std::move(page)), frame_(frame), ids_(std::move(ids)) {}
   std::optional<long> get_length() override { return static_cast<long>(ids_.size()); }
   std::shared_ptr<document::IHostElement> item(long index) override;

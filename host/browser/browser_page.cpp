@@ -126,7 +126,8 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
       element.visibility = JsonString16(e["visibility"]);
       if (e.contains("type")) element.type = JsonString16(e["type"]);
       if (e.contains("value")) element.value = CodePointsOfUtf8(e["value"].get<std::string>());
-      if (e.contains("frame") && !e["frame"].is_null()) element.frame = e["frame"].get<std::int64_t>();
+      if (e.contains("frame") && !e["frame"].is_null())
+        element.frame = e["frame"].get<std::int64_t>();
       auto parent = frame.elements.find(element.parent);
       if (parent != frame.elements.end()) {
         parent->second.children.push_back(element.id);
@@ -151,7 +152,8 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
     auto owner = shown_by_.find(*shown);
     if (owner == shown_by_.end() && depth < kMaxFrameDepth) {
       shown_by_.emplace(*shown, FrameOwner{frame.frame, id, depth + 1});
-    } else if (owner == shown_by_.end() || owner->second.frame != frame.frame || owner->second.element != id) {
+    } else if (owner == shown_by_.end() || owner->second.frame != frame.frame ||
+               owner->second.element != id) {
       shown.reset();
     }
   }
@@ -171,23 +173,23 @@ std::shared_ptr<document::IHostElement> CBrowserPage::ElementObject(std::int64_t
                                                                     std::int64_t id) {
   const BrowserElement* data = Element(frame, id);
   if (data == nullptr) return nullptr;
-  return Cached(elements_, std::make_pair(frame, id), [&]() -> std::shared_ptr<document::IHostElement> {
-    auto self = shared_from_this();
-    switch (data->kind) {
-      case BrowserElement::Kind::Body:
-        return std::make_shared<CBrowserBodyElement>(self, frame, id);
-      case BrowserElement::Kind::Div:
-        return std::make_shared<CBrowserDivElement>(self, frame, id);
-      case BrowserElement::Kind::TextArea:
-        return std::make_shared<CBrowserTextAreaElement>(self, frame, id);
-      case BrowserElement::Kind::Input:
-        return std::make_shared<CBrowserInputElement>(self, frame, id);
-      case BrowserElement::Kind::Object:
-        return std::make_shared<CBrowserObjectElement>(self, frame, id);
-      default:
-        return std::make_shared<CBrowserElement>(self, frame, id);
-    }
-  });
+  return Cached(elements_, std::make_pair(frame, id),
+                [&]() -> std::shared_ptr<document::IHostElement> {
+                  auto self = shared_from_this();
+                  switch (data->kind) {
+                    case BrowserElement::Kind::Body:
+                      return std::make_shared<CBrowserBodyElement>(self, frame, id);
+                    case BrowserElement::Kind::Div:
+                      return std::make_shared<CBrowserDivElement>(self, frame, id);
+                    case BrowserElement::Kind::TextArea:
+                      return std::make_shared<CBrowserTextAreaElement>(self, frame, id);
+                    case BrowserElement::Kind::Input:
+                      return std::make_shared<CBrowserInputElement>(self, frame, id);
+                    case BrowserElement::Kind::Object:
+                      return std::make_shared<CBrowserObjectElement>(self, frame, id);
+                    default: return std::make_shared<CBrowserElement>(self, frame, id);
+                  }
+                });
 }
 
 std::shared_ptr<document::IHostBrowser> CBrowserPage::FrameBrowser(std::int64_t frame,

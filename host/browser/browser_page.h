@@ -26,9 +26,9 @@ struct BrowserElement {
   std::vector<std::u16string> long_attributes;  // present, value fetched when asked
   std::u16string display;
   std::u16string visibility;
-  std::u16string type;                   // inputs
-  std::optional<std::u32string> value;   // fields, unless too long for the snapshot
-  std::optional<std::int64_t> frame;     // frames: the frame shown
+  std::u16string type;                  // inputs
+  std::optional<std::u32string> value;  // fields, unless too long for the snapshot
+  std::optional<std::int64_t> frame;    // frames: the frame shown
   std::vector<std::int64_t> children;
   bool in_body = false;
   int depth = 0;
@@ -91,8 +91,9 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   // The story of a field or of the body; read on first use.
   std::shared_ptr<CBrowserStory> Story(std::int64_t frame, std::int64_t element);
   // Fetches a story's current text from the page.
-  std::optional<std::u32string> FetchStoryText(std::int64_t frame, std::int64_t element,
-                                               std::map<std::int64_t, std::pair<std::size_t, std::size_t>>* bounds);
+  std::optional<std::u32string> FetchStoryText(
+      std::int64_t frame, std::int64_t element,
+      std::map<std::int64_t, std::pair<std::size_t, std::size_t>>* bounds);
   // The current selection of a frame (the snapshot's while fresh).
   std::optional<BrowserSelection> CurrentSelection(std::int64_t frame);
   // Calls and posts to a frame (they end the freshness of its snapshot's selection).
@@ -119,7 +120,8 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   std::map<std::int64_t, std::weak_ptr<document::IHostDocument>> documents_;
   std::map<std::int64_t, std::weak_ptr<document::IHostSelection>> selections_;
   std::map<std::pair<std::int64_t, std::int64_t>, std::weak_ptr<document::IHostElement>> elements_;
-  std::map<std::pair<std::int64_t, std::int64_t>, std::weak_ptr<document::IHostBrowser>> frame_browsers_;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::weak_ptr<document::IHostBrowser>>
+      frame_browsers_;
 };
 
 }  // namespace scrivla::host

@@ -48,15 +48,17 @@ bool BrowserInstalled(BrowserFlavour flavour) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
   const std::vector<std::string> names =
-      flavour == BrowserFlavour::Chromium ? std::vector<std::string>{"chromium", "chromium-browser"}
-                                          : std::vector<std::string>{"google-chrome", "google-chrome-stable"};
+      flavour == BrowserFlavour::Chromium
+          ? std::vector<std::string>{"chromium", "chromium-browser"}
+          : std::vector<std::string>{"google-chrome", "google-chrome-stable"};
   std::string_view rest(path);
   while (true) {
     const std::size_t colon = rest.find(':');
     const std::string folder(rest.substr(0, colon));
     for (const std::string& name : names) {
       std::error_code ignored;
-      if (!folder.empty() && std::filesystem::is_regular_file(folder + "/" + name, ignored)) return true;
+      if (!folder.empty() && std::filesystem::is_regular_file(folder + "/" + name, ignored))
+        return true;
     }
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
@@ -100,16 +102,18 @@ bool WriteNativeHostManifest(const std::string& folder, const std::string& progr
   if (!result.existed || !platform::ReadWholeFile(result.file, current) || current != text) {
     platform::Status status = 0;
     if (!platform::WriteFileAtomically(result.file, text, &status)) {
-      if (error) *error = "cannot write " + result.file + ": " + platform::FormatSystemMessage(status);
+      if (error)
+        *error = "cannot write " + result.file + ": " + platform::FormatSystemMessage(status);
       return false;
     }
     result.changed = true;
   }
   // The browser reads it as whichever user runs it.
-  std::filesystem::permissions(result.file,
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                               failure);
+  std::filesystem::permissions(
+      result.file,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+          std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      failure);
   if (change) *change = result;
   return true;
 }
@@ -181,14 +185,18 @@ std::string ManifestNaming(const std::string& program) {
 
 std::string ExtensionLoadInstructions(const std::string& extension_folder,
                                       const std::string& host_manifest) {
-  const std::string first =
-      host_manifest.empty() ? "  1. Install the native host once:  scrivla browser install\n"
-                            : "  1. The native host is in place (" + host_manifest + ").\n";
+  const std::string first = host_manifest.empty()
+                                ? "  1. Install the native host once:  scrivla browser install\n"
+                                : "  1. The native host is in place (" + host_manifest + ").\n";
   return "To check pages in Chromium or Chrome:\n" + first +
          "  2. Open chrome://extensions, switch on \"Developer mode\", choose \"Load unpacked\"\n"
          "     and pick the folder\n"
-         "       " + extension_folder + "\n"
-         "     (its id is " + std::string(kExtensionId) + ").\n"
+         "       " +
+         extension_folder +
+         "\n"
+         "     (its id is " +
+         std::string(kExtensionId) +
+         ").\n"
          "  3. Press the Scrivla button in the toolbar on a page with text fields.\n"
          "Or try it in a browser of its own, with a private profile:  scrivla browser open URL\n";
 }
@@ -210,8 +218,10 @@ std::vector<std::string> TrialBrowserArguments(const std::string& browser,
   return args;
 }
 
-bool PrepareTrialProfile(const std::string& profile, const std::string& program, std::string* error) {
-  return WriteNativeHostManifest(profile + "/NativeMessagingHosts", program, program, nullptr, error);
+bool PrepareTrialProfile(const std::string& profile, const std::string& program,
+                         std::string* error) {
+  return WriteNativeHostManifest(profile + "/NativeMessagingHosts", program, program, nullptr,
+                                 error);
 }
 
 }  // namespace scrivla::host

@@ -76,6 +76,7 @@ std::vector<std::string> TrialBrowserArguments(const std::string& browser,
                                                const std::string& profile, const std::string& url,
                                                bool as_root);
 // Writes the host manifest into the private profile.
-bool PrepareTrialProfile(const std::string& profile, const std::string& program, std::string* error);
+bool PrepareTrialProfile(const std::string& profile, const std::string& program,
+                         std::string* error);
 
 }  // namespace scrivla::host

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     int id;
     int scale;
   };
-  const Icon icons[] = {{"toolbar16.png", 208, 1}, {"toolbar16_hot.png", 207, 1},
+  const Icon icons[] = {{"toolbar16.png", 208, 1},
+                        {"toolbar16_hot.png", 207, 1},
                         {"scrivla32.png", 201, 1},
                         {"scrivla128.png", 201, 4}};
   bool ok = Write(folder + "/pages.js", pages);

@@ -11,8 +11,7 @@ bool IsPinnedExtensionOrigin(std::string_view origin) {
   constexpr std::string_view kScheme = "chrome-extension://";
   return origin.size() == kScheme.size() + kExtensionId.size() + 1 &&
          origin.substr(0, kScheme.size()) == kScheme &&
-         origin.substr(kScheme.size(), kExtensionId.size()) == kExtensionId &&
-         origin.back() == '/';
+         origin.substr(kScheme.size(), kExtensionId.size()) == kExtensionId && origin.back() == '/';
 }
 
 FrameStatus ReadNativeMessage(std::istream& in, std::size_t limit, std::string& text) {

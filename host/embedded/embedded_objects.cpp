@@ -77,7 +77,8 @@ class CEmbeddedTextRange final : public IHostTextRange {
   std::optional<long> move(std::u16string_view unit, long count) override {
     if (story() == nullptr || !IsCharacter(unit)) return std::nullopt;
     const std::size_t target = Clamp(static_cast<long long>(range_.start) + count);
-    const long moved = static_cast<long>(static_cast<long long>(target) - static_cast<long long>(range_.start));
+    const long moved =
+        static_cast<long>(static_cast<long long>(target) - static_cast<long long>(range_.start));
     range_.start = range_.end = target;
     hint_ = nullptr;
     return moved;
@@ -86,7 +87,8 @@ class CEmbeddedTextRange final : public IHostTextRange {
   std::optional<long> moveEnd(std::u16string_view unit, long count) override {
     if (story() == nullptr || !IsCharacter(unit)) return std::nullopt;
     const std::size_t target = Clamp(static_cast<long long>(range_.end) + count);
-    const long moved = static_cast<long>(static_cast<long long>(target) - static_cast<long long>(range_.end));
+    const long moved =
+        static_cast<long>(static_cast<long long>(target) - static_cast<long long>(range_.end));
     range_.end = target;
     if (range_.end < range_.start) range_.start = range_.end;
     hint_ = nullptr;
@@ -103,9 +105,9 @@ class CEmbeddedTextRange final : public IHostTextRange {
       previous = c;
     }
     const CTextStory& s = *story();
-    const std::optional<std::size_t> found = document::FindTextIn(
-        [&s](std::size_t i) { return s.at(i).cp; }, s.size(), needle, range_.start, range_.end,
-        count, flags);
+    const std::optional<std::size_t> found =
+        document::FindTextIn([&s](std::size_t i) { return s.at(i).cp; }, s.size(), needle,
+                             range_.start, range_.end, count, flags);
     if (!found) return false;
     range_.start = *found;
     range_.end = *found + needle.size();
@@ -225,7 +227,9 @@ class CElementImpl : public Interface, public CElementAccess {
   CElementImpl(PagePtr page, ElementData* element) : page_(std::move(page)), element_(element) {}
 
   ElementData* Data() const override { return element_; }
-  std::shared_ptr<IHostElement> QueryElement() override { return this->template Self<IHostElement>(); }
+  std::shared_ptr<IHostElement> QueryElement() override {
+    return this->template Self<IHostElement>();
+  }
   std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override {
     return TopBrowserFor(page_, element_->document);
   }
@@ -322,7 +326,8 @@ class CEmbeddedTextArea final : public CElementImpl<document::IHostTextAreaEleme
     return Self<document::IHostTextAreaElement>();
   }
   std::shared_ptr<IHostTextRange> createTextRange() override {
-    return NewRange(page_, element_->story, 0, element_->story != nullptr ? element_->story->size() : 0);
+    return NewRange(page_, element_->story, 0,
+                    element_->story != nullptr ? element_->story->size() : 0);
   }
 };
 
@@ -333,25 +338,29 @@ class CEmbeddedInput final : public CElementImpl<document::IHostInputElement> {
     return Self<document::IHostInputElement>();
   }
   std::optional<std::u16string> get_type() override {
-    static const char* const kTypes[] = {
-        "hidden", "text",  "search", "tel",   "url",   "email",    "password", "date",
-        "month",  "week",  "time",   "datetime-local", "number", "range", "color",
-        "checkbox", "radio", "file", "submit", "image", "reset", "button"};
+    static const char* const kTypes[] = {"hidden",   "text",           "search", "tel",    "url",
+                                         "email",    "password",       "date",   "month",  "week",
+                                         "time",     "datetime-local", "number", "range",  "color",
+                                         "checkbox", "radio",          "file",   "submit", "image",
+                                         "reset",    "button"};
     const std::string type = AsciiLower(element_->AttributeValue("type").value_or("text"));
     const bool known = std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
     return HtmlUtf8ToUtf16(known ? type : "text");
   }
   std::shared_ptr<IHostTextRange> createTextRange() override {
-    return NewRange(page_, element_->story, 0, element_->story != nullptr ? element_->story->size() : 0);
+    return NewRange(page_, element_->story, 0,
+                    element_->story != nullptr ? element_->story->size() : 0);
   }
 };
 
 class CEmbeddedEditControl final : public IHostEditControl {
  public:
-  CEmbeddedEditControl(PagePtr page, ElementData* element) : page_(std::move(page)), element_(element) {}
+  CEmbeddedEditControl(PagePtr page, ElementData* element)
+      : page_(std::move(page)), element_(element) {}
   std::shared_ptr<IHostEditControl> QueryEditControl() override { return Self<IHostEditControl>(); }
   std::shared_ptr<IHostDocument> get_DOM() override {
-    return element_->frame_document != nullptr ? DocumentObject(page_, element_->frame_document) : nullptr;
+    return element_->frame_document != nullptr ? DocumentObject(page_, element_->frame_document)
+                                               : nullptr;
   }
 
  private:
@@ -376,9 +385,12 @@ class CEmbeddedObjectElement final : public CElementImpl<document::IHostObjectEl
 
 class CEmbeddedBrowser final : public IHostBrowser {
  public:
-  CEmbeddedBrowser(PagePtr page, DocumentData* document) : page_(std::move(page)), document_(document) {}
+  CEmbeddedBrowser(PagePtr page, DocumentData* document)
+      : page_(std::move(page)), document_(document) {}
   std::shared_ptr<IHostBrowser> QueryBrowser() override { return Self<IHostBrowser>(); }
-  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override { return TopBrowserFor(page_, document_); }
+  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override {
+    return TopBrowserFor(page_, document_);
+  }
   std::shared_ptr<IHostDocument> get_Document() override {
     return document_ != nullptr ? DocumentObject(page_, document_) : nullptr;
   }
@@ -391,7 +403,8 @@ class CEmbeddedBrowser final : public IHostBrowser {
 
 class CEmbeddedSelection final : public IHostSelection {
  public:
-  CEmbeddedSelection(PagePtr page, DocumentData* document) : page_(std::move(page)), document_(document) {}
+  CEmbeddedSelection(PagePtr page, DocumentData* document)
+      : page_(std::move(page)), document_(document) {}
   std::optional<std::u16string> get_type() override {
     const CTrackedRange* s = document_->selection.get();
     return (s != nullptr && s->story() != nullptr && s->start < s->end) ? u"Text" : u"None";
@@ -413,10 +426,15 @@ class CEmbeddedSelection final : public IHostSelection {
 
 class CEmbeddedWindow final : public IHostWindow {
  public:
-  CEmbeddedWindow(PagePtr page, DocumentData* document) : page_(std::move(page)), document_(document) {}
+  CEmbeddedWindow(PagePtr page, DocumentData* document)
+      : page_(std::move(page)), document_(document) {}
   std::shared_ptr<IHostWindow> QueryWindow() override { return Self<IHostWindow>(); }
-  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override { return TopBrowserFor(page_, document_); }
-  std::shared_ptr<IHostDocument> get_document() override { return DocumentObject(page_, document_); }
+  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override {
+    return TopBrowserFor(page_, document_);
+  }
+  std::shared_ptr<IHostDocument> get_document() override {
+    return DocumentObject(page_, document_);
+  }
 
   std::shared_ptr<IHostWindow> open(std::u16string_view url, std::u16string_view name,
                                     std::u16string_view features, bool /*replace*/) override {
@@ -431,8 +449,9 @@ class CEmbeddedWindow final : public IHostWindow {
       if (web) {
         opened.handed_to_shell = platform::ShellOpen(opened.url);
       } else {
-        page_->Note(*document_, 0, "a window on \"" + opened.url +
-                                       "\" was asked for; it is not a web address, so nothing was opened");
+        page_->Note(*document_, 0,
+                    "a window on \"" + opened.url +
+                        "\" was asked for; it is not a web address, so nothing was opened");
       }
     }
     page_->RecordOpenedWindow(std::move(opened));
@@ -448,11 +467,14 @@ class CEmbeddedWindow final : public IHostWindow {
 
 class CEmbeddedDocument final : public IHostDocument {
  public:
-  CEmbeddedDocument(PagePtr page, DocumentData* document) : page_(std::move(page)), document_(document) {}
+  CEmbeddedDocument(PagePtr page, DocumentData* document)
+      : page_(std::move(page)), document_(document) {}
 
   DocumentData* data() const { return document_; }
   std::shared_ptr<IHostDocument> QueryDocument() override { return Self<IHostDocument>(); }
-  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override { return TopBrowserFor(page_, document_); }
+  std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() override {
+    return TopBrowserFor(page_, document_);
+  }
 
   std::shared_ptr<IHostElement> get_body() override {
     return document_->body != nullptr ? ElementObject(page_, document_->body) : nullptr;
@@ -475,7 +497,9 @@ class CEmbeddedDocument final : public IHostDocument {
     }
     return out;
   }
-  std::shared_ptr<IHostWindow> get_parentWindow() override { return WindowObject(page_, document_); }
+  std::shared_ptr<IHostWindow> get_parentWindow() override {
+    return WindowObject(page_, document_);
+  }
   std::optional<std::vector<std::shared_ptr<IHostElement>>> getElementsByName(
       std::u16string_view name) override {
     const std::string wanted = ToUtf8(name);
@@ -512,27 +536,16 @@ std::shared_ptr<IHostBrowser> TopBrowserObject(const PagePtr& page) {
 }
 
 std::shared_ptr<IHostElement> ElementObject(const PagePtr& page, ElementData* element) {
-  if (std::shared_ptr<IHostObject> existing = element->object.lock()) return existing->QueryElement();
+  if (std::shared_ptr<IHostObject> existing = element->object.lock())
+    return existing->QueryElement();
   std::shared_ptr<IHostElement> made;
   switch (element->kind) {
-    case ElementKind::Body:
-      made = std::make_shared<CEmbeddedBody>(page, element);
-      break;
-    case ElementKind::Div:
-      made = std::make_shared<CEmbeddedDiv>(page, element);
-      break;
-    case ElementKind::TextArea:
-      made = std::make_shared<CEmbeddedTextArea>(page, element);
-      break;
-    case ElementKind::Input:
-      made = std::make_shared<CEmbeddedInput>(page, element);
-      break;
-    case ElementKind::Object:
-      made = std::make_shared<CEmbeddedObjectElement>(page, element);
-      break;
-    default:
-      made = std::make_shared<CEmbeddedElement>(page, element);
-      break;
+    case ElementKind::Body: made = std::make_shared<CEmbeddedBody>(page, element); break;
+    case ElementKind::Div: made = std::make_shared<CEmbeddedDiv>(page, element); break;
+    case ElementKind::TextArea: made = std::make_shared<CEmbeddedTextArea>(page, element); break;
+    case ElementKind::Input: made = std::make_shared<CEmbeddedInput>(page, element); break;
+    case ElementKind::Object: made = std::make_shared<CEmbeddedObjectElement>(page, element); break;
+    default: made = std::make_shared<CEmbeddedElement>(page, element); break;
   }
   element->object = made;
   return made;

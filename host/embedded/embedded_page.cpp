@@ -49,9 +49,7 @@ const std::vector<EmbeddedNote>& CEmbeddedPage::Notes() const { return model_->n
 const std::vector<OpenedWindow>& CEmbeddedPage::OpenedWindows() const {
   return model_->opened_windows();
 }
-const std::vector<FiredEvent>& CEmbeddedPage::FiredEvents() const {
-  return model_->fired_events();
-}
+const std::vector<FiredEvent>& CEmbeddedPage::FiredEvents() const { return model_->fired_events(); }
 const std::vector<std::u16string>& CEmbeddedPage::ScrolledIntoView() const {
   return model_->scrolled_into_view();
 }
@@ -75,8 +73,8 @@ bool CEmbeddedPage::AttachEditControl(document::IHostElement& object, std::strin
   if (e == nullptr || e->document->page != model_.get() || e->kind != ElementKind::Object) {
     return false;
   }
-  DocumentData* made = model_->NewMemoryDocument(std::move(html), e->document->label,
-                                                 e->document->base_folder);
+  DocumentData* made =
+      model_->NewMemoryDocument(std::move(html), e->document->label, e->document->base_folder);
   made->design_mode = true;
   e->edit_control = true;
   e->frame_document = made;

@@ -54,8 +54,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 // (control characters other than white space, C1 controls and noncharacters); a character
 // reference to one keeps it.
 bool IsReplacedCodePoint(char32_t c) {
-  return (c >= 0x1 && c <= 0x8) || c == 0xB || (c >= 0xE && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) ||
-         (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFF) == 0xFFFE || (c & 0xFFFF) == 0xFFFF;
+  return (c >= 0x1 && c <= 0x8) || c == 0xB || (c >= 0xE && c <= 0x1F) ||
+         (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFF) == 0xFFFE ||
+         (c & 0xFFFF) == 0xFFFF;
 }
 
 // The WHATWG UTF-8 decoder, keeping spans.
@@ -72,7 +73,8 @@ std::vector<DecodedChar> DecodeUtf8Spans(std::string_view bytes, std::uint32_t b
     if (needed == 0) {
       start = i;
       if (b <= 0x7F) {
-        out.push_back({b, base + static_cast<std::uint32_t>(i), base + static_cast<std::uint32_t>(i + 1)});
+        out.push_back(
+            {b, base + static_cast<std::uint32_t>(i), base + static_cast<std::uint32_t>(i + 1)});
       } else if (b >= 0xC2 && b <= 0xDF) {
         needed = 1;
         cp = b & 0x1F;
@@ -87,14 +89,16 @@ std::vector<DecodedChar> DecodeUtf8Spans(std::string_view bytes, std::uint32_t b
         needed = 3;
         cp = b & 0x07;
       } else {
-        out.push_back({kReplacement, base + static_cast<std::uint32_t>(i), base + static_cast<std::uint32_t>(i + 1)});
+        out.push_back({kReplacement, base + static_cast<std::uint32_t>(i),
+                       base + static_cast<std::uint32_t>(i + 1)});
       }
       ++i;
       continue;
     }
     if (b < lower || b > upper) {
       // The sequence so far is one bad subsequence; the byte is read again on its own.
-      out.push_back({kReplacement, base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(i)});
+      out.push_back({kReplacement, base + static_cast<std::uint32_t>(start),
+                     base + static_cast<std::uint32_t>(i)});
       needed = seen = 0;
       lower = 0x80;
       upper = 0xBF;
@@ -105,12 +109,14 @@ std::vector<DecodedChar> DecodeUtf8Spans(std::string_view bytes, std::uint32_t b
     cp = (cp << 6) | (b & 0x3F);
     ++i;
     if (++seen == needed) {
-      out.push_back({cp, base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(i)});
+      out.push_back(
+          {cp, base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(i)});
       needed = seen = 0;
     }
   }
   if (needed != 0) {
-    out.push_back({kReplacement, base + static_cast<std::uint32_t>(start), base + static_cast<std::uint32_t>(bytes.size())});
+    out.push_back({kReplacement, base + static_cast<std::uint32_t>(start),
+                   base + static_cast<std::uint32_t>(bytes.size())});
   }
   return out;
 }
@@ -265,7 +271,7 @@ std::size_t SkipMarkup(const std::vector<DecodedChar>& in, std::size_t i) {
   if (IsLiteral(next, U'?')) return find(i + 2, U'>');
   std::size_t j = i + 1;
   if (IsLiteral(next, U'/')) {
-    if (i + 2 >= n) return i;  // "</" at the end is text
+    if (i + 2 >= n) return i;                      // "</" at the end is text
     if (IsLiteral(in[i + 2], U'>')) return i + 3;  // "</>" is dropped
     if (!(IsAsciiAlpha(in[i + 2].cp) && in[i + 2].end - in[i + 2].begin == 1)) {
       return find(i + 2, U'>');  // a bogus comment
@@ -416,8 +422,8 @@ std::u32string EscapeFor(std::u32string_view text, EscapeContext context,
         }
         break;
       case EscapeContext::Unquoted:
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' ||
-            c == '\'' || c == '=' || c == '<' || c == '>' || c == '`') {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' || c == '\'' ||
+            c == '=' || c == '<' || c == '>' || c == '`') {
           AppendAscii(out, "&#" + std::to_string(static_cast<unsigned>(c)) + ";");
         } else {
           out.push_back(c);

@@ -52,8 +52,8 @@ std::vector<DecodedChar> AlignDecoded(const std::vector<DecodedChar>& decoded,
 
 // The UTF-8 and UTF-16 form of a code point (a surrogate or an out-of-range value becomes
 // U+FFFD).
-using platform::AppendUtf8;
 using platform::AppendUtf16;
+using platform::AppendUtf8;
 
 // UTF-16 to code points: a surrogate pair is one code point, a lone surrogate becomes U+FFFD.
 std::u32string Utf16ToCodePoints(std::u16string_view text);

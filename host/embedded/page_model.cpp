@@ -89,7 +89,8 @@ std::map<std::string, std::string> ParseInlineStyle(std::string_view css) {
     std::string_view value = Trim(declaration.substr(colon + 1));
     const std::string lowered = AsciiLower(value);
     const std::size_t important = lowered.rfind("!important");
-    if (important != std::string::npos && Trim(std::string_view(lowered).substr(important + 10)).empty()) {
+    if (important != std::string::npos &&
+        Trim(std::string_view(lowered).substr(important + 10)).empty()) {
       value = Trim(value.substr(0, important));
     }
     if (property.empty()) continue;
@@ -320,10 +321,12 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
                                         const std::string& reference) {
   const unsigned line = element.Line();
   const FrameTarget target = ResolveReference(reference, parent.base_folder);
-  const std::string what = element.lower_tag == "object" ? "the editing control's document"
-                                                         : "the " + element.lower_tag;
+  const std::string what =
+      element.lower_tag == "object" ? "the editing control's document" : "the " + element.lower_tag;
   if (target.device) {
-    Note(parent, line, what + " \"" + target.refused + "\" names a device or system file, not a page; it is left empty");
+    Note(parent, line,
+         what + " \"" + target.refused +
+             "\" names a device or system file, not a page; it is left empty");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   if (!target.refused.empty()) {
@@ -331,21 +334,25 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   if (target.path.empty()) return NewBlankDocument(parent.label, parent.base_folder);
-  if (std::find(parent.ancestry.begin(), parent.ancestry.end(), target.path) != parent.ancestry.end()) {
-    Note(parent, line, what + " \"" + reference + "\" would load " + target.path +
-                           ", which contains it; cut off");
+  if (std::find(parent.ancestry.begin(), parent.ancestry.end(), target.path) !=
+      parent.ancestry.end()) {
+    Note(
+        parent, line,
+        what + " \"" + reference + "\" would load " + target.path + ", which contains it; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   if (parent.depth + 1 > options_.max_frame_depth) {
-    Note(parent, line, what + " \"" + reference + "\" is nested deeper than " +
-                           std::to_string(options_.max_frame_depth) + " frames; cut off");
+    Note(parent, line,
+         what + " \"" + reference + "\" is nested deeper than " +
+             std::to_string(options_.max_frame_depth) + " frames; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   std::string bytes;
   platform::Status status = platform::ERROR_SUCCESS;
   if (!platform::ReadWholeFile(target.path, bytes, &status)) {
-    Note(parent, line, what + " \"" + reference + "\": cannot read " + target.path + ": " +
-                           platform::FormatSystemMessage(status) + "; it is left empty");
+    Note(parent, line,
+         what + " \"" + reference + "\": cannot read " + target.path + ": " +
+             platform::FormatSystemMessage(status) + "; it is left empty");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   CPageSource source;
@@ -363,8 +370,9 @@ DocumentData* CPageModel::LoadFrameFile(DocumentData& parent, const ElementData&
 DocumentData* CPageModel::LoadHeld(DocumentData& parent, const ElementData& element,
                                    const GumboAttribute& attribute, const std::string& what) {
   if (parent.depth + 1 > options_.max_frame_depth) {
-    Note(parent, element.Line(), what + " is nested deeper than " +
-                                     std::to_string(options_.max_frame_depth) + " frames; cut off");
+    Note(parent, element.Line(),
+         what + " is nested deeper than " + std::to_string(options_.max_frame_depth) +
+             " frames; cut off");
     return NewBlankDocument(parent.label, parent.base_folder);
   }
   if (!AttributeHasValue(attribute)) return NewBlankDocument(parent.label, parent.base_folder);
@@ -418,8 +426,9 @@ void CPageModel::LoadEmbedded(DocumentData& document, std::deque<DocumentData*>&
             if (value != nullptr) break;
           }
         }
-        child = value != nullptr ? LoadHeld(document, *element, *value, "the editing control's document")
-                                 : NewBlankDocument(document.label, document.base_folder);
+        child = value != nullptr
+                    ? LoadHeld(document, *element, *value, "the editing control's document")
+                    : NewBlankDocument(document.label, document.base_folder);
       }
       child->design_mode = true;
     }

@@ -71,7 +71,7 @@ struct ElementData {
   // break between blocks before it, or after it, in a fresh load of the written file.
   bool break_before = false;
   bool break_after = false;
-  std::uint32_t boundaries_at_enter = 0;  // while the text model is built
+  std::uint32_t boundaries_at_enter = 0;         // while the text model is built
   std::weak_ptr<document::IHostObject> object;   // the element's host object while held
   std::weak_ptr<document::IHostObject> browser;  // frames: the frame's browser object
   std::weak_ptr<document::IHostObject> control;  // editing controls: the control object
@@ -91,8 +91,8 @@ struct DocumentData {
   ~DocumentData();
 
   CPageModel* page = nullptr;
-  std::string label;        // for notes: the file, or the file that holds the srcdoc
-  std::string base_folder;  // frames resolve against it
+  std::string label;                  // for notes: the file, or the file that holds the srcdoc
+  std::string base_folder;            // frames resolve against it
   std::vector<std::string> ancestry;  // files of this document and those that frame it
   int depth = 0;
   CPageSource source;
@@ -215,7 +215,8 @@ class CPageModel {
                               std::size_t begin, std::size_t end, std::uint32_t offset);
   // Where new text meant for `offset` can be written: `offset` itself, or, when that is inside
   // a comment, the comment's start where text shows there too; nullopt when nowhere.
-  std::optional<std::uint32_t> PlaceForText(const DocumentData& document, std::uint32_t offset) const;
+  std::optional<std::uint32_t> PlaceForText(const DocumentData& document,
+                                            std::uint32_t offset) const;
   std::vector<Splice> SplicesOf(DocumentData& document);
   // New bytes per file (by path, in load order of first appearance), changed or not.
   std::vector<std::pair<std::string, std::string>> NewFiles();

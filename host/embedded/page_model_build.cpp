@@ -19,19 +19,20 @@ namespace {
 // gumbo places the line feed of a CR LF at the LF: a text node that begins with one leaves its
 // CR outside. The CR belongs to the character.
 std::uint32_t TextBegin(const std::string& source, std::uint32_t begin, std::uint32_t end) {
-  if (begin > 0 && begin < end && source[begin] == '\n' && source[begin - 1] == '\r') return begin - 1;
+  if (begin > 0 && begin < end && source[begin] == '\n' && source[begin - 1] == '\r')
+    return begin - 1;
   return begin;
 }
 
 bool IsBlockTag(std::string_view tag) {
   static const char* const kBlocks[] = {
-      "address", "article", "aside",  "blockquote", "center",  "dd",       "details", "dialog",
-      "dir",     "div",     "dl",     "dt",         "fieldset", "figcaption", "figure", "footer",
-      "form",    "h1",      "h2",     "h3",         "h4",      "h5",       "h6",      "header",
-      "hgroup",  "hr",      "li",     "main",       "menu",    "nav",      "ol",      "p",
-      "pre",     "section", "summary", "table",     "caption", "thead",    "tbody",   "tfoot",
-      "tr",      "ul",      "legend", "listing",    "plaintext", "xmp",    "search",  "body",
-      "html"};
+      "address", "article", "aside",     "blockquote", "center", "dd",       "details",
+      "dialog",  "dir",     "div",       "dl",         "dt",     "fieldset", "figcaption",
+      "figure",  "footer",  "form",      "h1",         "h2",     "h3",       "h4",
+      "h5",      "h6",      "header",    "hgroup",     "hr",     "li",       "main",
+      "menu",    "nav",     "ol",        "p",          "pre",    "section",  "summary",
+      "table",   "caption", "thead",     "tbody",      "tfoot",  "tr",       "ul",
+      "legend",  "listing", "plaintext", "xmp",        "search", "body",     "html"};
   return std::find(std::begin(kBlocks), std::end(kBlocks), tag) != std::end(kBlocks);
 }
 
@@ -39,10 +40,10 @@ bool IsBlockTag(std::string_view tag) {
 // content, replaced elements and form controls (text areas and inputs have texts of their own).
 bool IsOutOfFlowTag(std::string_view tag) {
   static const char* const kOut[] = {
-      "script", "style",  "template", "noscript", "noframes", "head",   "title",   "textarea",
-      "input",  "select", "option",   "optgroup", "datalist", "button", "object",  "embed",
-      "applet", "iframe", "frame",    "frameset", "img",      "video",  "audio",   "canvas",
-      "svg",    "math",   "meter",    "progress", "param",    "source", "track",   "area"};
+      "script", "style",  "template", "noscript", "noframes", "head",   "title",  "textarea",
+      "input",  "select", "option",   "optgroup", "datalist", "button", "object", "embed",
+      "applet", "iframe", "frame",    "frameset", "img",      "video",  "audio",  "canvas",
+      "svg",    "math",   "meter",    "progress", "param",    "source", "track",  "area"};
   return std::find(std::begin(kOut), std::end(kOut), tag) != std::end(kOut);
 }
 
@@ -63,8 +64,10 @@ bool IsOpenShadowRoot(const GumboNode* node) {
     const auto* sibling = static_cast<const GumboNode*>(siblings.data[i]);
     if (sibling == node) return true;
     if (sibling->type == GUMBO_NODE_TEMPLATE) {
-      const GumboAttribute* other = gumbo_get_attribute(&sibling->v.element.attributes, "shadowrootmode");
-      if (other != nullptr && (AsciiEqualNoCase(other->value, "open") || AsciiEqualNoCase(other->value, "closed"))) {
+      const GumboAttribute* other =
+          gumbo_get_attribute(&sibling->v.element.attributes, "shadowrootmode");
+      if (other != nullptr &&
+          (AsciiEqualNoCase(other->value, "open") || AsciiEqualNoCase(other->value, "closed"))) {
         return false;
       }
     }
@@ -92,9 +95,9 @@ bool IsCollapsible(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c 
 enum class Flow { Inline, Block, Cell, None };
 
 Flow FlowOf(const ElementData& element) {
-  Flow flow = IsBlockTag(element.lower_tag) ? Flow::Block
+  Flow flow = IsBlockTag(element.lower_tag)                              ? Flow::Block
               : (element.lower_tag == "td" || element.lower_tag == "th") ? Flow::Cell
-                                                                          : Flow::Inline;
+                                                                         : Flow::Inline;
   if (element.HasAttribute("hidden")) return Flow::None;
   if (const std::optional<std::string> style = element.AttributeValue("style")) {
     const std::map<std::string, std::string> declarations = ParseInlineStyle(*style);
@@ -121,7 +124,8 @@ Flow FlowOf(const ElementData& element) {
 // objects) contributes nothing.
 class CBodyTextBuilder {
  public:
-  explicit CBodyTextBuilder(DocumentData& document) : d_(document), source_(document.source.parse()) {}
+  explicit CBodyTextBuilder(DocumentData& document)
+      : d_(document), source_(document.source.parse()) {}
 
   void Run() {
     ElementData* body = d_.body;
@@ -161,7 +165,8 @@ class CBodyTextBuilder {
   // Returns false when the element's content is not walked.
   bool Enter(ElementData& element) {
     const Flow flow = FlowOf(element);
-    if (flow == Flow::None || (IsOutOfFlowTag(element.lower_tag) && !IsOpenShadowRoot(element.node))) {
+    if (flow == Flow::None ||
+        (IsOutOfFlowTag(element.lower_tag) && !IsOpenShadowRoot(element.node))) {
       MarkEmpty(element);
       return false;
     }
@@ -179,7 +184,8 @@ class CBodyTextBuilder {
     if (element.kind == ElementKind::Br) {
       Region region;
       region.kind = Region::Kind::Break;
-      region.begin = OffsetOf(source_, element.element().original_tag, element.element().start_pos.offset);
+      region.begin =
+          OffsetOf(source_, element.element().original_tag, element.element().start_pos.offset);
       region.end = region.begin + static_cast<std::uint32_t>(element.element().original_tag.length);
       region.insert_at = region.end;
       region.element = element.parent;
@@ -246,12 +252,13 @@ class CBodyTextBuilder {
     region.begin = TextBegin(source_, region.begin, region.end);
     region.insert_at = region.end;
     region.element = &parent;
-    region.at_content_start = pre_depth_ > 0 && region.begin == parent.content_offset && DropsLeadingLineFeed(parent.lower_tag);
+    region.at_content_start = pre_depth_ > 0 && region.begin == parent.content_offset &&
+                              DropsLeadingLineFeed(parent.lower_tag);
     last_offset_ = std::max(last_offset_, region.end);
     const std::uint32_t index = AddRegion(std::move(region));
     const std::vector<DecodedChar> chars = AlignDecoded(
-        DecodeHtml(std::string_view(source_).substr(d_.regions[index].begin,
-                                                    d_.regions[index].end - d_.regions[index].begin),
+        DecodeHtml(std::string_view(source_).substr(
+                       d_.regions[index].begin, d_.regions[index].end - d_.regions[index].begin),
                    d_.regions[index].begin, DecodeMode::Text),
         DecodeUtf8(t.text), !IsRawTextTag(parent.lower_tag));
     for (const DecodedChar& c : chars) {
@@ -290,8 +297,9 @@ class CBodyTextBuilder {
       for (std::size_t i = 0; i < space_starts_ && i < pending_starts_.size(); ++i) {
         pending_starts_[i]->text_start = chars_.size();
       }
-      pending_starts_.erase(pending_starts_.begin(),
-                            pending_starts_.begin() + std::min(space_starts_, pending_starts_.size()));
+      pending_starts_.erase(
+          pending_starts_.begin(),
+          pending_starts_.begin() + std::min(space_starts_, pending_starts_.size()));
       chars_.push_back(space_);
       has_space_ = false;
     }
@@ -338,11 +346,10 @@ void CollectComments(DocumentData& d) {
         return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
       };
       // A comment without its end runs to the end of the file.
-      const bool closed = text.rfind("<!--", 0) == 0
-                              ? (text == "<!-->" || text == "<!--->" ||
-                                 (text.size() >= 7 && ends_with("-->")) ||
-                                 (text.size() >= 8 && ends_with("--!>")))
-                              : ends_with(">");
+      const bool closed = text.rfind("<!--", 0) == 0 ? (text == "<!-->" || text == "<!--->" ||
+                                                        (text.size() >= 7 && ends_with("-->")) ||
+                                                        (text.size() >= 8 && ends_with("--!>")))
+                                                     : ends_with(">");
       bool text_before = false;
       if (const GumboNode* parent = node->parent) {
         if (parent->type == GUMBO_NODE_DOCUMENT) {
@@ -367,7 +374,9 @@ void CollectComments(DocumentData& d) {
     }
   }
   std::sort(d.comments.begin(), d.comments.end(),
-            [](const DocumentData::Comment& a, const DocumentData::Comment& b) { return a.begin < b.begin; });
+            [](const DocumentData::Comment& a, const DocumentData::Comment& b) {
+              return a.begin < b.begin;
+            });
 }
 
 }  // namespace
@@ -502,9 +511,10 @@ void CPageModel::BuildFieldStory(DocumentData& d, ElementData& element) {
       region.begin = OffsetOf(source, t.original_text, t.start_pos.offset);
       region.end = region.begin + static_cast<std::uint32_t>(t.original_text.length);
       region.begin = TextBegin(source, region.begin, region.end);
-      chars = AlignDecoded(DecodeHtml(std::string_view(source).substr(region.begin, region.end - region.begin),
-                                      region.begin, DecodeMode::Text),
-                           DecodeUtf8(t.text));
+      chars = AlignDecoded(
+          DecodeHtml(std::string_view(source).substr(region.begin, region.end - region.begin),
+                     region.begin, DecodeMode::Text),
+          DecodeUtf8(t.text));
     } else {
       // An empty text area: new text goes just before the end tag (or at the end of the file,
       // where a text area without one ends), after any line feed that the parser dropped.
@@ -617,8 +627,8 @@ void CPageModel::ApplySelectionMark(DocumentData& d) {
       p = next;
     }
     if (numbers.size() > 2) {
-      Note(d, element->Line(), "data-scrivla-selection=\"" + *mark +
-                                   "\" is not \"start length\"; ignored");
+      Note(d, element->Line(),
+           "data-scrivla-selection=\"" + *mark + "\" is not \"start length\"; ignored");
       return;
     }
     std::size_t a = start, b = end;

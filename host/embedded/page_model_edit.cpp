@@ -30,7 +30,7 @@ std::uint32_t CPageModel::OpenRegion(DocumentData& d, std::uint32_t offset, Elem
   Region region;
   region.kind = Region::Kind::NewText;
   region.context = element != nullptr && InPreformatted(*element) ? EscapeContext::PreformattedText
-                                                                   : EscapeContext::Text;
+                                                                  : EscapeContext::Text;
   region.begin = region.end = region.insert_at = offset;
   region.element = element;
   d.regions.push_back(std::move(region));
@@ -115,7 +115,8 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       }
       return OpenRegion(*d, *place, element);
     };
-    if (hint != nullptr && hint->story == &story && !hint->own_story && hint->text_start == hint->text_end) {
+    if (hint != nullptr && hint->story == &story && !hint->own_story &&
+        hint->text_start == hint->text_end) {
       region = open(hint->content_offset, hint);
       side = Side::Contain;
       into_empty = hint;
@@ -147,7 +148,8 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
 
   std::vector<StoryChar> replacement;
   replacement.reserve(normal.size());
-  for (char32_t c : normal) replacement.push_back({c, region | StoryChar::kInserted, offset, offset});
+  for (char32_t c : normal)
+    replacement.push_back({c, region | StoryChar::kInserted, offset, offset});
   const std::size_t inserted = replacement.size();
   for (std::size_t i = start; i < end; ++i) {
     const StoryChar c = story.at(i);
@@ -162,15 +164,15 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       case Region::Kind::Structure:
         replacement.push_back(c);  // markup stays: the break between blocks remains
         break;
-      case Region::Kind::NewText:
-        break;
+      case Region::Kind::NewText: break;
     }
   }
   // Of the breaks between blocks that stay, one is enough, and none where nothing remains on
   // one side of it (the file shows none there either).
   if (replacement.size() > inserted) {
-    const bool has_break = std::any_of(replacement.begin() + static_cast<std::ptrdiff_t>(inserted),
-                                       replacement.end(), [](const StoryChar& c) { return c.cp == U'\n'; });
+    const bool has_break =
+        std::any_of(replacement.begin() + static_cast<std::ptrdiff_t>(inserted), replacement.end(),
+                    [](const StoryChar& c) { return c.cp == U'\n'; });
     StoryChar kept = replacement[inserted];
     for (std::size_t i = inserted; i < replacement.size(); ++i) {
       if (replacement[i].cp == U'\n' || !has_break) {
@@ -179,8 +181,8 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       }
     }
     replacement.resize(inserted);
-    const bool nothing_before = inserted > 0 ? normal.back() == U'\n'
-                                             : (start == 0 || story.at(start - 1).cp == U'\n');
+    const bool nothing_before =
+        inserted > 0 ? normal.back() == U'\n' : (start == 0 || story.at(start - 1).cp == U'\n');
     const bool nothing_after = end >= size || story.at(end).cp == U'\n';
     if (!nothing_before && !nothing_after) replacement.push_back(kept);
   }
@@ -188,8 +190,8 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
   story.Replace(start, end, replacement, inserted);
 
   if (&story == d->body_story.get()) {
-    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(replacement.size()) -
-                                 static_cast<std::ptrdiff_t>(end - start);
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(replacement.size()) - static_cast<std::ptrdiff_t>(end - start);
     auto adjust = [&](std::size_t p, bool is_start) -> std::size_t {
       if (p < start) return p;
       if (start < end) {
@@ -199,12 +201,9 @@ std::optional<std::size_t> CPageModel::Replace(CTextStory& story, std::size_t st
       }
       if (p > start) return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + delta);
       switch (side) {
-        case Side::After:
-          return p;
-        case Side::Before:
-          return p + inserted;
-        case Side::Contain:
-          return is_start ? p : p + inserted;
+        case Side::After: return p;
+        case Side::Before: return p + inserted;
+        case Side::Contain: return is_start ? p : p + inserted;
       }
       return p;
     };
@@ -247,7 +246,8 @@ std::size_t CPageModel::PlaceLineBreaks(DocumentData& d, CTextStory& story, Elem
       story.Replace(begin, end + 1, moved, end + 1 - begin);
       for (ElementData* m : d.body_members) {
         auto shift = [&](std::size_t& p) {
-          if (family(m) ? (p >= begin && p <= end) : (p > begin && p <= end)) p = family(m) ? p + 1 : end + 1;
+          if (family(m) ? (p >= begin && p <= end) : (p > begin && p <= end))
+            p = family(m) ? p + 1 : end + 1;
         };
         shift(m->text_start);
         shift(m->text_end);
@@ -303,8 +303,8 @@ ElementData* CPageModel::ElementAround(const CTextStory& story, std::size_t star
   return owner;
 }
 
-bool CPageModel::BoundsOf(const ElementData& element, const CTextStory& story,
-                          std::size_t& start, std::size_t& end) const {
+bool CPageModel::BoundsOf(const ElementData& element, const CTextStory& story, std::size_t& start,
+                          std::size_t& end) const {
   if (element.story != &story) return false;
   if (element.own_story) {
     start = 0;
@@ -347,10 +347,8 @@ TextGuard GuardFor(const Region& region) {
         return TextGuard::None;
       }
       return TextGuard::Markup;
-    case EscapeContext::TextArea:
-      return TextGuard::Rcdata;
-    default:
-      return TextGuard::None;
+    case EscapeContext::TextArea: return TextGuard::Rcdata;
+    default: return TextGuard::None;
   }
 }
 
@@ -516,8 +514,8 @@ std::vector<Splice> CPageModel::SplicesOf(DocumentData& d) {
     if (held->holder != &d) continue;
     std::vector<Splice> inner = SplicesOf(*held);
     if (inner.empty()) continue;
-    std::vector<Splice> mapped =
-        MapToHoldingSource(inner, held->holder_units, held->holder_value_begin, held->holder_context);
+    std::vector<Splice> mapped = MapToHoldingSource(inner, held->holder_units,
+                                                    held->holder_value_begin, held->holder_context);
     items.insert(items.end(), mapped.begin(), mapped.end());
   }
   return GuardNeighbours(Merge(std::move(items)), d.source.parse(), guards);
@@ -561,8 +559,9 @@ std::vector<std::pair<std::string, std::string>> CPageModel::NewFiles() {
         }
       }
       if (conflict) {
-        const std::string text = "a second copy of this page was changed where the first was; "
-                                 "its changes are not written";
+        const std::string text =
+            "a second copy of this page was changed where the first was; "
+            "its changes are not written";
         const bool noted = std::any_of(notes_.begin(), notes_.end(), [&](const EmbeddedNote& n) {
           return n.path == path && n.text == text;
         });
@@ -618,8 +617,9 @@ SaveReport CPageModel::Save() {
     bool changed = false;
     if (!platform::ReplaceFileIfUnchanged(path, baseline, bytes, changed, &status)) {
       report.errors.push_back(changed || status == platform::ERROR_FILE_NOT_FOUND
-                                  ? path + ": the file changed since it was loaded; the "
-                                           "corrections to it were not written"
+                                  ? path +
+                                        ": the file changed since it was loaded; the "
+                                        "corrections to it were not written"
                                   : path + ": cannot write the corrections: " +
                                         platform::FileFailureText(path, status));
       continue;

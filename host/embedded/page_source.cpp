@@ -57,16 +57,18 @@ std::string DeclaredCharset(std::string_view bytes) {
   std::size_t at = 0;
   while ((at = head.find("<meta", at)) != std::string::npos) {
     const std::size_t close = head.find('>', at);
-    const std::string_view tag =
-        std::string_view(head).substr(at, close == std::string::npos ? std::string::npos : close - at);
+    const std::string_view tag = std::string_view(head).substr(
+        at, close == std::string::npos ? std::string::npos : close - at);
     at += 5;
     const std::size_t key = tag.find("charset");
     if (key == std::string_view::npos) continue;
     std::size_t i = key + 7;
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
+      ++i;
     if (i >= tag.size() || tag[i] != '=') continue;
     ++i;
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
+      ++i;
     if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) ++i;
     std::size_t j = i;
     while (j < tag.size() && tag[j] != '"' && tag[j] != '\'' && tag[j] != ' ' && tag[j] != ';' &&
@@ -80,16 +82,16 @@ std::string DeclaredCharset(std::string_view bytes) {
 
 bool IsWindows1252Label(const std::string& label) {
   static const char* const kLabels[] = {
-      "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591",
-      "iso_8859-1:1987", "latin1", "l1", "us-ascii", "ascii", "ansi_x3.4-1968", "ibm819", "cp819",
-      "csisolatin1", "iso-ir-100"};
+      "windows-1252",   "cp1252",          "x-cp1252", "iso-8859-1",  "iso8859-1", "iso_8859-1",
+      "iso88591",       "iso_8859-1:1987", "latin1",   "l1",          "us-ascii",  "ascii",
+      "ansi_x3.4-1968", "ibm819",          "cp819",    "csisolatin1", "iso-ir-100"};
   return std::find(std::begin(kLabels), std::end(kLabels), label) != std::end(kLabels);
 }
 
 bool IsUtf8Label(const std::string& label) {
   // A page that declares UTF-16 while being readable as ASCII is read as UTF-8, as browsers do.
-  static const char* const kLabels[] = {"utf-8", "utf8", "unicode-1-1-utf-8", "utf-16",
-                                        "utf-16le", "utf-16be", "unicode"};
+  static const char* const kLabels[] = {
+      "utf-8", "utf8", "unicode-1-1-utf-8", "utf-16", "utf-16le", "utf-16be", "unicode"};
   return std::find(std::begin(kLabels), std::end(kLabels), label) != std::end(kLabels);
 }
 
@@ -106,7 +108,9 @@ bool CPageSource::FromFile(std::string path, std::string bytes, CPageSource& out
   source.path_ = std::move(path);
   source.file_bytes_ = std::move(bytes);
   const std::string& b = source.file_bytes_;
-  auto starts = [&](std::string_view prefix) { return std::string_view(b).substr(0, prefix.size()) == prefix; };
+  auto starts = [&](std::string_view prefix) {
+    return std::string_view(b).substr(0, prefix.size()) == prefix;
+  };
   if (starts("\xEF\xBB\xBF")) {
     source.charset_ = Charset::Utf8;
     source.bom_length_ = 3;
@@ -129,7 +133,8 @@ bool CPageSource::FromFile(std::string path, std::string bytes, CPageSource& out
     } else if (IsWindows1252Label(label)) {
       source.charset_ = Charset::Windows1252;
     } else {
-      error = source.path_ + ":" + std::to_string(LineAt(b, AsciiLower(b.substr(0, 1024)).find("charset"))) +
+      error = source.path_ + ":" +
+              std::to_string(LineAt(b, AsciiLower(b.substr(0, 1024)).find("charset"))) +
               ": the page declares the character encoding \"" + label +
               "\", which cannot be read here (UTF-8, UTF-16 and windows-1252 can)";
       return false;
@@ -137,12 +142,11 @@ bool CPageSource::FromFile(std::string path, std::string bytes, CPageSource& out
   }
 
   switch (source.charset_) {
-    case Charset::Utf8:
-      source.parse_ = b.substr(source.bom_length_);
-      break;
+    case Charset::Utf8: source.parse_ = b.substr(source.bom_length_); break;
     case Charset::Windows1252:
       source.parse_.reserve(b.size());
-      for (char c : b) AppendUtf8(source.parse_, Windows1252ToUnicode(static_cast<unsigned char>(c)));
+      for (char c : b)
+        AppendUtf8(source.parse_, Windows1252ToUnicode(static_cast<unsigned char>(c)));
       break;
     case Charset::Utf16LE:
     case Charset::Utf16BE: {
@@ -171,7 +175,8 @@ bool CPageSource::FromFile(std::string path, std::string bytes, CPageSource& out
     return false;
   }
   const std::size_t first_lf = p.find('\n');
-  source.newline_ = (first_lf != std::string::npos && first_lf > 0 && p[first_lf - 1] == '\r') ? U"\r\n" : U"\n";
+  source.newline_ =
+      (first_lf != std::string::npos && first_lf > 0 && p[first_lf - 1] == '\r') ? U"\r\n" : U"\n";
   out = std::move(source);
   return true;
 }
@@ -181,7 +186,10 @@ CPageSource CPageSource::FromMemory(std::string utf8) {
   source.parse_ = std::move(utf8);
   source.file_bytes_ = source.parse_;
   const std::size_t first_lf = source.parse_.find('\n');
-  source.newline_ = (first_lf != std::string::npos && first_lf > 0 && source.parse_[first_lf - 1] == '\r') ? U"\r\n" : U"\n";
+  source.newline_ =
+      (first_lf != std::string::npos && first_lf > 0 && source.parse_[first_lf - 1] == '\r')
+          ? U"\r\n"
+          : U"\n";
   return source;
 }
 
@@ -254,9 +262,10 @@ std::string CPageSource::Apply(const std::vector<Splice>& splices) const {
     file_at += file_len;
     parse_at += Utf8Size(cp);
   };
-  const std::size_t file_end = charset_ == Charset::Windows1252
-                                   ? file_bytes_.size()
-                                   : bom_length_ + ((file_bytes_.size() - bom_length_) & ~std::size_t(1));
+  const std::size_t file_end =
+      charset_ == Charset::Windows1252
+          ? file_bytes_.size()
+          : bom_length_ + ((file_bytes_.size() - bom_length_) & ~std::size_t(1));
   for (const Splice& s : splices) {
     while (parse_at < s.begin && file_at < file_end) step(true);
     while (parse_at < s.end && file_at < file_end) step(false);
@@ -279,7 +288,8 @@ std::vector<Splice> MapToHoldingSource(const std::vector<Splice>& inner,
   }
   starts.push_back(at);
   auto unit_at = [&](std::uint32_t offset) {  // first unit starting at or after offset
-    return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin());
+    return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) -
+                                    starts.begin());
   };
   // The two halves of a reference that expands to two code points share one span: a cut
   // between them moves out to the whole reference.
@@ -298,8 +308,9 @@ std::vector<Splice> MapToHoldingSource(const std::vector<Splice>& inner,
     for (std::size_t i = first; i < unit_at(s.begin); ++i) text.push_back(units[i].cp);
     text += s.text;
     for (std::size_t i = unit_at(s.end); i < last; ++i) text.push_back(units[i].cp);
-    const std::uint32_t begin = first < units.size() ? units[first].begin
-                                                     : (units.empty() ? value_begin : units.back().end);
+    const std::uint32_t begin = first < units.size()
+                                    ? units[first].begin
+                                    : (units.empty() ? value_begin : units.back().end);
     const std::uint32_t end = last > first ? units[last - 1].end : begin;
     Splice mapped{begin, end, EscapeFor(text, context, U"\n")};
     if (!out.empty() && out.back().end >= mapped.begin) {

@@ -43,12 +43,14 @@ CTextStory::~CTextStory() {
 void CTextStory::MoveGap(std::size_t to) {
   if (to < gap_begin_) {
     const std::size_t count = gap_begin_ - to;
-    std::move_backward(buffer_.begin() + to, buffer_.begin() + gap_begin_, buffer_.begin() + gap_end_);
+    std::move_backward(buffer_.begin() + to, buffer_.begin() + gap_begin_,
+                       buffer_.begin() + gap_end_);
     gap_begin_ -= count;
     gap_end_ -= count;
   } else if (to > gap_begin_) {
     const std::size_t count = to - gap_begin_;
-    std::move(buffer_.begin() + gap_end_, buffer_.begin() + gap_end_ + count, buffer_.begin() + gap_begin_);
+    std::move(buffer_.begin() + gap_end_, buffer_.begin() + gap_end_ + count,
+              buffer_.begin() + gap_begin_);
     gap_begin_ += count;
     gap_end_ += count;
   }
@@ -74,8 +76,8 @@ void CTextStory::Replace(std::size_t start, std::size_t end, const std::vector<S
   std::copy(chars.begin(), chars.end(), buffer_.begin() + gap_begin_);
   gap_begin_ += chars.size();
 
-  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(chars.size()) -
-                               static_cast<std::ptrdiff_t>(end - start);
+  const std::ptrdiff_t delta =
+      static_cast<std::ptrdiff_t>(chars.size()) - static_cast<std::ptrdiff_t>(end - start);
   auto adjust = [&](std::size_t p) -> std::size_t {
     if (p <= start) return p;
     if (p >= end) return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + delta);

@@ -36,16 +36,17 @@ duk_ret_t ComCall(duk_context* ctx, CScriptEngine& engine) {
   }
   // The arguments go in reverse order; the copies lend what `arguments` owns.
   std::vector<com::VARIANT> reversed(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) reversed[arguments.size() - 1 - i] = arguments[i].get();
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    reversed[arguments.size() - 1 - i] = arguments[i].get();
   com::DISPPARAMS params;
   params.rgvarg = reversed.data();
   params.cArgs = static_cast<com::UINT>(reversed.size());
   CComVariant result;
   com::EXCEPINFO info;
   com::UINT argument_error = 0;
-  const HRESULT hr = method->object->dispatch->Invoke(method->dispid, com::IID_NULL,
-                                                      com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD,
-                                                      &params, result.put(), &info, &argument_error);
+  const HRESULT hr = method->object->dispatch->Invoke(
+      method->dispid, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD, &params,
+      result.put(), &info, &argument_error);
   if (com::FAILED(hr)) {
     const bool raised = hr == com::DISP_E_EXCEPTION;
     const std::string message = raised && info.bstrDescription != nullptr
@@ -140,24 +141,12 @@ void CScriptEngine::PushVariant(const com::VARIANT& value) {
   }
   const com::VARIANT& v = plain.get();
   switch (v.vt) {
-    case com::VT_NULL:
-      duk_push_null(ctx_);
-      break;
-    case com::VT_I2:
-      duk_push_int(ctx_, v.iVal);
-      break;
-    case com::VT_I4:
-      duk_push_int(ctx_, v.lVal);
-      break;
-    case com::VT_R8:
-      duk_push_number(ctx_, v.dblVal);
-      break;
-    case com::VT_BOOL:
-      duk_push_boolean(ctx_, v.boolVal != com::VARIANT_FALSE);
-      break;
-    case com::VT_BSTR:
-      PushText(ctx_, com::BstrView(v.bstrVal));
-      break;
+    case com::VT_NULL: duk_push_null(ctx_); break;
+    case com::VT_I2: duk_push_int(ctx_, v.iVal); break;
+    case com::VT_I4: duk_push_int(ctx_, v.lVal); break;
+    case com::VT_R8: duk_push_number(ctx_, v.dblVal); break;
+    case com::VT_BOOL: duk_push_boolean(ctx_, v.boolVal != com::VARIANT_FALSE); break;
+    case com::VT_BSTR: PushText(ctx_, com::BstrView(v.bstrVal)); break;
     case com::VT_DISPATCH:
     case com::VT_UNKNOWN: {
       com::IUnknown* unknown = v.vt == com::VT_DISPATCH ? v.pdispVal : v.punkVal;
@@ -172,25 +161,20 @@ void CScriptEngine::PushVariant(const com::VARIANT& value) {
       }
       break;
     }
-    default:
-      duk_push_undefined(ctx_);
+    default: duk_push_undefined(ctx_);
   }
 }
 
 bool CScriptEngine::ToVariant(duk_idx_t index, CComVariant& out) {
   switch (duk_get_type(ctx_, index)) {
     case DUK_TYPE_UNDEFINED:
-    case DUK_TYPE_NONE:
-      out = CComVariant();
-      return true;
+    case DUK_TYPE_NONE: out = CComVariant(); return true;
     case DUK_TYPE_NULL: {
       out = CComVariant();
       out.put()->vt = com::VT_NULL;
       return true;
     }
-    case DUK_TYPE_BOOLEAN:
-      out = CComVariant(duk_get_boolean(ctx_, index) != 0);
-      return true;
+    case DUK_TYPE_BOOLEAN: out = CComVariant(duk_get_boolean(ctx_, index) != 0); return true;
     case DUK_TYPE_NUMBER: {
       const double number = duk_get_number(ctx_, index);
       if (std::trunc(number) == number && number >= std::numeric_limits<com::LONG>::min() &&
@@ -201,9 +185,7 @@ bool CScriptEngine::ToVariant(duk_idx_t index, CComVariant& out) {
       }
       return true;
     }
-    case DUK_TYPE_STRING:
-      out = CComVariant(std::u16string_view(TextAt(ctx_, index)));
-      return true;
+    case DUK_TYPE_STRING: out = CComVariant(std::u16string_view(TextAt(ctx_, index))); return true;
     case DUK_TYPE_OBJECT: {
       if (HostRef* host = HostAt(index)) {
         if (!host->dispatch) host->dispatch = WrapHostObject(host->object);
@@ -216,8 +198,7 @@ bool CScriptEngine::ToVariant(duk_idx_t index, CComVariant& out) {
       }
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

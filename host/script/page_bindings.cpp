@@ -136,11 +136,8 @@ duk_ret_t ElementGetAttribute(duk_context* ctx, CScriptEngine& engine) {
       duk_push_number(ctx, text ? std::stod(platform::Utf16ToUtf8(*text)) : 0.0);
       break;
     }
-    case document::CHostVariant::Type::String:
-      PushText(ctx, *value->AsString());
-      break;
-    default:
-      duk_push_undefined(ctx);
+    case document::CHostVariant::Type::String: PushText(ctx, *value->AsString()); break;
+    default: duk_push_undefined(ctx);
   }
   return 1;
 }

@@ -32,20 +32,13 @@ duk_ret_t ReadExternalProtected(duk_context* ctx, void* udata) {
     std::string name = Utf8At(ctx, -2);
     ScriptValue value;
     switch (duk_get_type(ctx, -1)) {
-      case DUK_TYPE_BOOLEAN:
-        value = duk_get_boolean(ctx, -1) != 0;
-        break;
-      case DUK_TYPE_NUMBER:
-        value = static_cast<double>(duk_get_number(ctx, -1));
-        break;
-      case DUK_TYPE_STRING:
-        value = Utf8At(ctx, -1);
-        break;
+      case DUK_TYPE_BOOLEAN: value = duk_get_boolean(ctx, -1) != 0; break;
+      case DUK_TYPE_NUMBER: value = static_cast<double>(duk_get_number(ctx, -1)); break;
+      case DUK_TYPE_STRING: value = Utf8At(ctx, -1); break;
       case DUK_TYPE_OBJECT:
         if (HostRef* host = engine.HostAt(-1)) value = host->object;
         break;
-      default:
-        break;
+      default: break;
     }
     if (name != "menuArguments") engine.result().external[std::move(name)] = std::move(value);
     duk_pop_2(ctx);

@@ -128,11 +128,11 @@ class CScriptEngine {
   const ScriptPageOptions& options_;
   ScriptPageResult& result_;
   duk_context* ctx_ = nullptr;
-  std::unordered_map<void*, std::unique_ptr<HostRef>> hosts_;        // by script object
-  std::unordered_map<IHostObject*, void*> host_objects_;              // script object by page object
-  std::unordered_map<void*, std::unique_ptr<ComRef>> coms_;          // by proxy
-  std::unordered_map<void*, ComRef*> com_targets_;                   // by proxy and by target
-  std::unordered_map<void*, MethodRef> methods_;                     // by function
+  std::unordered_map<void*, std::unique_ptr<HostRef>> hosts_;  // by script object
+  std::unordered_map<IHostObject*, void*> host_objects_;       // script object by page object
+  std::unordered_map<void*, std::unique_ptr<ComRef>> coms_;    // by proxy
+  std::unordered_map<void*, ComRef*> com_targets_;             // by proxy and by target
+  std::unordered_map<void*, MethodRef> methods_;               // by function
 };
 
 // The entry of a native function: runs its body and throws the error the body left. An

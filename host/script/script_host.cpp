@@ -16,8 +16,8 @@ namespace {
 std::optional<std::string> AttributeOf(const std::string& tag, std::string_view name) {
   std::size_t at = 0;
   while ((at = tag.find(name, at)) != std::string::npos) {
-    const bool starts = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' ||
-                                   tag[at - 1] == '\r');
+    const bool starts = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' ||
+                                   tag[at - 1] == '\n' || tag[at - 1] == '\r');
     std::size_t after = at + name.size();
     while (after < tag.size() && tag[after] == ' ') ++after;
     if (!starts || after >= tag.size() || tag[after] != '=') {
@@ -32,7 +32,9 @@ std::optional<std::string> AttributeOf(const std::string& tag, std::string_view 
       return tag.substr(after + 1, end == std::string::npos ? std::string::npos : end - after - 1);
     }
     std::size_t end = after;
-    while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\n' && tag[end] != '>') ++end;
+    while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\n' &&
+           tag[end] != '>')
+      ++end;
     return tag.substr(after, end - after);
   }
   return std::nullopt;

@@ -25,7 +25,8 @@ std::u16string FromEngineBytes(const char* data, std::size_t size) {
       text += static_cast<char16_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
                                     (bytes[i + 2] & 0x3F));
       i += 3;
-    } else if ((b & 0xF8) == 0xF0 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+    } else if ((b & 0xF8) == 0xF0 && continuation(i + 1) && continuation(i + 2) &&
+               continuation(i + 3)) {
       const char32_t point = ((b & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) |
                              ((bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
       if (point >= 0x10000 && point <= 0x10FFFF) {
@@ -80,7 +81,9 @@ std::string Utf8At(duk_context* ctx, duk_idx_t index) {
   return platform::Utf16ToUtf8(TextAt(ctx, index));
 }
 
-void PushUtf8(duk_context* ctx, std::string_view text) { PushText(ctx, platform::Utf8ToUtf16(text)); }
+void PushUtf8(duk_context* ctx, std::string_view text) {
+  PushText(ctx, platform::Utf8ToUtf16(text));
+}
 
 void PushError(duk_context* ctx, const std::string& message, std::optional<com::HRESULT> code) {
   duk_push_error_object(ctx, DUK_ERR_ERROR, "%s", message.c_str());

@@ -142,7 +142,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid) {
 HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* progid) {
   if (progid == nullptr) return E_POINTER;
   try {
-    const Status status = classes_root::ReadString("CLSID\\" + GuidToString(clsid) + "\\ProgID", "", progid);
+    const Status status =
+        classes_root::ReadString("CLSID\\" + GuidToString(clsid) + "\\ProgID", "", progid);
     if (status != platform::ERROR_SUCCESS) return ReadFailure(status, REGDB_E_CLASSNOTREG);
     return S_OK;
   } catch (const std::bad_alloc&) {

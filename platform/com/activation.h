@@ -43,8 +43,8 @@ SCRIVLA_COM_API HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* progid);
 // CO_E_ERRORINDLL when it lacks DllGetClassObject; else what DllGetClassObject returns.
 // A caller that keeps the class object should LockServer(TRUE) it, or the library may be
 // freed under it.
-SCRIVLA_COM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved,
-                                         REFIID riid, void** object);
+SCRIVLA_COM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID riid,
+                                         void** object);
 // A new object of `clsid` queried for `riid`: CoGetClassObject for IClassFactory, then
 // CreateInstance. E_POINTER for a null `object`.
 SCRIVLA_COM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,

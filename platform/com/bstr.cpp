@@ -17,7 +17,8 @@ Prefix* PrefixOf(BSTR bstr) { return reinterpret_cast<Prefix*>(bstr) - 1; }
 BSTR Allocate(UINT length) {
   constexpr UINT kMaxLength = (std::numeric_limits<Prefix>::max() - sizeof(Prefix)) / 2 - 1;
   if (length > kMaxLength) return nullptr;
-  const std::size_t bytes = sizeof(Prefix) + (static_cast<std::size_t>(length) + 1) * sizeof(OLECHAR);
+  const std::size_t bytes =
+      sizeof(Prefix) + (static_cast<std::size_t>(length) + 1) * sizeof(OLECHAR);
   void* block = std::malloc(bytes);
   if (block == nullptr) return nullptr;
   auto* prefix = static_cast<Prefix*>(block);
@@ -61,9 +62,7 @@ void SysFreeString(BSTR bstr) {
   if (bstr != nullptr) std::free(PrefixOf(bstr));
 }
 
-UINT SysStringLen(BSTR bstr) {
-  return bstr == nullptr ? 0 : *PrefixOf(bstr) / sizeof(OLECHAR);
-}
+UINT SysStringLen(BSTR bstr) { return bstr == nullptr ? 0 : *PrefixOf(bstr) / sizeof(OLECHAR); }
 
 UINT SysStringByteLen(BSTR bstr) { return bstr == nullptr ? 0 : *PrefixOf(bstr); }
 

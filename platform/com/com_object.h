@@ -16,7 +16,7 @@ struct InterfaceOf {
   using type = Entry;
 };
 template <typename Entry>
-  requires requires { typename Entry::Interface; }
+requires requires { typename Entry::Interface; }
 struct InterfaceOf<Entry> {
   using type = typename Entry::Interface;
 };
@@ -36,7 +36,10 @@ class CComObjectImpl : public Entries... {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     void* found = nullptr;
-    ((found = (found != nullptr) ? found : Match<Entries, typename com_object_detail::InterfaceOf<Entries>::type>(riid)), ...);
+    ((found = (found != nullptr)
+                  ? found
+                  : Match<Entries, typename com_object_detail::InterfaceOf<Entries>::type>(riid)),
+     ...);
     if (found == nullptr) return E_NOINTERFACE;
     AddRef();
     *object = found;

@@ -74,7 +74,9 @@ class CComVariant {
     return S_OK;
   }
   // VariantChangeType in place; on failure the value is kept.
-  HRESULT ChangeType(VARTYPE vt, USHORT flags = 0) { return VariantChangeType(&v_, &v_, flags, vt); }
+  HRESULT ChangeType(VARTYPE vt, USHORT flags = 0) {
+    return VariantChangeType(&v_, &v_, flags, vt);
+  }
 
  private:
   VARIANT v_;

@@ -98,9 +98,9 @@ class IDispatch : public IUnknown {
   virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
                                 DISPID* ids) = 0;
   // Calls a member. `result` may be null; when given, it is empty (VariantInit) on entry and
-  // the caller owns what it holds afterwards. A member's failure comes back as DISP_E_EXCEPTION with its code
-  // in `excep_info->scode`; a bad argument as DISP_E_TYPEMISMATCH (or DISP_E_OVERFLOW) with its
-  // index in rgvarg in `*arg_err`.
+  // the caller owns what it holds afterwards. A member's failure comes back as DISP_E_EXCEPTION
+  // with its code in `excep_info->scode`; a bad argument as DISP_E_TYPEMISMATCH (or
+  // DISP_E_OVERFLOW) with its index in rgvarg in `*arg_err`.
   virtual HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                          VARIANT* result, EXCEPINFO* excep_info, UINT* arg_err) = 0;
 

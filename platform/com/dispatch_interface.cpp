@@ -128,8 +128,8 @@ class CDispatchInterface::CTypeInfo final : public ITypeInfo {
     return table_.GetIDsOfNames(IID_NULL, names, count, ids);
   }
 
-  HRESULT Invoke(void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* excep_info, UINT* arg_err) override {
+  HRESULT Invoke(void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep_info, UINT* arg_err) override {
     return table_.Invoke(instance, memid, IID_NULL, flags, params, result, excep_info, arg_err);
   }
 
@@ -147,11 +147,12 @@ CDispatchInterface::CDispatchInterface(std::string name, IID iid, std::string he
   std::set<std::string> names;
   for (Member& member : members) {
     if (!dispids.insert(member.description.dispid).second) {
-      BrokenDescription(description_.name, "DISPID " + std::to_string(member.description.dispid) +
-                                               " is given twice");
+      BrokenDescription(description_.name,
+                        "DISPID " + std::to_string(member.description.dispid) + " is given twice");
     }
     if (!names.insert(LowerAscii(member.description.name)).second) {
-      BrokenDescription(description_.name, "the name " + member.description.name + " is given twice");
+      BrokenDescription(description_.name,
+                        "the name " + member.description.name + " is given twice");
     }
     description_.methods.push_back(std::move(member.description));
     calls_.push_back(std::move(member.call));

@@ -99,30 +99,51 @@ struct OutArg {
   static constexpr bool kOut = true;
   static constexpr VARTYPE kType = Vt;
 };
-template <> struct ArgType<SHORT> : InArg<VT_I2, SHORT> {};
-template <> struct ArgType<LONG> : InArg<VT_I4, LONG> {};
-template <> struct ArgType<DOUBLE> : InArg<VT_R8, DOUBLE> {};
-template <> struct ArgType<BSTR> : InArg<VT_BSTR, BSTR> {};
-template <> struct ArgType<IDispatch*> : InArg<VT_DISPATCH, IDispatch*> {};
-template <> struct ArgType<IUnknown*> : InArg<VT_UNKNOWN, IUnknown*> {};
-template <> struct ArgType<VARIANT> : InArg<VT_VARIANT, VARIANT> {};
-template <> struct ArgType<SHORT*> : OutArg<VT_I2> {};
-template <> struct ArgType<LONG*> : OutArg<VT_I4> {};
-template <> struct ArgType<DOUBLE*> : OutArg<VT_R8> {};
-template <> struct ArgType<BSTR*> : OutArg<VT_BSTR> {};
-template <> struct ArgType<IDispatch**> : OutArg<VT_DISPATCH> {};
-template <> struct ArgType<IUnknown**> : OutArg<VT_UNKNOWN> {};
-template <> struct ArgType<VARIANT*> : OutArg<VT_VARIANT> {};
+template <>
+struct ArgType<SHORT> : InArg<VT_I2, SHORT> {};
+template <>
+struct ArgType<LONG> : InArg<VT_I4, LONG> {};
+template <>
+struct ArgType<DOUBLE> : InArg<VT_R8, DOUBLE> {};
+template <>
+struct ArgType<BSTR> : InArg<VT_BSTR, BSTR> {};
+template <>
+struct ArgType<IDispatch*> : InArg<VT_DISPATCH, IDispatch*> {};
+template <>
+struct ArgType<IUnknown*> : InArg<VT_UNKNOWN, IUnknown*> {};
+template <>
+struct ArgType<VARIANT> : InArg<VT_VARIANT, VARIANT> {};
+template <>
+struct ArgType<SHORT*> : OutArg<VT_I2> {};
+template <>
+struct ArgType<LONG*> : OutArg<VT_I4> {};
+template <>
+struct ArgType<DOUBLE*> : OutArg<VT_R8> {};
+template <>
+struct ArgType<BSTR*> : OutArg<VT_BSTR> {};
+template <>
+struct ArgType<IDispatch**> : OutArg<VT_DISPATCH> {};
+template <>
+struct ArgType<IUnknown**> : OutArg<VT_UNKNOWN> {};
+template <>
+struct ArgType<VARIANT*> : OutArg<VT_VARIANT> {};
 
 template <typename T>
 T InValue(VARIANT& v) {
-  if constexpr (std::is_same_v<T, SHORT>) return v.iVal;
-  else if constexpr (std::is_same_v<T, LONG>) return v.lVal;
-  else if constexpr (std::is_same_v<T, DOUBLE>) return v.dblVal;
-  else if constexpr (std::is_same_v<T, BSTR>) return v.bstrVal;
-  else if constexpr (std::is_same_v<T, IDispatch*>) return v.pdispVal;
-  else if constexpr (std::is_same_v<T, IUnknown*>) return v.punkVal;
-  else return v;
+  if constexpr (std::is_same_v<T, SHORT>)
+    return v.iVal;
+  else if constexpr (std::is_same_v<T, LONG>)
+    return v.lVal;
+  else if constexpr (std::is_same_v<T, DOUBLE>)
+    return v.dblVal;
+  else if constexpr (std::is_same_v<T, BSTR>)
+    return v.bstrVal;
+  else if constexpr (std::is_same_v<T, IDispatch*>)
+    return v.pdispVal;
+  else if constexpr (std::is_same_v<T, IUnknown*>)
+    return v.punkVal;
+  else
+    return v;
 }
 
 // The slot of the [out, retval] value inside `retval`, typed and zeroed.
@@ -133,12 +154,18 @@ P OutSlot(VARIANT& retval) {
     return &retval;
   } else {
     retval.vt = ArgType<P>::kType;
-    if constexpr (std::is_same_v<P, SHORT*>) return &retval.iVal;
-    else if constexpr (std::is_same_v<P, LONG*>) return &retval.lVal;
-    else if constexpr (std::is_same_v<P, DOUBLE*>) return &retval.dblVal;
-    else if constexpr (std::is_same_v<P, BSTR*>) return &retval.bstrVal;
-    else if constexpr (std::is_same_v<P, IDispatch**>) return &retval.pdispVal;
-    else return &retval.punkVal;
+    if constexpr (std::is_same_v<P, SHORT*>)
+      return &retval.iVal;
+    else if constexpr (std::is_same_v<P, LONG*>)
+      return &retval.lVal;
+    else if constexpr (std::is_same_v<P, DOUBLE*>)
+      return &retval.dblVal;
+    else if constexpr (std::is_same_v<P, BSTR*>)
+      return &retval.bstrVal;
+    else if constexpr (std::is_same_v<P, IDispatch**>)
+      return &retval.pdispVal;
+    else
+      return &retval.punkVal;
   }
 }
 
@@ -155,12 +182,14 @@ template <typename Tuple, std::size_t... I>
 constexpr bool ArgumentsAreValid(std::index_sequence<I...>) {
   constexpr std::size_t n = sizeof...(I);
   return ((ArgType<std::tuple_element_t<I, Tuple>>::kIn ||
-           (ArgType<std::tuple_element_t<I, Tuple>>::kOut && I + 1 == n)) && ...);
+           (ArgType<std::tuple_element_t<I, Tuple>>::kOut && I + 1 == n)) &&
+          ...);
 }
 
 template <auto Method, typename C, typename Tuple, std::size_t... I>
 HRESULT CallMember(C* self, VARIANT* args, VARIANT* retval, std::index_sequence<I...>) {
-  [[maybe_unused]] auto argument = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) -> decltype(auto) {
+  [[maybe_unused]] auto argument =
+      [&]<std::size_t K>(std::integral_constant<std::size_t, K>) -> decltype(auto) {
     using A = std::tuple_element_t<K, Tuple>;
     if constexpr (ArgType<A>::kOut) {
       return OutSlot<A>(*retval);
@@ -200,13 +229,14 @@ auto DispMethod(DISPID dispid, std::string name, std::string help, Names... para
   method.description.help = std::move(help);
   const char* names[] = {static_cast<const char*>(param_names)..., nullptr};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (method.description.params.push_back(ParamDescription{
-         names[I], dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kType,
-         dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kOut
-             ? static_cast<USHORT>(PARAMFLAG_FOUT | PARAMFLAG_FRETVAL)
-             : PARAMFLAG_FIN}),
+    (method.description.params.push_back(
+         ParamDescription{names[I], dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kType,
+                          dispatch_detail::ArgType<std::tuple_element_t<I, Args>>::kOut
+                              ? static_cast<USHORT>(PARAMFLAG_FOUT | PARAMFLAG_FRETVAL)
+                              : PARAMFLAG_FIN}),
      ...);
-  }(Indices{});
+  }
+  (Indices{});
   method.call = [](C* self, VARIANT* args, VARIANT* retval) {
     return dispatch_detail::CallMember<Method, C, Args>(self, args, retval, Indices{});
   };
@@ -221,9 +251,9 @@ CDispatchInterface CDispatchInterface::For(std::string name, IID iid, std::strin
     static_assert(std::is_base_of_v<C, Itf>, "a member must belong to the interface");
     auto call = method.call;
     table.push_back(Member{std::move(method.description),
-                            [call](void* instance, VARIANT* args, VARIANT* retval) {
-                              return call(static_cast<Itf*>(instance), args, retval);
-                            }});
+                           [call](void* instance, VARIANT* args, VARIANT* retval) {
+                             return call(static_cast<Itf*>(instance), args, retval);
+                           }});
   };
   (add(std::forward<Members>(members)), ...);
   return CDispatchInterface(std::move(name), iid, std::move(help), std::move(table));
@@ -247,10 +277,10 @@ class CDispatchImpl : public Itf {
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return Table().GetIDsOfNames(riid, names, count, ids);
   }
-  HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* excep_info, UINT* arg_err) override {
-    return Table().Invoke(static_cast<Itf*>(this), member, riid, flags, params, result,
-                          excep_info, arg_err);
+  HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep_info, UINT* arg_err) override {
+    return Table().Invoke(static_cast<Itf*>(this), member, riid, flags, params, result, excep_info,
+                          arg_err);
   }
 
  protected:

@@ -103,7 +103,9 @@ consteval GUID MakeGuid(std::string_view text) {
 
 // Parsing and formatting in the registry form. GuidFromString accepts hex digits in either
 // case; GuidToString writes upper case, as StringFromGUID2 does.
-inline std::optional<GUID> GuidFromString(std::string_view text) { return guid_detail::Parse(text); }
+inline std::optional<GUID> GuidFromString(std::string_view text) {
+  return guid_detail::Parse(text);
+}
 SCRIVLA_COM_API std::string GuidToString(REFGUID guid);
 
 // The wide forms of the original platform. CLSIDFromString and IIDFromString take only the

@@ -14,7 +14,8 @@ std::string HResultMessage(HRESULT hr) {
     case E_ABORT: return "Operation aborted";
     case E_FAIL: return "Unspecified error";
     case E_UNEXPECTED: return "Catastrophic failure";
-    case CLASS_E_NOAGGREGATION: return "Class does not support aggregation (or class object is remote)";
+    case CLASS_E_NOAGGREGATION:
+      return "Class does not support aggregation (or class object is remote)";
     case CLASS_E_CLASSNOTAVAILABLE: return "ClassFactory cannot supply requested class";
     case REGDB_E_READREGDB: return "Could not read key from registry";
     case REGDB_E_WRITEREGDB: return "Could not write key to registry";
@@ -47,7 +48,8 @@ std::string HResultMessage(HRESULT hr) {
     switch (HRESULT_CODE(hr)) {
       case ERROR_OUTOFMEMORY:
         return "Not enough memory resources are available to complete this operation.";
-      case ERROR_DLL_INIT_FAILED: return "A dynamic link library (DLL) initialization routine failed.";
+      case ERROR_DLL_INIT_FAILED:
+        return "A dynamic link library (DLL) initialization routine failed.";
       default: break;
     }
     const platform::Status status = HRESULT_CODE(hr);

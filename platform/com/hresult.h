@@ -26,7 +26,9 @@ constexpr HRESULT MAKE_HRESULT(unsigned severity, unsigned facility, unsigned co
 constexpr int HRESULT_FACILITY(HRESULT hr) {
   return static_cast<int>((static_cast<std::uint32_t>(hr) >> 16) & 0x1FFF);
 }
-constexpr int HRESULT_CODE(HRESULT hr) { return static_cast<int>(static_cast<std::uint32_t>(hr) & 0xFFFF); }
+constexpr int HRESULT_CODE(HRESULT hr) {
+  return static_cast<int>(static_cast<std::uint32_t>(hr) & 0xFFFF);
+}
 
 // A system status code as a failure (0 stays S_OK), as the original platform's macro does.
 constexpr HRESULT HRESULT_FROM_WIN32(platform::Status status) {

@@ -37,7 +37,8 @@ struct MethodDescription {
 
   // The arguments a late-bound caller passes: every parameter but the [out, retval] one.
   UINT ArgumentCount() const {
-    return static_cast<UINT>(params.size()) - ((!params.empty() && params.back().IsRetval()) ? 1 : 0);
+    return static_cast<UINT>(params.size()) -
+           ((!params.empty() && params.back().IsRetval()) ? 1 : 0);
   }
   const ParamDescription* Retval() const {
     return (!params.empty() && params.back().IsRetval()) ? &params.back() : nullptr;

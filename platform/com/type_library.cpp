@@ -59,7 +59,8 @@ Status DeleteTree(const std::string& path) {
 
 HRESULT RegisterTypeLib(const TypeLibraryDescription& library, std::string_view path) {
   try {
-    const std::string version = VersionKey(library.libid, library.major_version, library.minor_version);
+    const std::string version =
+        VersionKey(library.libid, library.major_version, library.minor_version);
     const std::string version_text = Hex(library.major_version) + "." + Hex(library.minor_version);
     const std::string libid = GuidToString(library.libid);
     struct Entry {
@@ -83,7 +84,8 @@ HRESULT RegisterTypeLib(const TypeLibraryDescription& library, std::string_view 
       entries.push_back({key + "\\TypeLib", "Version", version_text});
     }
     for (const Entry& entry : entries) {
-      if (classes_root::WriteString(entry.key, entry.name, entry.value) != platform::ERROR_SUCCESS) {
+      if (classes_root::WriteString(entry.key, entry.name, entry.value) !=
+          platform::ERROR_SUCCESS) {
         return TYPE_E_REGISTRYACCESS;
       }
     }
@@ -101,12 +103,14 @@ HRESULT UnRegisterTypeLib(const TypeLibraryDescription& library) {
     for (const InterfaceDescription& itf : library.interfaces) {
       const std::string key = "Interface\\" + GuidToString(itf.iid);
       std::string named;
-      if (classes_root::ReadString(key + "\\TypeLib", "", &named) != platform::ERROR_SUCCESS) continue;
+      if (classes_root::ReadString(key + "\\TypeLib", "", &named) != platform::ERROR_SUCCESS)
+        continue;
       const std::optional<GUID> named_libid = GuidFromString(named);
       if (!named_libid || *named_libid != library.libid) continue;
       if (DeleteTree(key) != platform::ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
     }
-    const std::string version = VersionKey(library.libid, library.major_version, library.minor_version);
+    const std::string version =
+        VersionKey(library.libid, library.major_version, library.minor_version);
     if (!KeyExists(version)) return TYPE_E_LIBNOTREGISTERED;
     if (DeleteTree(version) != platform::ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
     const std::string library_key = "TypeLib\\" + libid;
@@ -122,7 +126,8 @@ HRESULT UnRegisterTypeLib(const TypeLibraryDescription& library) {
 HRESULT QueryPathOfRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, std::string* path) {
   if (path == nullptr) return E_POINTER;
   try {
-    const std::string key = VersionKey(libid, major, minor) + "\\" + Hex(lcid) + "\\" + kPlatformKey;
+    const std::string key =
+        VersionKey(libid, major, minor) + "\\" + Hex(lcid) + "\\" + kPlatformKey;
     if (classes_root::ReadString(key, "", path) != platform::ERROR_SUCCESS) {
       path->clear();
       return TYPE_E_LIBNOTREGISTERED;

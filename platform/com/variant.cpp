@@ -24,10 +24,8 @@ bool IsValueType(VARTYPE vt) {
     case VT_DISPATCH:
     case VT_ERROR:
     case VT_BOOL:
-    case VT_UNKNOWN:
-      return true;
-    default:
-      return false;
+    case VT_UNKNOWN: return true;
+    default: return false;
   }
 }
 
@@ -50,7 +48,9 @@ BSTR AllocAscii(std::string_view text) {
   return bstr;
 }
 
-bool IsBlank(OLECHAR c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(OLECHAR c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::u16string_view Trim(std::u16string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -96,7 +96,8 @@ HRESULT ParseNumber(std::u16string_view text, double* value) {
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ascii.push_back('e');
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ascii.push_back(static_cast<char>(text[i++]));
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ascii.push_back(static_cast<char>(text[i++]));
     if (take_digits() == 0) return DISP_E_TYPEMISMATCH;
   }
   if (i != text.size()) return DISP_E_TYPEMISMATCH;
@@ -158,8 +159,7 @@ HRESULT NumberOf(const VARIANT& in, VARTYPE target, double* value) {
       }
       return ParseNumber(text, value);
     }
-    default:
-      return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -177,8 +177,7 @@ HRESULT ToText(const VARIANT& in, USHORT flags, BSTR* out) {
         text = in.boolVal != 0 ? "-1" : "0";
       }
       break;
-    default:
-      return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
   }
   *out = AllocAscii(text);
   return *out != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -215,14 +214,12 @@ HRESULT FromDefaultValue(IDispatch* object, USHORT flags, VARTYPE vt, VARIANT* o
 HRESULT Convert(const VARIANT& in, USHORT flags, VARTYPE vt, VARIANT* out) {
   if (in.vt == vt) return VariantCopy(out, &in);
   switch (vt) {
-    case VT_EMPTY:
-      return in.vt == VT_NULL ? S_OK : DISP_E_TYPEMISMATCH;
+    case VT_EMPTY: return in.vt == VT_NULL ? S_OK : DISP_E_TYPEMISMATCH;
     case VT_NULL:
       if (in.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
       out->vt = VT_NULL;
       return S_OK;
-    case VT_ERROR:
-      return DISP_E_TYPEMISMATCH;
+    case VT_ERROR: return DISP_E_TYPEMISMATCH;
     case VT_DISPATCH:
     case VT_UNKNOWN: {
       if (in.vt == VT_EMPTY) {
@@ -234,7 +231,8 @@ HRESULT Convert(const VARIANT& in, USHORT flags, VARTYPE vt, VARIANT* out) {
       IUnknown* source = in.vt == VT_DISPATCH ? static_cast<IUnknown*>(in.pdispVal) : in.punkVal;
       void* result = nullptr;
       if (source != nullptr) {
-        const HRESULT hr = source->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, &result);
+        const HRESULT hr =
+            source->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, &result);
         if (FAILED(hr)) return hr;
       }
       out->vt = vt;
@@ -245,8 +243,7 @@ HRESULT Convert(const VARIANT& in, USHORT flags, VARTYPE vt, VARIANT* out) {
       }
       return S_OK;
     }
-    default:
-      break;
+    default: break;
   }
   // The value types: I2, I4, R8, BOOL, BSTR.
   if (in.vt == VT_NULL || in.vt == VT_ERROR || in.vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
@@ -264,13 +261,15 @@ HRESULT Convert(const VARIANT& in, USHORT flags, VARTYPE vt, VARIANT* out) {
   if (FAILED(hr)) return hr;
   switch (vt) {
     case VT_I2:
-      hr = RoundInto(number, std::numeric_limits<SHORT>::min(), std::numeric_limits<SHORT>::max(), &number);
+      hr = RoundInto(number, std::numeric_limits<SHORT>::min(), std::numeric_limits<SHORT>::max(),
+                     &number);
       if (FAILED(hr)) return hr;
       out->vt = VT_I2;
       out->iVal = static_cast<SHORT>(number);
       return S_OK;
     case VT_I4:
-      hr = RoundInto(number, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), &number);
+      hr = RoundInto(number, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(),
+                     &number);
       if (FAILED(hr)) return hr;
       out->vt = VT_I4;
       out->lVal = static_cast<LONG>(number);
@@ -283,8 +282,7 @@ HRESULT Convert(const VARIANT& in, USHORT flags, VARTYPE vt, VARIANT* out) {
       out->vt = VT_BOOL;
       out->boolVal = number != 0 ? VARIANT_TRUE : VARIANT_FALSE;
       return S_OK;
-    default:
-      return DISP_E_BADVARTYPE;
+    default: return DISP_E_BADVARTYPE;
   }
 }
 
@@ -300,17 +298,14 @@ HRESULT VariantClear(VARIANT* v) {
   if (v == nullptr) return E_INVALIDARG;
   if (!IsKnownType(v->vt)) return DISP_E_BADVARTYPE;
   switch (v->vt) {
-    case VT_BSTR:
-      SysFreeString(v->bstrVal);
-      break;
+    case VT_BSTR: SysFreeString(v->bstrVal); break;
     case VT_DISPATCH:
       if (v->pdispVal != nullptr) v->pdispVal->Release();
       break;
     case VT_UNKNOWN:
       if (v->punkVal != nullptr) v->punkVal->Release();
       break;
-    default:
-      break;
+    default: break;
   }
   VariantInit(v);
   return S_OK;

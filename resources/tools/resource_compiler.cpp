@@ -149,8 +149,7 @@ std::vector<Line> Tokenize(const std::string& contents, const std::string& path,
               i += 2;
               break;
             }
-            default:
-              Fail(path, number, std::string("unknown escape \\") + e);
+            default: Fail(path, number, std::string("unknown escape \\") + e);
           }
         }
         if (!closed) Fail(path, number, "unterminated string");
@@ -234,8 +233,8 @@ struct Resources {
 struct KindInfo {
   const char* keyword;
   const char* enumerator;
-  bool tab_stop;    // a tab stop unless "no-tabstop" says otherwise
-  bool has_items;   // may be followed by "item" lines
+  bool tab_stop;   // a tab stop unless "no-tabstop" says otherwise
+  bool has_items;  // may be followed by "item" lines
 };
 
 constexpr KindInfo kKinds[] = {
@@ -257,14 +256,14 @@ constexpr KindInfo kKinds[] = {
 
 const std::map<std::string, std::string>& ControlStyles() {
   static const std::map<std::string, std::string> styles = {
-      {"tabstop", "kStyleTabStop"},       {"group", "kStyleGroup"},
-      {"disabled", "kStyleDisabled"},     {"hidden", "kStyleHidden"},
-      {"read-only", "kStyleReadOnly"},    {"auto-hscroll", "kStyleAutoHScroll"},
-      {"multiline", "kStyleMultiline"},   {"sorted", "kStyleSorted"},
-      {"vscroll", "kStyleVScroll"},       {"hscroll", "kStyleHScroll"},
-      {"notify", "kStyleNotify"},         {"owner-draw", "kStyleOwnerDraw"},
+      {"tabstop", "kStyleTabStop"},        {"group", "kStyleGroup"},
+      {"disabled", "kStyleDisabled"},      {"hidden", "kStyleHidden"},
+      {"read-only", "kStyleReadOnly"},     {"auto-hscroll", "kStyleAutoHScroll"},
+      {"multiline", "kStyleMultiline"},    {"sorted", "kStyleSorted"},
+      {"vscroll", "kStyleVScroll"},        {"hscroll", "kStyleHScroll"},
+      {"notify", "kStyleNotify"},          {"owner-draw", "kStyleOwnerDraw"},
       {"has-strings", "kStyleHasStrings"}, {"no-integral-height", "kStyleNoIntegralHeight"},
-      {"center", "kStyleCenter"},         {"right", "kStyleRight"},
+      {"center", "kStyleCenter"},          {"right", "kStyleRight"},
       {"border", "kStyleBorder"},
   };
   return styles;
@@ -272,10 +271,14 @@ const std::map<std::string, std::string>& ControlStyles() {
 
 const std::map<std::string, std::string>& DialogStyles() {
   static const std::map<std::string, std::string> styles = {
-      {"modal-frame", "kDialogModalFrame"},   {"caption", "kDialogCaption"},
-      {"system-menu", "kDialogSystemMenu"},   {"set-foreground", "kDialogSetForeground"},
-      {"centered", "kDialogCentered"},        {"context-help", "kDialogContextHelp"},
-      {"child", "kDialogChild"},              {"disabled", "kDialogDisabled"},
+      {"modal-frame", "kDialogModalFrame"},
+      {"caption", "kDialogCaption"},
+      {"system-menu", "kDialogSystemMenu"},
+      {"set-foreground", "kDialogSetForeground"},
+      {"centered", "kDialogCentered"},
+      {"context-help", "kDialogContextHelp"},
+      {"child", "kDialogChild"},
+      {"disabled", "kDialogDisabled"},
   };
   return styles;
 }
@@ -317,8 +320,8 @@ class CParser {
   const std::string& Word(const Line& line, std::size_t index) {
     if (index >= line.tokens.size()) Fail(path_, line.number, "too few fields");
     if (line.tokens[index].quoted) {
-      Fail(path_, line.number, "expected a word, found the string \"" +
-                                   line.tokens[index].text + "\"");
+      Fail(path_, line.number,
+           "expected a word, found the string \"" + line.tokens[index].text + "\"");
     }
     return line.tokens[index].text;
   }
@@ -344,16 +347,17 @@ class CParser {
       Fail(path_, line.number, "expected a number, found \"" + word + "\"");
     }
     if (value < low || value > high) {
-      Fail(path_, line.number, "number " + word + " out of range " + std::to_string(low) +
-                                   ".." + std::to_string(high));
+      Fail(path_, line.number,
+           "number " + word + " out of range " + std::to_string(low) + ".." + std::to_string(high));
     }
     return static_cast<int>(value);
   }
 
   void Expect(const Line& line, std::size_t count) {
     if (line.tokens.size() != count) {
-      Fail(path_, line.number, "expected " + std::to_string(count) + " fields, found " +
-                                   std::to_string(line.tokens.size()));
+      Fail(path_, line.number,
+           "expected " + std::to_string(count) + " fields, found " +
+               std::to_string(line.tokens.size()));
     }
   }
 
@@ -372,8 +376,9 @@ class CParser {
     const std::string& tag = Text(line, 1);
     const int id = Number(line, 2, 0, 65535);
     if (out_.language_id >= 0 && (tag != out_.language_tag || id != out_.language_id)) {
-      Fail(path_, line.number, "the sources are for " + out_.language_tag + " " +
-                                   std::to_string(out_.language_id) + ", this one is not");
+      Fail(path_, line.number,
+           "the sources are for " + out_.language_tag + " " + std::to_string(out_.language_id) +
+               ", this one is not");
     }
     out_.language_tag = tag;
     out_.language_id = id;
@@ -391,8 +396,9 @@ class CParser {
       const int id = Number(line, 0, 0, 65535);
       const std::string where = path_ + ":" + std::to_string(line.number);
       if (!out_.strings.emplace(id, std::make_pair(Text(line, 1), where)).second) {
-        Fail(path_, line.number, "string " + std::to_string(id) + " is defined twice (first at " +
-                                     out_.strings[id].second + ")");
+        Fail(path_, line.number,
+             "string " + std::to_string(id) + " is defined twice (first at " +
+                 out_.strings[id].second + ")");
       }
     }
   }
@@ -445,8 +451,9 @@ class CParser {
       } else {
         Control control = ControlLine(line);
         if (control.id != -1 && !ids.insert(control.id).second) {
-          Fail(path_, line.number, "control id " + std::to_string(control.id) +
-                                       " is used twice in dialog " + std::to_string(dialog.id));
+          Fail(path_, line.number,
+               "control id " + std::to_string(control.id) + " is used twice in dialog " +
+                   std::to_string(dialog.id));
         }
         dialog.controls.push_back(std::move(control));
       }
@@ -469,7 +476,8 @@ class CParser {
       if (keyword == candidate.keyword) kind = &candidate;
     }
     if (kind == nullptr) Fail(path_, line.number, "unknown control kind \"" + keyword + "\"");
-    if (line.tokens.size() < 7) Fail(path_, line.number, "a control needs kind, id, text, x, y, cx, cy");
+    if (line.tokens.size() < 7)
+      Fail(path_, line.number, "a control needs kind, id, text, x, y, cx, cy");
     Control control;
     control.line = line.number;
     control.kind = kind->enumerator;
@@ -519,9 +527,9 @@ class CParser {
     }
     for (const Data& other : out_.data) {
       if (other.type == data.type && other.name == data.name && other.number == data.number) {
-        Fail(path_, line.number, "resource " + type + " " +
-                                     (data.name ? *data.name : std::to_string(data.number)) +
-                                     " is defined twice");
+        Fail(path_, line.number,
+             "resource " + type + " " + (data.name ? *data.name : std::to_string(data.number)) +
+                 " is defined twice");
       }
     }
     data.bytes = ReadWholeFile(Resolve(path_, Text(line, name_index + 1)), path_, line.number);
@@ -537,8 +545,9 @@ class CParser {
     image.id = Number(line, 1, 1, 65535);
     for (const Image& other : out_.images) {
       if (other.bitmap == bitmap && other.id == image.id) {
-        Fail(path_, line.number, std::string(bitmap ? "bitmap " : "icon ") +
-                                     std::to_string(image.id) + " is defined twice");
+        Fail(path_, line.number,
+             std::string(bitmap ? "bitmap " : "icon ") + std::to_string(image.id) +
+                 " is defined twice");
       }
     }
     ReadPixels(Resolve(path_, Text(line, 2)), image);
@@ -582,21 +591,23 @@ class CParser {
       const Line& line = lines[i];
       if (!line.tokens.front().quoted && line.tokens.front().text == "end") {
         if (rows != image.height) {
-          Fail(pix_path, line.number, "expected " + std::to_string(image.height) +
-                                          " rows, found " + std::to_string(rows));
+          Fail(pix_path, line.number,
+               "expected " + std::to_string(image.height) + " rows, found " + std::to_string(rows));
         }
         return;
       }
       nested.Expect(line, 1);
       const std::string& row = nested.Word(line, 0);
       if (static_cast<int>(row.size()) != image.width) {
-        Fail(pix_path, line.number, "row of " + std::to_string(row.size()) + " pixels, expected " +
-                                        std::to_string(image.width));
+        Fail(pix_path, line.number,
+             "row of " + std::to_string(row.size()) + " pixels, expected " +
+                 std::to_string(image.width));
       }
       if (++rows > image.height) Fail(pix_path, line.number, "too many rows");
       for (char c : row) {
         auto it = palette.find(c);
-        if (it == palette.end()) Fail(pix_path, line.number, std::string("no colour for '") + c + "'");
+        if (it == palette.end())
+          Fail(pix_path, line.number, std::string("no colour for '") + c + "'");
         image.pixels.push_back(it->second);
       }
     }
@@ -605,7 +616,8 @@ class CParser {
 
   static std::uint32_t ParseColour(const std::string& value, const std::string& path, int line) {
     if (value == "none") return 0;
-    if (value.size() != 7 && value.size() != 9) Fail(path, line, "colour must be #RRGGBB[AA] or none");
+    if (value.size() != 7 && value.size() != 9)
+      Fail(path, line, "colour must be #RRGGBB[AA] or none");
     if (value[0] != '#') Fail(path, line, "colour must start with #");
     std::uint32_t rgba = 0;
     for (std::size_t i = 1; i < value.size(); ++i) {
@@ -659,7 +671,8 @@ class CParser {
         Fail(path_, line.number, "unknown version statement \"" + keyword + "\"");
       }
     }
-    if (!file || !product) Fail(path_, opening.number, "the version record needs file-version and product-version");
+    if (!file || !product)
+      Fail(path_, opening.number, "the version record needs file-version and product-version");
     out_.version = std::move(version);
   }
 
@@ -683,8 +696,8 @@ std::vector<std::string> Conversions(const std::string& text) {
       i = j;
       continue;
     }
-    while (j < text.size() && std::string_view("-+ #0123456789.lhzjt").find(text[j]) !=
-                                  std::string_view::npos) {
+    while (j < text.size() &&
+           std::string_view("-+ #0123456789.lhzjt").find(text[j]) != std::string_view::npos) {
       ++j;
     }
     out.push_back(text.substr(i, j < text.size() ? j - i + 1 : j - i));
@@ -715,8 +728,8 @@ void CheckTranslation(const Resources& base, const Resources& translation,
     auto it = translation.dialogs.find(id);
     if (it == translation.dialogs.end()) fail("dialog " + std::to_string(id) + " is missing");
     const Dialog& other = it->second;
-    const std::string where = translation_path + ":" + std::to_string(other.line) + ": dialog " +
-                              std::to_string(id);
+    const std::string where =
+        translation_path + ":" + std::to_string(other.line) + ": dialog " + std::to_string(id);
     if (other.controls.size() != dialog.controls.size()) {
       throw CompileError{where + " has " + std::to_string(other.controls.size()) +
                          " controls, the base has " + std::to_string(dialog.controls.size())};
@@ -731,7 +744,8 @@ void CheckTranslation(const Resources& base, const Resources& translation,
                            " differs from the base in id, kind or number of items"};
       }
     }
-    if (dialog.styles != other.styles) throw CompileError{where + " has other styles than the base"};
+    if (dialog.styles != other.styles)
+      throw CompileError{where + " has other styles than the base"};
   }
   for (const auto& [id, dialog] : translation.dialogs) {
     if (!base.dialogs.count(id)) fail("dialog " + std::to_string(id) + " is not in the base");
@@ -811,8 +825,8 @@ void WriteTable(std::ostream& out, const Resources& r, const std::string& entry)
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
       const Control& c = dialog.controls[i];
       out << "    {" << c.id << ", ControlKind::" << c.kind << ", " << CString(c.text) << ", "
-          << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", " << Flags(c.styles)
-          << ", " << c.resource_id << ", ";
+          << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", " << Flags(c.styles) << ", "
+          << c.resource_id << ", ";
       if (c.items.empty()) {
         out << "nullptr, 0},\n";
       } else {
@@ -875,18 +889,18 @@ void WriteTable(std::ostream& out, const Resources& r, const std::string& entry)
     }
     if (v.strings.empty()) out << "    {nullptr, nullptr},\n";
     out << "};\n";
-    out << "constexpr VersionRecord kVersion = {{" << v.file_version[0] << ", "
-        << v.file_version[1] << ", " << v.file_version[2] << ", " << v.file_version[3] << "}, {"
-        << v.product_version[0] << ", " << v.product_version[1] << ", " << v.product_version[2]
-        << ", " << v.product_version[3] << "}, 0x0409, 0x04B0, kVersionStrings, "
-        << v.strings.size() << "};\n\n";
+    out << "constexpr VersionRecord kVersion = {{" << v.file_version[0] << ", " << v.file_version[1]
+        << ", " << v.file_version[2] << ", " << v.file_version[3] << "}, {" << v.product_version[0]
+        << ", " << v.product_version[1] << ", " << v.product_version[2] << ", "
+        << v.product_version[3] << "}, 0x0409, 0x04B0, kVersionStrings, " << v.strings.size()
+        << "};\n\n";
   }
 
   out << "constexpr ResourceTable kTable = {\n"
       << "    kResourceTableVersion, sizeof(ResourceTable), " << CString(r.language_tag) << ", "
       << r.language_id << ",\n"
-      << "    kStrings, " << r.strings.size() << ", kDialogs, " << r.dialogs.size()
-      << ", kData, " << r.data.size() << ", kImages, " << r.images.size() << ",\n"
+      << "    kStrings, " << r.strings.size() << ", kDialogs, " << r.dialogs.size() << ", kData, "
+      << r.data.size() << ", kImages, " << r.images.size() << ",\n"
       << "    " << (r.version ? "&kVersion" : "nullptr") << "};\n\n"
       << "}  // namespace\n";
   if (entry == "builtin") {

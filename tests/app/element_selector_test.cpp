@@ -18,8 +18,10 @@ TEST(ElementSelector, FindsTheFirstMatchInDocumentOrderThroughFrames) {
   const auto page = host::CEmbeddedPage::LoadHtml(
       "<html><body><form class=\"main wide\"><input name=\"a\" id=\"first\" value=\"x\">"
       "<textarea name=\"b\" class=\"note\"></textarea></form>"
-      "<div name=\"c\" contenteditable=\"true\"><textarea name=\"d\" class=\"note\"></textarea></div>"
-      "<iframe srcdoc=\"&lt;input name=&quot;e&quot; id=&quot;framed&quot;&gt;\"></iframe></body></html>",
+      "<div name=\"c\" contenteditable=\"true\"><textarea name=\"d\" "
+      "class=\"note\"></textarea></div>"
+      "<iframe srcdoc=\"&lt;input name=&quot;e&quot; "
+      "id=&quot;framed&quot;&gt;\"></iframe></body></html>",
       "/", host::EmbeddedPageOptions{});
   ASSERT_NE(page, nullptr);
   std::vector<std::shared_ptr<document::IHostDocument>> documents{page->TopDocument()};
@@ -59,7 +61,8 @@ TEST(ElementSelector, RefusesWhatItDoesNotCover) {
     const char* error;
   } rows[] = {
       {"div > p", "selector \"div > p\": \">\" is not part of the selectors understood here"},
-      {"input:focus", "selector \"input:focus\": \":\" is not part of the selectors understood here"},
+      {"input:focus",
+       "selector \"input:focus\": \":\" is not part of the selectors understood here"},
       {"#", "selector \"#\": a name must follow \"#\""},
       {"[name", "selector \"[name\": \"]\" expected"},
       {"[name='x]", "selector \"[name='x]\": a quoted value without its closing quote"},

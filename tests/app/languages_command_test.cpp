@@ -18,9 +18,9 @@
 namespace scrivla::app {
 namespace {
 
+using scrivla::testing::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using scrivla::testing::TestEnvironment;
 
 struct Outcome {
   int code;
@@ -48,9 +48,9 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
     platform::AllowMachineWrites(true);
     const std::string text =
         "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n" + values;
-    ASSERT_EQ(platform::ImportHive(platform::RootKey::LocalMachine, text),
-              platform::ERROR_SUCCESS);
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n" +
+        values;
+    ASSERT_EQ(platform::ImportHive(platform::RootKey::LocalMachine, text), platform::ERROR_SUCCESS);
     platform::AllowMachineWrites(false);
   }
   std::string UserHive() {
@@ -79,7 +79,8 @@ TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhere
   UseTheMachinesDictionaries();
   const Outcome machine = Run({"languages"});
   EXPECT_EQ(machine.code, CScrivlaCommand::kDone) << machine.err;
-  EXPECT_THAT(machine.out, HasSubstr("  Fran\xC3\xA7" "ais (France)     fr_FR.multi  in "));
+  EXPECT_THAT(machine.out, HasSubstr("  Fran\xC3\xA7"
+                                     "ais (France)     fr_FR.multi  in "));
   EXPECT_THAT(machine.out, HasSubstr("  Deutsch (Schweiz)     de_CH.multi  in "));
   // Listing the machine's dictionaries writes nothing into the installation's settings.
   EXPECT_EQ(TestEnvironment::ReadFile(machine_hive), machine_before);
@@ -98,7 +99,11 @@ TEST_F(LanguagesCommandTest, LangChecksInThatLanguageForOneRunOnly) {
   } rows[] = {
       {"fr", french, {"jardinn", "chatt"}, "2 unknown words reported"},
       {"fr_FR", french, {"jardinn", "chatt"}, "2 unknown words reported"},
-      {"Fran\xC3\xA7" "ais (Suisse)", french, {"jardinn", "chatt"}, "2 unknown words reported"},
+      {"Fran\xC3\xA7"
+       "ais (Suisse)",
+       french,
+       {"jardinn", "chatt"},
+       "2 unknown words reported"},
       {"English (UK)", english, {"color"}, "1 unknown word reported"},
       {"en_US", english, {"colour", "favourite"}, "2 unknown words reported"},
       {"de_DE", german, {"Gartenn"}, "1 unbekanntes Wort gemeldet"},
@@ -140,14 +145,15 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
   ASSERT_EQ(platform::ImportHive(platform::RootKey::CurrentUser,
                                  "Windows Registry Editor Version 5.00\r\n\r\n"
                                  "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
-                                 "\"Language\"=\"Fran\xC3\xA7" "ais (France)\"\r\n"),
+                                 "\"Language\"=\"Fran\xC3\xA7"
+                                 "ais (France)\"\r\n"),
             platform::ERROR_SUCCESS);
   const Outcome removed = Run({"check", "--report", page});
   EXPECT_EQ(removed.code, CScrivlaCommand::kError);
   EXPECT_THAT(removed.err, HasSubstr("data/fr_FR.multi\" can not be opened for reading."));
   EXPECT_THAT(removed.out, Not(HasSubstr("unknown word")));
-  EXPECT_THAT(Run({"languages"}).out,
-              HasSubstr("* Fran\xC3\xA7" "ais (France)   fr_FR.multi  missing"));
+  EXPECT_THAT(Run({"languages"}).out, HasSubstr("* Fran\xC3\xA7"
+                                                "ais (France)   fr_FR.multi  missing"));
 }
 
 TEST_F(LanguagesCommandTest, AFreshUserWithAGermanLocaleGetsTheGermanInterface) {
@@ -159,7 +165,8 @@ TEST_F(LanguagesCommandTest, AFreshUserWithAGermanLocaleGetsTheGermanInterface) 
   const std::string answers = env_.WriteFile("answers.txt", "ignore\n");
   const Outcome outcome = Run({"check", "--answers", answers, page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-  EXPECT_THAT(outcome.err, HasSubstr("Die Rechtschreibpr\xC3\xBC" "fung ist abgeschlossen."));
+  EXPECT_THAT(outcome.err, HasSubstr("Die Rechtschreibpr\xC3\xBC"
+                                     "fung ist abgeschlossen."));
 }
 
 }  // namespace

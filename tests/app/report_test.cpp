@@ -67,35 +67,45 @@ TEST_F(ReportTest, EveryWordNamesItsDocumentFieldAndLine) {
   const struct {
     const char* name;
     std::string html;
-    std::vector<std::string> extra;  // options before the page
+    std::vector<std::string> extra;   // options before the page
     std::vector<std::string> places;  // after "<page>"
   } rows[] = {
-      {"a text area 20,000 divisions deep", "<html><body>" + deep + "</body></html>\n", {}, {": textarea#t: line 2: depp"}},
+      {"a text area 20,000 divisions deep",
+       "<html><body>" + deep + "</body></html>\n",
+       {},
+       {": textarea#t: line 2: depp"}},
       {"a node check of a plain division",
-       "<html><body><div id=\"plain\">It jumpd here</div><textarea>wrold</textarea></body></html>\n",
+       "<html><body><div id=\"plain\">It jumpd "
+       "here</div><textarea>wrold</textarea></body></html>\n",
        {"--element", "plain"},
        {": div#plain: line 1: jumpd"}},
       {"the same word again in the second frame",
-       "<html><frameset cols=\"50%,50%\"><frame src=\"f1.html\"><frame src=\"f2.html\"></frameset></html>\n",
+       "<html><frameset cols=\"50%,50%\"><frame src=\"f1.html\"><frame "
+       "src=\"f2.html\"></frameset></html>\n",
        {},
-       {" frame 1: textarea: line 1: teh", " frame 2: textarea: line 1: teh", " frame 2: textarea: line 1: teh"}},
+       {" frame 1: textarea: line 1: teh", " frame 2: textarea: line 1: teh",
+        " frame 2: textarea: line 1: teh"}},
       {"labels that hold the separators",
-       "<html><body><textarea id=\"a: b, c\">teh</textarea><input name='say \"x\"' value=\"wrold\"></body></html>\n",
+       "<html><body><textarea id=\"a: b, c\">teh</textarea><input name='say \"x\"' "
+       "value=\"wrold\"></body></html>\n",
        {},
        {": textarea#\"a: b, c\": line 1: teh", ": input[name=\"say \\\"x\\\"\"]: line 1: wrold"}},
       {"an editable document and an editing control",
-       "<html><head><meta name=\"designmode\" content=\"on\"></head><body>Teh top</body></html>\n", {},
+       "<html><head><meta name=\"designmode\" content=\"on\"></head><body>Teh top</body></html>\n",
+       {},
        {": body: line 1: Teh"}},
       {"lines of a text area after lines without unknown words",
        "<html><body><textarea name=\"m\">fine\r\n\r\nall good\nsecnod line\n\nand thrid</textarea>"
        "<div contenteditable=\"true\" id=\"d\">Teh end</div></body></html>\n",
        {},
-       {": textarea[name=m]: line 4: secnod", ": textarea[name=m]: line 6: thrid", ": div#d: line 1: Teh"}},
+       {": textarea[name=m]: line 4: secnod", ": textarea[name=m]: line 6: thrid",
+        ": div#d: line 1: Teh"}},
   };
   int index = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string page = env_.WriteFile("site/page" + std::to_string(++index) + ".html", row.html);
+    const std::string page =
+        env_.WriteFile("site/page" + std::to_string(++index) + ".html", row.html);
     std::vector<std::string> arguments{"check", "--report"};
     arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
     arguments.push_back(page);
@@ -112,9 +122,15 @@ TEST_F(ReportTest, QuotedLabelsKeepTheSeparatorsApart) {
     const char* label;
     const char* quoted;
   } rows[] = {
-      {"plain", "plain"},        {"a: b", "\"a: b\""},          {"a, b", "\"a, b\""},
-      {"a:b,c", "a:b,c"},        {"say \"x\"", "\"say \\\"x\\\"\""}, {"back\\slash", "\"back\\\\slash\""},
-      {" edge", "\" edge\""},    {"", "\"\""},                  {"line\nbreak", "\"line\\x0abreak\""},
+      {"plain", "plain"},
+      {"a: b", "\"a: b\""},
+      {"a, b", "\"a, b\""},
+      {"a:b,c", "a:b,c"},
+      {"say \"x\"", "\"say \\\"x\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {" edge", "\" edge\""},
+      {"", "\"\""},
+      {"line\nbreak", "\"line\\x0abreak\""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -123,13 +139,15 @@ TEST_F(ReportTest, QuotedLabelsKeepTheSeparatorsApart) {
 }
 
 TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
-  env_.WriteFile("site/frame.html", "<html><body><p>Frame</p><textarea id=\"f\">Grüße, teh</textarea></body></html>\n");
-  const std::string page = env_.WriteFile(
-      "site/page.html",
-      "<html><body><iframe src=\"frame.html\"></iframe>"
-      "<textarea name=\"n\">Café ☕ 𝒳 tset\nsecnod \"line\"</textarea>"
-      "<object type=\"application/x-scrivla-editor\"><param name=\"DocumentHTML\" "
-      "value=\"&lt;p&gt;Editor wrold&lt;/p&gt;\"></object></body></html>\n");
+  env_.WriteFile(
+      "site/frame.html",
+      "<html><body><p>Frame</p><textarea id=\"f\">Grüße, teh</textarea></body></html>\n");
+  const std::string page =
+      env_.WriteFile("site/page.html",
+                     "<html><body><iframe src=\"frame.html\"></iframe>"
+                     "<textarea name=\"n\">Café ☕ 𝒳 tset\nsecnod \"line\"</textarea>"
+                     "<object type=\"application/x-scrivla-editor\"><param name=\"DocumentHTML\" "
+                     "value=\"&lt;p&gt;Editor wrold&lt;/p&gt;\"></object></body></html>\n");
   const Outcome outcome = Run({"check", "--format", "json", "--fail-on-words", page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kNotCompleted) << "words were found: " << outcome.err;
   EXPECT_EQ(outcome.err, "6 unknown words reported; the page was not changed (report only).\n");
@@ -167,8 +185,8 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
 TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
   // A fresh user: the locale chooses the interface language (and with it the checking
   // language), the character set is the locale's.
-  const std::string page =
-      env_.WriteFile("site/de.html", "<html><body><textarea>Das Haus, teh Gartenn</textarea></body></html>\n");
+  const std::string page = env_.WriteFile(
+      "site/de.html", "<html><body><textarea>Das Haus, teh Gartenn</textarea></body></html>\n");
   const std::vector<std::string> german{"teh", "Gartenn"};
   const struct {
     const char* lang;
@@ -177,11 +195,17 @@ TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
     std::vector<std::string> words;
   } rows[] = {
       {"de_DE.UTF-8", std::nullopt,
-       "2 unbekannte W\xC3\xB6rter gemeldet; die Seite wurde nicht ge\xC3\xA4ndert (nur Bericht).\n", german},
+       "2 unbekannte W\xC3\xB6rter gemeldet; die Seite wurde nicht ge\xC3\xA4ndert (nur "
+       "Bericht).\n",
+       german},
       {"de_DE.ISO-8859-1", std::nullopt,
-       "2 unbekannte W\xF6rter gemeldet; die Seite wurde nicht ge\xE4ndert (nur Bericht).\n", german},
-      {"C", "de_DE.UTF-8", "2 unbekannte W?rter gemeldet; die Seite wurde nicht ge?ndert (nur Bericht).\n", german},
-      {"C.UTF-8", std::nullopt, "4 unknown words reported; the page was not changed (report only).\n",
+       "2 unbekannte W\xF6rter gemeldet; die Seite wurde nicht ge\xE4ndert (nur Bericht).\n",
+       german},
+      {"C", "de_DE.UTF-8",
+       "2 unbekannte W?rter gemeldet; die Seite wurde nicht ge?ndert (nur Bericht).\n", german},
+      {"C.UTF-8",
+       std::nullopt,
+       "4 unknown words reported; the page was not changed (report only).\n",
        {"Das", "Haus", "teh", "Gartenn"}},
   };
   env_.SetVariable("LC_CTYPE", std::nullopt);
@@ -193,8 +217,10 @@ TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
     EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
     EXPECT_EQ(outcome.err, row.summary);
     std::vector<std::string> places;
-    for (const std::string& word : row.words) places.push_back(std::string(page).append(": textarea: line 1: ").append(word));
-    EXPECT_THAT(Places(outcome.out), ElementsAreArray(places)) << "the records keep their shape in every language";
+    for (const std::string& word : row.words)
+      places.push_back(std::string(page).append(": textarea: line 1: ").append(word));
+    EXPECT_THAT(Places(outcome.out), ElementsAreArray(places))
+        << "the records keep their shape in every language";
   }
 }
 
@@ -215,11 +241,24 @@ TEST_F(ReportTest, APageOnStandardInputIsNamedDashAndCorrectedToStandardOutput) 
     std::string input;
     std::string said;
   } refused[] = {
-      {"in place", {"check", "--in-place", "--report", "-"}, html, "--in-place cannot write a page read from standard input"},
+      {"in place",
+       {"check", "--in-place", "--report", "-"},
+       html,
+       "--in-place cannot write a page read from standard input"},
       {"empty", {"check", "--report", "-"}, " \n", "standard input is empty"},
-      {"binary", {"check", "--report", "-"}, std::string("<p>a\0b</p>", 10), "not an HTML page (it holds binary data)"},
-      {"not UTF-8", {"check", "--report", "-"}, "<p>Gr\xfc\xdf" "e</p>", "standard input is not UTF-8 text"},
-      {"no markup", {"check", "--report", "-"}, "just some wrold\n", "not an HTML page (it holds no markup)"},
+      {"binary",
+       {"check", "--report", "-"},
+       std::string("<p>a\0b</p>", 10),
+       "not an HTML page (it holds binary data)"},
+      {"not UTF-8",
+       {"check", "--report", "-"},
+       "<p>Gr\xfc\xdf"
+       "e</p>",
+       "standard input is not UTF-8 text"},
+      {"no markup",
+       {"check", "--report", "-"},
+       "just some wrold\n",
+       "not an HTML page (it holds no markup)"},
   };
   for (const auto& row : refused) {
     SCOPED_TRACE(row.name);

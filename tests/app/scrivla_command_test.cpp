@@ -20,9 +20,9 @@
 namespace scrivla::app {
 namespace {
 
+using scrivla::testing::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using scrivla::testing::TestEnvironment;
 
 struct Outcome {
   int code;
@@ -58,7 +58,8 @@ class ScrivlaCommandTest : public extension::testing::ComponentTest {
 
 TEST_F(ScrivlaCommandTest, ACheckWithAnswersWritesTheCorrectedPageNextToIt) {
   const std::string page = env_.WriteFile("site/form.html", form_);
-  const Outcome outcome = Run({"check", "--answers", Answers("change #1\nchange the\nignore\nadd\nok\n"), page});
+  const Outcome outcome =
+      Run({"check", "--answers", Answers("change #1\nchange the\nignore\nadd\nok\n"), page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "Wrote " + env_.root() + "/site/form.checked.html\n");
@@ -77,29 +78,61 @@ TEST_F(ScrivlaCommandTest, ExitCodesTellCompleteCancelledAndError) {
     int code;
     std::string said;  // on standard output or standard error
   } rows[] = {
-      {"complete and silent", {"check", "--silent", "--answers", Answers("ignore-all\nignore-all\nignore\nignore-all\n"), page},
-       CScrivlaCommand::kDone, "No corrections were made; nothing was written."},
-      {"cancelled", {"check", "--answers", Answers("cancel\n"), page}, CScrivlaCommand::kNotCompleted,
+      {"complete and silent",
+       {"check", "--silent", "--answers", Answers("ignore-all\nignore-all\nignore\nignore-all\n"),
+        page},
+       CScrivlaCommand::kDone,
+       "No corrections were made; nothing was written."},
+      {"cancelled",
+       {"check", "--answers", Answers("cancel\n"), page},
+       CScrivlaCommand::kNotCompleted,
        "The check did not run to its end (cancelled, or the rest declined)."},
-      {"an answers file without enough answers", {"check", "--answers", Answers("ignore\n"), page},
-       CScrivlaCommand::kNotCompleted, "the answers file did not cover"},
-      {"a page that is not there", {"check", "--report", env_.root() + "/missing.html"}, CScrivlaCommand::kError,
+      {"an answers file without enough answers",
+       {"check", "--answers", Answers("ignore\n"), page},
+       CScrivlaCommand::kNotCompleted,
+       "the answers file did not cover"},
+      {"a page that is not there",
+       {"check", "--report", env_.root() + "/missing.html"},
+       CScrivlaCommand::kError,
        "missing.html"},
-      {"a wrong answers file", {"check", "--answers", Answers("perhaps\n"), page}, CScrivlaCommand::kError,
+      {"a wrong answers file",
+       {"check", "--answers", Answers("perhaps\n"), page},
+       CScrivlaCommand::kError,
        ".txt:1: unknown answer \"perhaps\""},
-      {"no element with that id", {"check", "--report", "--element", "nowhere", page}, CScrivlaCommand::kError,
+      {"no element with that id",
+       {"check", "--report", "--element", "nowhere", page},
+       CScrivlaCommand::kError,
        "no element of " + page + " matches the id \"nowhere\""},
-      {"a selector of another form", {"check", "--report", "--select", "div > p", page}, CScrivlaCommand::kError,
+      {"a selector of another form",
+       {"check", "--report", "--select", "div > p", page},
+       CScrivlaCommand::kError,
        "\">\" is not part of the selectors understood here"},
-      {"both ways of choosing an element", {"check", "--element", "a", "--select", "b", page}, CScrivlaCommand::kError,
+      {"both ways of choosing an element",
+       {"check", "--element", "a", "--select", "b", page},
+       CScrivlaCommand::kError,
        "excludes"},
       {"no subcommand", {}, CScrivlaCommand::kError, "A subcommand is required"},
-      {"an unknown subcommand", {"bogus", page}, CScrivlaCommand::kError,
-       "\"bogus\" is not a subcommand; the subcommands are: check, options, lookup, register, unregister, hive"},
-      {"a hive's own exit codes", {"hive", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 done, 2 error."},
-      {"the options' own exit codes", {"options", "--help"}, CScrivlaCommand::kDone, "0 the sheet was shown and closed"},
-      {"help", {"check", "--help"}, CScrivlaCommand::kDone, "Exit codes: 0 the check ran to its end"},
-      {"the browser's subcommands", {"browser", "how"}, CScrivlaCommand::kDone, "scrivla browser install"},
+      {"an unknown subcommand",
+       {"bogus", page},
+       CScrivlaCommand::kError,
+       "\"bogus\" is not a subcommand; the subcommands are: check, options, lookup, register, "
+       "unregister, hive"},
+      {"a hive's own exit codes",
+       {"hive", "--help"},
+       CScrivlaCommand::kDone,
+       "Exit codes: 0 done, 2 error."},
+      {"the options' own exit codes",
+       {"options", "--help"},
+       CScrivlaCommand::kDone,
+       "0 the sheet was shown and closed"},
+      {"help",
+       {"check", "--help"},
+       CScrivlaCommand::kDone,
+       "Exit codes: 0 the check ran to its end"},
+      {"the browser's subcommands",
+       {"browser", "how"},
+       CScrivlaCommand::kDone,
+       "scrivla browser install"},
       {"a native host started for another extension", {"chrome-extension://notours/"}, 1, ""},
   };
   for (const auto& row : rows) {
@@ -122,7 +155,8 @@ TEST_F(ScrivlaCommandTest, WithNobodyToAskACheckReportsEachWordAndChangesNothing
     return split;
   }();
   ASSERT_EQ(lines.size(), 4u) << outcome.out;
-  EXPECT_THAT(lines[0], ::testing::StartsWith(page + ": input[name=s]: line 1: Recieved: Received, "));
+  EXPECT_THAT(lines[0],
+              ::testing::StartsWith(page + ": input[name=s]: line 1: Recieved: Received, "));
   EXPECT_THAT(lines[1], ::testing::StartsWith(page + ": textarea[name=m]: line 1: teh: the, "));
   EXPECT_THAT(lines[2], ::testing::StartsWith(page + ": textarea[name=m]: line 2: wrold: world, "));
   EXPECT_THAT(lines[3], ::testing::StartsWith(page + ": div#notes: line 1: Teh: The, "));
@@ -135,7 +169,8 @@ TEST_F(ScrivlaCommandTest, WithNobodyToAskACheckReportsEachWordAndChangesNothing
 TEST_F(ScrivlaCommandTest, OneElementIsCheckedByIdOrSelector) {
   const std::string page = env_.WriteFile("form.html", form_);
   for (const std::vector<std::string>& choice :
-       {std::vector<std::string>{"--element", "notes"}, std::vector<std::string>{"--select", "div[contenteditable=true]"}}) {
+       {std::vector<std::string>{"--element", "notes"},
+        std::vector<std::string>{"--select", "div[contenteditable=true]"}}) {
     SCOPED_TRACE(choice[0]);
     std::vector<std::string> arguments{"check", "--report"};
     arguments.insert(arguments.end(), choice.begin(), choice.end());
@@ -150,7 +185,8 @@ TEST_F(ScrivlaCommandTest, OneElementIsCheckedByIdOrSelector) {
 
 TEST_F(ScrivlaCommandTest, FramesInFilesOfTheirOwnAreWrittenNextToThemOrInPlace) {
   const std::string frame = "<html><body><textarea>a teh b</textarea></body></html>\n";
-  const std::string top = "<html><body><iframe src=\"frame.html\"></iframe><p>Page</p></body></html>\n";
+  const std::string top =
+      "<html><body><iframe src=\"frame.html\"></iframe><p>Page</p></body></html>\n";
   const std::string page = env_.WriteFile("site/page.html", top);
   env_.WriteFile("site/frame.html", frame);
 
@@ -160,7 +196,8 @@ TEST_F(ScrivlaCommandTest, FramesInFilesOfTheirOwnAreWrittenNextToThemOrInPlace)
   EXPECT_EQ(TestEnvironment::ReadFile(env_.root() + "/site/frame.checked.html"),
             "<html><body><textarea>a the b</textarea></body></html>\n");
   EXPECT_EQ(TestEnvironment::ReadFile(env_.root() + "/site/frame.html"), frame);
-  EXPECT_FALSE(platform::PathFileExists(env_.root() + "/site/page.checked.html")) << "the page did not change";
+  EXPECT_FALSE(platform::PathFileExists(env_.root() + "/site/page.checked.html"))
+      << "the page did not change";
 
   outcome = Run({"check", "--silent", "--in-place", "--answers", Answers("change the\n"), page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
@@ -171,7 +208,8 @@ TEST_F(ScrivlaCommandTest, FramesInFilesOfTheirOwnAreWrittenNextToThemOrInPlace)
 
 TEST_F(ScrivlaCommandTest, APagesOwnSpellButtonTakesTheCheckOver) {
   const std::string page = env_.WriteFile(
-      "own.html", "<html><body><textarea>teh</textarea><button name=\"btnSpell\">Spell</button></body></html>");
+      "own.html",
+      "<html><body><textarea>teh</textarea><button name=\"btnSpell\">Spell</button></body></html>");
   const Outcome outcome = Run({"check", "--report", page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kNotCompleted);
   EXPECT_THAT(outcome.out, HasSubstr("has its own spelling button (\"btnSpell\")"));
@@ -182,7 +220,8 @@ TEST_F(ScrivlaCommandTest, RegistrationAndHivesRoundTrip) {
   const std::string exported = env_.Path("classes.reg");
   Outcome outcome = Run({"hive", "export", "HKCR", "Scrivla.ScrivlaExtension", "-o", exported});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-  EXPECT_THAT(TestEnvironment::ReadFile(exported), HasSubstr("[HKEY_CLASSES_ROOT\\Scrivla.ScrivlaExtension\\CurVer]"));
+  EXPECT_THAT(TestEnvironment::ReadFile(exported),
+              HasSubstr("[HKEY_CLASSES_ROOT\\Scrivla.ScrivlaExtension\\CurVer]"));
 
   outcome = Run({"unregister", extension::testing::ComponentPath()});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
@@ -207,7 +246,8 @@ TEST_F(ScrivlaCommandTest, LookupsOpenTheDictionarysAddress) {
   {
     settings::CSpellOptionsRegistry options;
     options.Load();
-    ASSERT_TRUE(options.WriteOnlineDic("Merriam Webster", "http://www.merriam-webster.com/dictionary?va="));
+    ASSERT_TRUE(
+        options.WriteOnlineDic("Merriam Webster", "http://www.merriam-webster.com/dictionary?va="));
     options.SetOnlineDic("Merriam Webster");
     options.Save();
   }
@@ -218,20 +258,28 @@ TEST_F(ScrivlaCommandTest, LookupsOpenTheDictionarysAddress) {
     int code;
     const char* said;
   } rows[] = {
-      {"look up meaning", {"lookup", "--no-open", "--answers", answers, "tele phone"}, CScrivlaCommand::kDone,
+      {"look up meaning",
+       {"lookup", "--no-open", "--answers", answers, "tele phone"},
+       CScrivlaCommand::kDone,
        "Lookup address: http://www.merriam-webster.com/dictionary?va=tele%20phone\n"},
-      {"a named dictionary", {"lookup", "--no-open", "--dictionary", "Merriam Webster", "--answers", answers, " word "},
-       CScrivlaCommand::kDone, "Lookup address: http://www.merriam-webster.com/dictionary?va=word\n"},
-      {"a dictionary without an address", {"lookup", "--no-open", "--dictionary", "Nowhere", "--answers", answers, "word"},
-       CScrivlaCommand::kError, "Online Dic URL not found!"},
+      {"a named dictionary",
+       {"lookup", "--no-open", "--dictionary", "Merriam Webster", "--answers", answers, " word "},
+       CScrivlaCommand::kDone,
+       "Lookup address: http://www.merriam-webster.com/dictionary?va=word\n"},
+      {"a dictionary without an address",
+       {"lookup", "--no-open", "--dictionary", "Nowhere", "--answers", answers, "word"},
+       CScrivlaCommand::kError,
+       "Online Dic URL not found!"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome outcome = Run(row.arguments);
     EXPECT_EQ(outcome.code, row.code) << outcome.out << outcome.err;
-    EXPECT_THAT(row.code == CScrivlaCommand::kError ? outcome.err : outcome.out, HasSubstr(row.said));
+    EXPECT_THAT(row.code == CScrivlaCommand::kError ? outcome.err : outcome.out,
+                HasSubstr(row.said));
     if (row.code == CScrivlaCommand::kError) {
-      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << "one clear line: " << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+          << "one clear line: " << outcome.err;
       EXPECT_THAT(outcome.err, HasSubstr("\"Nowhere\""));
     }
   }

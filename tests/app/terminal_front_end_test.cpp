@@ -22,9 +22,9 @@
 namespace scrivla::app {
 namespace {
 
+using scrivla::testing::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using scrivla::testing::TestEnvironment;
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -36,7 +36,8 @@ std::string Output(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, got);
+    for (std::size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+      out.append(buffer, got);
     pclose(pipe);
   }
   return out;
@@ -47,14 +48,17 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   void SetUp() override {
     ComponentTest::SetUp();
     page_ = env_.WriteFile("work/page.html",
-                           "<html><body><textarea name=\"m\">Good words.\nteh second wrold</textarea></body></html>\n");
+                           "<html><body><textarea name=\"m\">Good words.\nteh second "
+                           "wrold</textarea></body></html>\n");
   }
   void TearDown() override {
     if (!socket_.empty()) Output(Tmux("kill-server") + " 2>/dev/null");
     ComponentTest::TearDown();
   }
 
-  std::string Tmux(const std::string& arguments) const { return "tmux -u -L " + socket_ + " -f /dev/null " + arguments; }
+  std::string Tmux(const std::string& arguments) const {
+    return "tmux -u -L " + socket_ + " -f /dev/null " + arguments;
+  }
 
   // Starts `scrivla check page.html` in a pane of `columns` x `rows` with the environment
   // `variables` ("TERM=dumb ..."); its exit code goes to a file.
@@ -64,19 +68,21 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
     if (!socket_.empty()) Output(Tmux("kill-server") + " 2>/dev/null");
     socket_ = "scrivla-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts_);
     const std::string folder = env_.root() + "/work";
-    const std::string command = "cd " + Quoted(folder) +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL= " + variables + " " +
-                                Quoted(TestEnvironment::BinFolder() + "/scrivla") +
-                                " " + subcommand + "; echo $? > exit.txt; sleep 600";
-    Output(Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-                Quoted(command)));
+    const std::string command =
+        "cd " + Quoted(folder) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL= " + variables + " " +
+        Quoted(TestEnvironment::BinFolder() + "/scrivla") + " " + subcommand +
+        "; echo $? > exit.txt; sleep 600";
+    Output(Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " +
+                std::to_string(rows) + " " + Quoted(command)));
   }
   void Keys(const std::string& keys) const { Output(Tmux("send-keys -t t " + keys)); }
   std::string Screen(bool attributes = false) const {
     return Output(Tmux(std::string("capture-pane -p ") + (attributes ? "-e " : "") + "-t t"));
   }
   // Waits for the pane to show what `wanted` accepts; the last screen either way.
-  std::string WaitFor(const std::function<bool(const std::string&)>& wanted, bool attributes = false) const {
+  std::string WaitFor(const std::function<bool(const std::string&)>& wanted,
+                      bool attributes = false) const {
     std::string screen;
     for (int i = 0; i < 400; ++i) {
       screen = Screen(attributes);
@@ -87,11 +93,15 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
     return screen;
   }
   std::string WaitFor(const std::string& text, bool attributes = false) const {
-    return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, attributes);
+    return WaitFor(
+        [&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+        attributes);
   }
   int ExitCode() const {
     const std::string path = env_.root() + "/work/exit.txt";
-    WaitFor([&](const std::string&) { return platform::PathFileExists(path) && !TestEnvironment::ReadFile(path).empty(); });
+    WaitFor([&](const std::string&) {
+      return platform::PathFileExists(path) && !TestEnvironment::ReadFile(path).empty();
+    });
     const std::string code = TestEnvironment::ReadFile(path);
     return code.empty() ? -1 : std::atoi(code.c_str());
   }
@@ -116,7 +126,8 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
 
   Keys("z");
   screen = WaitFor("press one of the keys shown");
-  EXPECT_THAT(screen, HasSubstr("teh second wrold")) << "a key that means nothing leaves the question";
+  EXPECT_THAT(screen, HasSubstr("teh second wrold"))
+      << "a key that means nothing leaves the question";
 
   Keys("1");
   screen = WaitFor("the second wrold");
@@ -179,7 +190,8 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
   Keys("n");
   EXPECT_EQ(ExitCode(), 1);
 
-  env_.WriteFile("work/page.html", "<html><body><textarea name=\"m\">Grüße teh</textarea></body></html>\n");
+  env_.WriteFile("work/page.html",
+                 "<html><body><textarea name=\"m\">Grüße teh</textarea></body></html>\n");
   std::remove((env_.root() + "/work/exit.txt").c_str());
   Start(80, 24, "TERM=xterm LANG=C");
   screen = WaitFor("line 1");
@@ -190,8 +202,9 @@ TEST_F(TerminalFrontEndTest, ADumbTerminalGetsNoEscapeCodesAndALocaleItsCharacte
 }
 
 TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) {
-  env_.WriteFile("work/page.html",
-                 "<html><body><textarea name=\"m\">Das Haus.\nteh zweite Zeile</textarea></body></html>\n");
+  env_.WriteFile(
+      "work/page.html",
+      "<html><body><textarea name=\"m\">Das Haus.\nteh zweite Zeile</textarea></body></html>\n");
   const struct {
     const char* variables;
     const char* a_umlaut;  // "ä" as the pane shows it
@@ -209,7 +222,8 @@ TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) 
     EXPECT_THAT(screen, HasSubstr("Scrivla - Deutsch"));
     EXPECT_THAT(screen, HasSubstr("teh zweite Zeile"));
     EXPECT_THAT(screen, HasSubstr("Ersetzen durch: "));
-    EXPECT_THAT(screen, HasSubstr("[i] Ignorieren  [g] Alle ignorieren  [c] " + big_a + "ndern (Enter)"));
+    EXPECT_THAT(screen,
+                HasSubstr("[i] Ignorieren  [g] Alle ignorieren  [c] " + big_a + "ndern (Enter)"));
     EXPECT_THAT(screen, HasSubstr("[a] Hinzuf" + u + "gen"));
     EXPECT_THAT(screen, HasSubstr("zu einem Vorschlag " + a + "ndern"));
     EXPECT_THAT(screen, Not(HasSubstr("Ignore"))) << screen;
@@ -221,7 +235,8 @@ TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) 
     EXPECT_THAT(screen, HasSubstr("[o] OK (Enter)"));
     Keys("Enter");
     EXPECT_EQ(ExitCode(), 0);
-    EXPECT_THAT(WaitFor("Es wurden keine Korrekturen vorgenommen"), HasSubstr("nichts wurde geschrieben."));
+    EXPECT_THAT(WaitFor("Es wurden keine Korrekturen vorgenommen"),
+                HasSubstr("nichts wurde geschrieben."));
     std::remove((env_.root() + "/work/exit.txt").c_str());
   }
 }

@@ -42,7 +42,8 @@ const char kPage[] = R"(<!doctype html><html><body>
 const char kDesign[] = R"(<!doctype html><html><body><p>a desin mode frame</p>
 <script>document.designMode = 'on';</script></body></html>)";
 
-const char kCross[] = R"(<!doctype html><html><body><textarea id="x">a cros site frame</textarea></body></html>)";
+const char kCross[] =
+    R"(<!doctype html><html><body><textarea id="x">a cros site frame</textarea></body></html>)";
 
 const char kOwnButton[] = R"(<!doctype html><html><body><textarea>wrold</textarea>
 <button name="btnSpell" onclick="window.ownCheck = (window.ownCheck || 0) + 1">Spell</button>
@@ -126,34 +127,40 @@ TEST_F(BridgeCheck, TheToolbarButtonChecksEveryFieldAndFrameAndTheCorrectionsAre
   EXPECT_EQ(Eval(tab->session, "document.getElementById('ta').value"), "A text area");
   EXPECT_EQ(Eval(tab->session, "document.getElementById('own').value"), "an input");
   EXPECT_EQ(Eval(tab->session, "window.ownCopy"), "an input") << "the page's own copy follows";
-  EXPECT_EQ(Eval(tab->session, "document.getElementById('ed').textContent"), "an editable division");
-  EXPECT_EQ(Eval(tab->session,
-                 "document.getElementById('design').contentDocument.body.innerText.trim()"),
-            "a design mode frame");
+  EXPECT_EQ(Eval(tab->session, "document.getElementById('ed').textContent"),
+            "an editable division");
+  EXPECT_EQ(
+      Eval(tab->session, "document.getElementById('design').contentDocument.body.innerText.trim()"),
+      "a design mode frame");
   auto cross = harness_->browser().AttachTo("iframe", "http://b.test/cross.html");
   ASSERT_TRUE(cross.has_value());
   EXPECT_EQ(Eval(*cross, "document.getElementById('x').value"), "a cross site frame");
   // Each correction is one step of the frame's undo history: the last one goes first.
-  EXPECT_EQ(Eval(tab->session, "document.execCommand('undo'),"
-                               " [document.getElementById('ed').textContent, document.getElementById('own').value]"),
-            Json({"an editabel division", "an input"}));
-  EXPECT_EQ(Eval(tab->session, "document.execCommand('undo'), document.getElementById('own').value"),
-            "an imput");
+  EXPECT_EQ(
+      Eval(tab->session,
+           "document.execCommand('undo'),"
+           " [document.getElementById('ed').textContent, document.getElementById('own').value]"),
+      Json({"an editabel division", "an input"}));
+  EXPECT_EQ(
+      Eval(tab->session, "document.execCommand('undo'), document.getElementById('own').value"),
+      "an imput");
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
 TEST_F(BridgeCheck, ASelectionInAFieldIsCheckedFirstAndTheUserMayStopThere) {
   auto tab = harness_->Load("http://a.test/page.html");
   ASSERT_TRUE(tab.has_value());
-  Eval(tab->session, "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(2, 7); true");
+  Eval(tab->session,
+       "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(2, 7); true");
   User(Dlg::kIgnore);
   user_->AnswerBox(platform::IDNO);
   ASSERT_TRUE(PressAndServe("http://a.test/page.html").has_value());
   EXPECT_EQ(shown_, (std::vector<std::string>{"texxt"}));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kFinished}));
   // The selection the user had is put back.
-  EXPECT_EQ(Eval(tab->session, "var t = document.getElementById('ta');"
-                               " t.value.substring(t.selectionStart, t.selectionEnd)"),
+  EXPECT_EQ(Eval(tab->session,
+                 "var t = document.getElementById('ta');"
+                 " t.value.substring(t.selectionStart, t.selectionEnd)"),
             "texxt");
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
@@ -176,22 +183,26 @@ TEST_F(BridgeCheck, APagesOwnSpellButtonTakesOver) {
 }
 
 TEST_F(BridgeCheck, ALookupEntryFromTheRegistryOpensItsDictionaryInANewWindow) {
-  env_->WriteFile("registry/user.reg",
-                  "Windows Registry Editor Version 5.00\n\n"
-                  "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\n"
-                  "\"Merriam Webster\"=\"http://d.test/define?w=\"\n\n"
-                  "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Lookup on Merriam Webster]\n"
-                  "@=\"file:///opt/scrivla/Merriam Webster.HTM\"\n\n"
-                  "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Elsewhere]\n"
-                  "@=\"file:///tmp/other.html\"\n");
+  env_->WriteFile(
+      "registry/user.reg",
+      "Windows Registry Editor Version 5.00\n\n"
+      "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\n"
+      "\"Merriam Webster\"=\"http://d.test/define?w=\"\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Lookup on Merriam "
+      "Webster]\n"
+      "@=\"file:///opt/scrivla/Merriam Webster.HTM\"\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Elsewhere]\n"
+      "@=\"file:///tmp/other.html\"\n");
   const Json menus = CBridgeHost::MenuEntries();
   // The page's menu: the lookup entry (the entry of another program is left out); the
   // button's menu: the two entries of the Extensions keys that registration wrote.
   Json page_entries = Json::array();
   std::vector<std::string> action_titles;
   for (const Json& e : menus["entries"]) {
-    if (e["where"] == "page") page_entries.push_back(e);
-    else action_titles.push_back(e["title"].get<std::string>());
+    if (e["where"] == "page")
+      page_entries.push_back(e);
+    else
+      action_titles.push_back(e["title"].get<std::string>());
   }
   EXPECT_EQ(action_titles, (std::vector<std::string>{"Scrivla", "Scrivla Options"}));
   EXPECT_EQ(menus["button"], "Scrivla");
@@ -203,14 +214,18 @@ TEST_F(BridgeCheck, ALookupEntryFromTheRegistryOpensItsDictionaryInANewWindow) {
 
   auto tab = harness_->Load("http://a.test/page.html");
   ASSERT_TRUE(tab.has_value());
-  Eval(tab->session, "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(2, 7); true");
+  Eval(tab->session,
+       "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(2, 7); true");
   // The user picks the entry: the worker's handler for a click on it.
   auto worker = harness_->browser().AttachTo("service_worker", "chrome-extension://");
   ASSERT_TRUE(worker.has_value());
   const Json id = Json{{"n", 0}, {"page", entry["page"]}, {"location", entry["location"]}}.dump();
-  Eval(*worker, "chrome.tabs.query({url: 'http://a.test/page.html'}).then(function (tabs) {"
-                " return menuClicked({menuItemId: " + Json(id).dump() + ", frameId: 0}, tabs[tabs.length - 1]); })"
-                ".then(function () { return true; })");
+  Eval(*worker,
+       "chrome.tabs.query({url: 'http://a.test/page.html'}).then(function (tabs) {"
+       " return menuClicked({menuItemId: " +
+           Json(id).dump() +
+           ", frameId: 0}, tabs[tabs.length - 1]); })"
+           ".then(function () { return true; })");
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
   EXPECT_EQ(invoke->args["method"], "Lookup");

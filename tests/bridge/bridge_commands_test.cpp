@@ -72,7 +72,8 @@ TEST(BridgeCommands, InstallSaysWhatItWroteReplacedOrLeftAndRemoveWhatWasThere) 
   const std::string folder = host::NativeHostFolder(host::BrowserFlavour::Chromium);
   const std::string manifest = folder + "/org.scrivla.bridge.json";
   const std::string old_program = env.WriteFile("old/scrivla", "#!/bin/sh\n");
-  ASSERT_TRUE(host::InstallNativeHost(host::BrowserFlavour::Chromium, old_program, nullptr, nullptr));
+  ASSERT_TRUE(
+      host::InstallNativeHost(host::BrowserFlavour::Chromium, old_program, nullptr, nullptr));
 
   Outcome over = RunCommand({"browser", "install"});
   EXPECT_EQ(over.code, 0) << over.err;
@@ -91,7 +92,8 @@ TEST(BridgeCommands, InstallSaysWhatItWroteReplacedOrLeftAndRemoveWhatWasThere) 
   EXPECT_TRUE(Contains(both.out, "Nothing to remove for Chrome")) << both.out;
   Outcome nothing = RunCommand({"browser", "remove"});
   EXPECT_EQ(nothing.code, 0) << nothing.err;
-  EXPECT_TRUE(Contains(nothing.out, "Nothing to remove for Chromium: there is no " + manifest)) << nothing.out;
+  EXPECT_TRUE(Contains(nothing.out, "Nothing to remove for Chromium: there is no " + manifest))
+      << nothing.out;
   EXPECT_TRUE(Contains(RunCommand({"browser", "how"}).out, "1. Install the native host once"));
 }
 
@@ -102,10 +104,12 @@ TEST(BridgeCommands, InstallSaysWhenTheBrowserIsMissing) {
   env.SetVariable("PATH", folder);
   Outcome missing = RunCommand({"browser", "install", "--chrome"});
   EXPECT_EQ(missing.code, 0) << missing.err;
-  EXPECT_TRUE(Contains(missing.out, "(Chrome does not seem to be installed: no google-chrome on PATH"))
+  EXPECT_TRUE(
+      Contains(missing.out, "(Chrome does not seem to be installed: no google-chrome on PATH"))
       << missing.out;
   env.WriteFile("empty-path/google-chrome", "#!/bin/sh\n");
-  std::filesystem::remove(host::NativeHostFolder(host::BrowserFlavour::Chrome) + "/org.scrivla.bridge.json");
+  std::filesystem::remove(host::NativeHostFolder(host::BrowserFlavour::Chrome) +
+                          "/org.scrivla.bridge.json");
   Outcome present = RunCommand({"browser", "install", "--chrome"});
   EXPECT_FALSE(Contains(present.out, "does not seem to be installed")) << present.out;
 }
@@ -162,8 +166,9 @@ TEST(BridgeCommands, OpenWaitsForItsBrowserReportsAFailureAndRemovesTheProfile) 
     int code;
     const char* said;
   };
-  const Row rows[] = {{"0", 0, "The browser closed; its private profile is removed."},
-                      {"1", 2, "failed (exit code 1):\n  starting up\n  Missing X server or $DISPLAY"}};
+  const Row rows[] = {
+      {"0", 0, "The browser closed; its private profile is removed."},
+      {"1", 2, "failed (exit code 1):\n  starting up\n  Missing X server or $DISPLAY"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.exit);
     env.SetVariable("FAKE_EXIT", row.exit);
@@ -175,9 +180,11 @@ TEST(BridgeCommands, OpenWaitsForItsBrowserReportsAFailureAndRemovesTheProfile) 
                          "\"path\": \"" + platform::ExecutablePath() + "\""));
     EXPECT_EQ(EntriesIn(temporary), 0) << "the private profile is gone";
   }
-  Outcome missing = RunCommand({"browser", "open", "--browser", env.root() + "/no-such-browser", "http://a.test/"});
+  Outcome missing = RunCommand(
+      {"browser", "open", "--browser", env.root() + "/no-such-browser", "http://a.test/"});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_TRUE(Contains(missing.err, "no browser to start: there is no program " + env.root() + "/no-such-browser"))
+  EXPECT_TRUE(Contains(
+      missing.err, "no browser to start: there is no program " + env.root() + "/no-such-browser"))
       << missing.err;
   EXPECT_EQ(EntriesIn(temporary), 0);
 }
@@ -190,9 +197,11 @@ TEST(BridgeCommands, OpenReportsAChromiumThatCannotStartWithoutADisplay) {
   env.SetVariable("TMPDIR", temporary);
   env.SetVariable("DISPLAY", std::nullopt);
   env.SetVariable("WAYLAND_DISPLAY", std::nullopt);
-  Outcome outcome = RunCommand({"browser", "open", "--browser", "/usr/bin/chromium", "http://a.test/"});
+  Outcome outcome =
+      RunCommand({"browser", "open", "--browser", "/usr/bin/chromium", "http://a.test/"});
   EXPECT_EQ(outcome.code, 2) << outcome.out;
-  EXPECT_TRUE(Contains(outcome.err, "scrivla browser open: /usr/bin/chromium failed (exit code")) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "scrivla browser open: /usr/bin/chromium failed (exit code"))
+      << outcome.err;
   EXPECT_EQ(EntriesIn(temporary), 0) << "the private profile is gone";
 }
 

@@ -37,8 +37,11 @@ struct Fixture {
 };
 
 Json Invoke(std::int64_t id) {
-  return MakeRequest(id, "invoke", {{"tab", 1}, {"frame", 0}, {"method", "ShowOptions"},
-                                    {"args", Json::array({{{"window", 0}}})}});
+  return MakeRequest(id, "invoke",
+                     {{"tab", 1},
+                      {"frame", 0},
+                      {"method", "ShowOptions"},
+                      {"args", Json::array({{{"window", 0}}})}});
 }
 
 TEST(BridgeConnection, ACallWaitsForItsOwnResponseAndKeepsRequestsThatArriveMeanwhile) {

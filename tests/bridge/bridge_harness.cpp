@@ -11,7 +11,6 @@
 
 #include "host/browser/native_messaging.h"
 
-
 namespace scrivla::testing {
 
 CBridgeHarness::CBridgeHarness(bool extension_loaded) {
@@ -56,8 +55,8 @@ bool CBridgeHarness::Connect() {
   }
   // A first install opens the extension's welcome page in front: it is there before any
   // test's tab, so that it never comes to the front over one.
-  welcome_ = browser_->AttachTo("page", "chrome-extension://" + std::string(host::kExtensionId) +
-                                            "/welcome.html");
+  welcome_ = browser_->AttachTo(
+      "page", "chrome-extension://" + std::string(host::kExtensionId) + "/welcome.html");
   return true;
 }
 

@@ -23,8 +23,13 @@ Json Request(std::string_view op, Json args) {
 Json Selection() { return {{"type", "None"}, {"element", nullptr}, {"start", 0}, {"end", 0}}; }
 
 Json Element(int id) {
-  return {{"id", id}, {"parent", nullptr}, {"tag", "BODY"}, {"kind", "body"},
-          {"attrs", {{"contenteditable", "true"}}}, {"display", ""}, {"visibility", ""}};
+  return {{"id", id},
+          {"parent", nullptr},
+          {"tag", "BODY"},
+          {"kind", "body"},
+          {"attrs", {{"contenteditable", "true"}}},
+          {"display", ""},
+          {"visibility", ""}};
 }
 
 TEST(BridgeSchema, LoadsAndStatesItsLimits) {
@@ -55,21 +60,31 @@ TEST(BridgeSchema, AcceptsEveryRequestInItsGoodForm) {
       {BridgeSide::Host, "select", {{"element", 4}, {"start", 2}, {"end", 5}}},
       {BridgeSide::Host, "scroll", {{"element", 4}, {"start", 2}, {"end", 5}, {"top", true}}},
       {BridgeSide::Host, "empty", Json::object()},
-      {BridgeSide::Host, "replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}}},
+      {BridgeSide::Host,
+       "replace",
+       {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}}},
       {BridgeSide::Host, "fire", {{"element", 4}, {"event", "onclick"}}},
       {BridgeSide::Host, "sync", Json::object()},
-      {BridgeSide::Host, "open",
-       {{"url", "https://example.org/?q=word"}, {"name", "_blank"}, {"features", ""}, {"replace", false}}},
+      {BridgeSide::Host,
+       "open",
+       {{"url", "https://example.org/?q=word"},
+        {"name", "_blank"},
+        {"features", ""},
+        {"replace", false}}},
       {BridgeSide::Browser, "hello", {{"extension", "1.0"}}},
-      {BridgeSide::Browser, "invoke",
-       {{"tab", 1}, {"frame", 0}, {"method", "Lookup"},
-        {"args", Json::array({{{"window", 0}}, {{"string", "Merriam%20Webster"}}, {{"string", "teh"}}})}}},
+      {BridgeSide::Browser,
+       "invoke",
+       {{"tab", 1},
+        {"frame", 0},
+        {"method", "Lookup"},
+        {"args",
+         Json::array({{{"window", 0}}, {{"string", "Merriam%20Webster"}}, {{"string", "teh"}}})}}},
       {BridgeSide::Browser, "menus", Json::object()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.op);
-    Json message = row.side == BridgeSide::Host ? Request(row.op, row.args)
-                                                : MakeRequest(9, row.op, row.args);
+    Json message =
+        row.side == BridgeSide::Host ? Request(row.op, row.args) : MakeRequest(9, row.op, row.args);
     std::string error;
     EXPECT_TRUE(Schema().ValidateRequest(row.side, message, &error)) << error;
     // What crosses is text: the message survives being written and read back.
@@ -86,18 +101,30 @@ TEST(BridgeSchema, AcceptsResponsesInTheirGoodForm) {
     Json result;
   };
   const Row rows[] = {
-      {BridgeSide::Host, "snapshot",
-       {{"url", "http://127.0.0.1/"}, {"designMode", "off"}, {"body", 1}, {"selection", Selection()},
-        {"elements", Json::array({Element(1)})}, {"next", nullptr}}},
-      {BridgeSide::Host, "story",
-       {{"text", "one\ntwo"}, {"bounds", Json::array({Json::array({1, 0, 7})})}, {"next", nullptr}}},
+      {BridgeSide::Host,
+       "snapshot",
+       {{"url", "http://127.0.0.1/"},
+        {"designMode", "off"},
+        {"body", 1},
+        {"selection", Selection()},
+        {"elements", Json::array({Element(1)})},
+        {"next", nullptr}}},
+      {BridgeSide::Host,
+       "story",
+       {{"text", "one\ntwo"},
+        {"bounds", Json::array({Json::array({1, 0, 7})})},
+        {"next", nullptr}}},
       {BridgeSide::Host, "attribute", {{"value", nullptr}}},
       {BridgeSide::Host, "sync", Json::object()},
       {BridgeSide::Host, "open", {{"tab", nullptr}}},
       {BridgeSide::Browser, "invoke", {{"hresult", 0}, {"value", 1}}},
-      {BridgeSide::Browser, "menus",
-       {{"entries", Json::array({{{"title", "Check &Spelling"}, {"page", "SPELLCHECK.HTM"},
-                                  {"where", "page"}, {"contexts", 4}, {"location", ""}}})},
+      {BridgeSide::Browser,
+       "menus",
+       {{"entries", Json::array({{{"title", "Check &Spelling"},
+                                  {"page", "SPELLCHECK.HTM"},
+                                  {"where", "page"},
+                                  {"contexts", 4},
+                                  {"location", ""}}})},
         {"button", "Scrivla"}}},
   };
   for (const Row& row : rows) {
@@ -116,7 +143,8 @@ TEST(BridgeSchema, RefusesMalformedRequestsNamingThePlace) {
     Json message;
     const char* place;  // the start of the error text
   };
-  Json good = Request("replace", {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}});
+  Json good = Request("replace",
+                      {{"element", 4}, {"start", 2}, {"end", 5}, {"text", "the"}, {"word", "teh"}});
   auto with = [&](const char* key, Json value) {
     Json copy = good;
     copy[key] = std::move(value);
@@ -158,8 +186,11 @@ TEST(BridgeSchema, RefusesMalformedRequestsNamingThePlace) {
 
 TEST(BridgeSchema, RefusesMalformedBrowserRequests) {
   auto invoke = [](Json args) {
-    return MakeRequest(3, "invoke", {{"tab", 1}, {"frame", 0}, {"method", "CheckAllLinkedDocuments"},
-                                     {"args", std::move(args)}});
+    return MakeRequest(3, "invoke",
+                       {{"tab", 1},
+                        {"frame", 0},
+                        {"method", "CheckAllLinkedDocuments"},
+                        {"args", std::move(args)}});
   };
   struct Row {
     const char* what;
@@ -171,8 +202,8 @@ TEST(BridgeSchema, RefusesMalformedBrowserRequests) {
       {"a method that is not scriptable", bad_method},
       {"an argument of two kinds", invoke(Json::array({{{"window", 0}, {"string", "x"}}}))},
       {"an argument of no kind", invoke(Json::array({Json::object()}))},
-      {"too many arguments", invoke(Json::array({{{"int", 1}}, {{"int", 1}}, {{"int", 1}},
-                                                 {{"int", 1}}, {{"int", 1}}}))},
+      {"too many arguments",
+       invoke(Json::array({{{"int", 1}}, {{"int", 1}}, {{"int", 1}}, {{"int", 1}}, {{"int", 1}}}))},
       {"a host operation asked of the host", MakeRequest(3, "snapshot", {{"from", 0}})},
   };
   for (const Row& row : rows) {
@@ -193,10 +224,13 @@ TEST(BridgeSchema, RefusesMalformedResponses) {
   both["error"] = "x";
   Json failure_with_result = MakeErrorResponse(5, "x");
   failure_with_result["result"] = Json::object();
-  Json bounds = MakeOkResponse(5, {{"text", "ab"}, {"bounds", Json::array({Json::array({1, 2})})},
-                                   {"next", nullptr}});
-  Json kind = MakeOkResponse(5, {{"url", ""}, {"designMode", "off"}, {"body", nullptr},
-                                 {"selection", Selection()}, {"elements", Json::array({Element(1)})},
+  Json bounds = MakeOkResponse(
+      5, {{"text", "ab"}, {"bounds", Json::array({Json::array({1, 2})})}, {"next", nullptr}});
+  Json kind = MakeOkResponse(5, {{"url", ""},
+                                 {"designMode", "off"},
+                                 {"body", nullptr},
+                                 {"selection", Selection()},
+                                 {"elements", Json::array({Element(1)})},
                                  {"next", nullptr}});
   kind["result"]["elements"][0]["kind"] = "script";
   Json attrs = kind;
@@ -225,7 +259,8 @@ TEST(BridgeSchema, CountsStringLengthsInUtf16Units) {
   const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600, two units
   std::string text;
   for (int i = 0; i < 32768; ++i) text += astral;
-  Json message = Request("replace", {{"element", 4}, {"start", 0}, {"end", 0}, {"text", text}, {"word", ""}});
+  Json message =
+      Request("replace", {{"element", 4}, {"start", 0}, {"end", 0}, {"text", text}, {"word", ""}});
   EXPECT_TRUE(Schema().ValidateRequest(BridgeSide::Host, message, nullptr));
   message["args"]["text"] = text + "a";
   EXPECT_FALSE(Schema().ValidateRequest(BridgeSide::Host, message, nullptr));
@@ -238,8 +273,11 @@ TEST(BridgeSchema, ParsesOnlyJsonObjectsAndNeverThrows) {
   EXPECT_FALSE(ParseMessage("\"\\ud800\"", &error).has_value());
   EXPECT_TRUE(ParseMessage("{}", &error).has_value());
   // Invalid UTF-8 in a string is written as U+FFFD, not thrown.
-  Json odd = {{"text", std::string("a\xFF" "b")}};
-  EXPECT_EQ(SerializeMessage(odd), "{\"text\":\"a\xEF\xBF\xBD" "b\"}");
+  Json odd = {{"text", std::string("a\xFF"
+                                   "b")}};
+  EXPECT_EQ(SerializeMessage(odd),
+            "{\"text\":\"a\xEF\xBF\xBD"
+            "b\"}");
 }
 
 TEST(BridgeSchema, ABrokenSchemaRefusesEverything) {

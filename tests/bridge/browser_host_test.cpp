@@ -43,7 +43,8 @@ second lnie</textarea>
 const char kDesign[] = R"(<!doctype html><html><body><p>Desgn mode txt</p>
 <script>document.designMode = 'on';</script></body></html>)";
 
-const char kCross[] = R"(<!doctype html><html><body><textarea id="x">crosss site</textarea></body></html>)";
+const char kCross[] =
+    R"(<!doctype html><html><body><textarea id="x">crosss site</textarea></body></html>)";
 
 class BrowserHost : public ::testing::Test {
  protected:
@@ -99,10 +100,11 @@ class BrowserHost : public ::testing::Test {
 
   // Corrections are posted: the page carries them out in order, soon. `expression`'s value
   // once it is `expected` (or after a while, whatever it is then).
-  static Json EvalOnce(const std::string& session, const std::string& expression, const Json& expected) {
-    harness_->browser().WaitUntil(session, "JSON.stringify(" + expression + ") === " +
-                                               Json(expected.dump()).dump(),
-                                  std::chrono::seconds(5));
+  static Json EvalOnce(const std::string& session, const std::string& expression,
+                       const Json& expected) {
+    harness_->browser().WaitUntil(
+        session, "JSON.stringify(" + expression + ") === " + Json(expected.dump()).dump(),
+        std::chrono::seconds(5));
     return Eval(session, expression);
   }
 
@@ -111,7 +113,8 @@ class BrowserHost : public ::testing::Test {
 
 CBridgeHarness* BrowserHost::harness_ = nullptr;
 
-std::shared_ptr<document::IHostElement> ById(document::IHostDocument& doc, const std::u16string& id) {
+std::shared_ptr<document::IHostElement> ById(document::IHostDocument& doc,
+                                             const std::u16string& id) {
   // The page's elements, depth first, by their id attribute.
   std::vector<std::shared_ptr<document::IHostElement>> todo = {doc.get_body()};
   while (!todo.empty()) {
@@ -198,18 +201,21 @@ TEST_F(BrowserHost, TextRangesCountLineBreaksAsOneAndEditsAreRealEdits) {
   EXPECT_TRUE(whole->inRange(*range).value_or(false));
   EXPECT_TRUE(range->put_text(u"line"));
   EXPECT_EQ(range->get_text().value_or(u"?"), u"") << "empty after the new text";
-  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ta').value", "Helo wrld\nsecond line"),
-            "Helo wrld\nsecond line");
+  EXPECT_EQ(
+      EvalOnce(loaded->session, "document.getElementById('ta').value", "Helo wrld\nsecond line"),
+      "Helo wrld\nsecond line");
   // The first word, found by search, changed to a longer one: the range after it moved on.
   auto first = whole->duplicate();
   ASSERT_TRUE(first->findText(u"Helo", 0, document::kFindWholeWord | document::kFindMatchCase));
   EXPECT_TRUE(first->put_text(u"Hello"));
   EXPECT_EQ(whole->get_text().value_or(u""), u"Hello wrld\r\nsecond line");
-  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ta').value", "Hello wrld\nsecond line"),
-            "Hello wrld\nsecond line");
+  EXPECT_EQ(
+      EvalOnce(loaded->session, "document.getElementById('ta').value", "Hello wrld\nsecond line"),
+      "Hello wrld\nsecond line");
   // Each correction is one step of the page's undo.
-  EXPECT_EQ(Eval(loaded->session, "document.getElementById('ta').focus(), document.execCommand('undo'),"
-                                  " document.getElementById('ta').value"),
+  EXPECT_EQ(Eval(loaded->session,
+                 "document.getElementById('ta').focus(), document.execCommand('undo'),"
+                 " document.getElementById('ta').value"),
             "Helo wrld\nsecond line");
   Finish(*loaded);
 }
@@ -224,9 +230,11 @@ TEST_F(BrowserHost, AnInputsCorrectionReachesThePagesOwnCopy) {
   ASSERT_TRUE(range->select());
   EXPECT_EQ(doc->get_selection()->get_type().value_or(u""), u"Text");
   EXPECT_TRUE(range->put_text(u"quick\r\n"));  // an input takes no line breaks
-  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('own').value", "quick fox"), "quick fox");
+  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('own').value", "quick fox"),
+            "quick fox");
   EXPECT_EQ(Eval(loaded->session, "window.ownCopy"), "quick fox");
-  EXPECT_EQ(Eval(loaded->session, "window.inputTypes.join()"), "insertReplacementText");  // heard as a spelling correction
+  EXPECT_EQ(Eval(loaded->session, "window.inputTypes.join()"),
+            "insertReplacementText");  // heard as a spelling correction
   // The caret sits right after the correction.
   EXPECT_EQ(Eval(loaded->session, "document.getElementById('own').selectionStart"), 5);
   Finish(*loaded);
@@ -246,8 +254,9 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   ASSERT_TRUE(range->findText(u"pleas", 17, document::kFindWholeWord | document::kFindMatchCase));
   EXPECT_EQ(range->parentElement()->get_tagName().value_or(u""), u"B");
   EXPECT_TRUE(range->put_text(u"please"));
-  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('ed').textContent", "Edit me please now"),
-            "Edit me please now");
+  EXPECT_EQ(
+      EvalOnce(loaded->session, "document.getElementById('ed').textContent", "Edit me please now"),
+      "Edit me please now");
 
   auto frames = doc->EnumObjects(document::kEnumEmbeddings);
   auto design = (*frames)[0]->QueryBrowser()->get_Document();
@@ -256,7 +265,8 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   EXPECT_EQ(design_range->get_text().value_or(u""), u"Desgn mode txt");
   ASSERT_TRUE(design_range->findText(u"Desgn", 0, document::kFindMatchCase));
   EXPECT_TRUE(design_range->put_text(u"Design"));
-  EXPECT_EQ(EvalOnce(loaded->session, "document.getElementById('design').contentDocument.body.innerText.trim()",
+  EXPECT_EQ(EvalOnce(loaded->session,
+                     "document.getElementById('design').contentDocument.body.innerText.trim()",
                      "Design mode txt"),
             "Design mode txt");
 
@@ -266,18 +276,21 @@ TEST_F(BrowserHost, EditableDivisionsAndDesignModeFramesAreEditedInTheirBody) {
   EXPECT_TRUE(x->put_text(u"cross"));
   auto frame_session = harness_->browser().AttachTo("iframe", "http://b.test/cross.html");
   ASSERT_TRUE(frame_session.has_value());
-  EXPECT_EQ(EvalOnce(*frame_session, "document.getElementById('x').value", "cross site"), "cross site");
+  EXPECT_EQ(EvalOnce(*frame_session, "document.getElementById('x').value", "cross site"),
+            "cross site");
   Finish(*loaded);
 }
 
 TEST_F(BrowserHost, ASelectionInAFieldIsSeenAndAChangeByThePageIsFollowed) {
   auto tab = harness_->Load("http://a.test/main.html");
   ASSERT_TRUE(tab.has_value());
-  Eval(tab->session, "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(5, 9); true");
+  Eval(tab->session,
+       "var t = document.getElementById('ta'); t.focus(); t.setSelectionRange(5, 9); true");
   ASSERT_TRUE(harness_->PressToolbarButton("http://a.test/main.html"));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
-  auto page = std::make_shared<CBrowserPage>(harness_->connection(), invoke->args["tab"].get<std::int64_t>());
+  auto page = std::make_shared<CBrowserPage>(harness_->connection(),
+                                             invoke->args["tab"].get<std::int64_t>());
   auto doc = page->TopLevelBrowser()->get_Document();
   auto selection = doc->get_selection();
   ASSERT_TRUE(selection);
@@ -290,8 +303,9 @@ TEST_F(BrowserHost, ASelectionInAFieldIsSeenAndAChangeByThePageIsFollowed) {
   // on the word.
   Eval(tab->session, "var t = document.getElementById('ta'); t.value = 'Oh. ' + t.value; true");
   EXPECT_TRUE(range->put_text(u"world"));
-  EXPECT_EQ(EvalOnce(tab->session, "document.getElementById('ta').value", "Oh. Helo world\nsecond lnie"),
-            "Oh. Helo world\nsecond lnie");
+  EXPECT_EQ(
+      EvalOnce(tab->session, "document.getElementById('ta').value", "Oh. Helo world\nsecond lnie"),
+      "Oh. Helo world\nsecond lnie");
   EXPECT_TRUE(selection->empty());
   EXPECT_EQ(selection->get_type().value_or(u""), u"None");
   harness_->connection()->Reply(invoke->id, "invoke", {{"hresult", 0}, {"value", nullptr}});
@@ -304,9 +318,9 @@ TEST_F(BrowserHost, OpenMakesANewWindowOnWebPagesOnly) {
   auto window = loaded->page->WindowOf(0);
   EXPECT_FALSE(window->open(u"javascript:alert(1)", u"_blank", u"", false));
   EXPECT_FALSE(window->open(u"file:///etc/passwd", u"_blank", u"", false));
-  auto opened = window->open(u"http://c.test/define?word=teh", u"_blank",
-                             u"resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no",
-                             false);
+  auto opened = window->open(
+      u"http://c.test/define?word=teh", u"_blank",
+      u"resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no", false);
   EXPECT_TRUE(opened);
   bool seen = false;
   for (const auto& [type, url] : harness_->browser().Targets()) {

@@ -49,7 +49,8 @@ TEST(BrowserSetup, RefusesAProgramThatIsNoAbsolutePathToAFile) {
   TestEnvironment env;
   std::string error;
   EXPECT_FALSE(InstallNativeHost(BrowserFlavour::Chromium, "scrivla", nullptr, &error));
-  EXPECT_FALSE(InstallNativeHost(BrowserFlavour::Chromium, env.root() + "/missing", nullptr, &error));
+  EXPECT_FALSE(
+      InstallNativeHost(BrowserFlavour::Chromium, env.root() + "/missing", nullptr, &error));
   EXPECT_FALSE(std::filesystem::exists(NativeHostFolder(BrowserFlavour::Chromium)));
 }
 
@@ -72,8 +73,9 @@ TEST(BrowserSetup, ASecondWriteSaysWhatItReplacedAndTheSameOneChangesNothing) {
   EXPECT_FALSE(change.changed);
   EXPECT_EQ(TestEnvironment::ReadFile(change.file), NativeHostManifest(second));
   // Every user's browser reads it.
-  EXPECT_EQ(std::filesystem::status(change.file).permissions() & std::filesystem::perms::others_read,
-            std::filesystem::perms::others_read);
+  EXPECT_EQ(
+      std::filesystem::status(change.file).permissions() & std::filesystem::perms::others_read,
+      std::filesystem::perms::others_read);
 }
 
 TEST(BrowserSetup, AFailedWriteLeavesTheOldManifestWholeAndNoOtherFile) {
@@ -89,7 +91,8 @@ TEST(BrowserSetup, AFailedWriteLeavesTheOldManifestWholeAndNoOtherFile) {
   std::filesystem::create_directories(folder + "/org.scrivla.bridge.json");
   error.clear();
   EXPECT_FALSE(WriteNativeHostManifest(folder, program, program, nullptr, &error));
-  EXPECT_NE(error.find("cannot write " + folder + "/org.scrivla.bridge.json"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot write " + folder + "/org.scrivla.bridge.json"), std::string::npos)
+      << error;
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     (void)entry;
@@ -99,8 +102,10 @@ TEST(BrowserSetup, AFailedWriteLeavesTheOldManifestWholeAndNoOtherFile) {
 }
 
 TEST(BrowserSetup, TheMachineFoldersLieUnderTheRootGiven) {
-  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chromium), "/etc/chromium/native-messaging-hosts");
-  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chrome), "/etc/opt/chrome/native-messaging-hosts");
+  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chromium),
+            "/etc/chromium/native-messaging-hosts");
+  EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chrome),
+            "/etc/opt/chrome/native-messaging-hosts");
   EXPECT_EQ(SystemNativeHostFolder(BrowserFlavour::Chrome, "/tmp/a root/"),
             "/tmp/a root/etc/opt/chrome/native-messaging-hosts");
 }

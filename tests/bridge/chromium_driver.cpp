@@ -119,7 +119,8 @@ CChromiumDriver::CChromiumDriver(const Options& options) {
   to_browser_ = commands[1];
   from_browser_ = answers[0];
   reader_ = std::thread([this] { ReadLoop(); });
-  if (!Command("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "http://*.test/*"}}})}})) {
+  if (!Command("Fetch.enable",
+               {{"patterns", Json::array({{{"urlPattern", "http://*.test/*"}}})}})) {
     failed_ = true;
     failure_ = "the browser did not answer: " + last_error_;
   }
@@ -198,13 +199,14 @@ void CChromiumDriver::ReadLoop() {
             found = true;
           }
         }
-        Json reply = {{"method", "Fetch.fulfillRequest"},
-                      {"params",
-                       {{"requestId", params["requestId"]},
-                        {"responseCode", found ? 200 : 404},
-                        {"responseHeaders", Json::array({{{"name", "Content-Type"},
-                                                          {"value", "text/html; charset=utf-8"}}})},
-                        {"body", Base64(found ? body : "not here")}}}};
+        Json reply = {
+            {"method", "Fetch.fulfillRequest"},
+            {"params",
+             {{"requestId", params["requestId"]},
+              {"responseCode", found ? 200 : 404},
+              {"responseHeaders",
+               Json::array({{{"name", "Content-Type"}, {"value", "text/html; charset=utf-8"}}})},
+              {"body", Base64(found ? body : "not here")}}}};
         long id;
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -263,9 +265,9 @@ std::optional<CChromiumDriver::Tab> CChromiumDriver::OpenTab(const std::string& 
 
 std::optional<Json> CChromiumDriver::Evaluate(const std::string& session,
                                               const std::string& expression) {
-  auto result = Command("Runtime.evaluate",
-                        {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}},
-                        session);
+  auto result = Command(
+      "Runtime.evaluate",
+      {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}, session);
   if (!result) return std::nullopt;
   if (result->contains("exceptionDetails")) {
     last_error_ = (*result)["exceptionDetails"].dump();
@@ -319,7 +321,8 @@ std::optional<std::string> CChromiumDriver::TabTarget(const std::string& url_pre
   auto targets = Command("Target.getTargets", {{"filter", Json::array({{{"type", "tab"}}})}});
   if (!targets) return std::nullopt;
   for (const Json& t : (*targets)["targetInfos"]) {
-    if (t["url"].get<std::string>().rfind(url_prefix, 0) == 0) return t["targetId"].get<std::string>();
+    if (t["url"].get<std::string>().rfind(url_prefix, 0) == 0)
+      return t["targetId"].get<std::string>();
   }
   return std::nullopt;
 }

@@ -46,7 +46,8 @@ std::string LongClean() {
 struct RegionRow {
   const char* what;
   std::string body;
-  std::vector<std::pair<std::string, std::string>> answers;  // word asked, replacement ("" leaves it)
+  std::vector<std::pair<std::string, std::string>>
+      answers;             // word asked, replacement ("" leaves it)
   std::string expression;  // the region's text afterwards, read in the page
   std::string text;
 };
@@ -54,25 +55,35 @@ struct RegionRow {
 std::vector<RegionRow> RegionRows() {
   const std::string text_of = "document.getElementById('r').textContent";
   return {
-      {"<br> lines", "<div id=\"r\" contenteditable=\"true\">Good people.<br>It jumpd high.</div>",
-       {{"jumpd", "jumped"}}, text_of, "Good people.It jumped high."},
+      {"<br> lines",
+       "<div id=\"r\" contenteditable=\"true\">Good people.<br>It jumpd high.</div>",
+       {{"jumpd", "jumped"}},
+       text_of,
+       "Good people.It jumped high."},
       {"<div> lines after a long clean one",
        "<div id=\"r\" contenteditable=\"true\"><div>" + LongClean() +
            "</div><div>Fine.</div><div>the wrold is teh best</div></div>",
-       {{"wrold", "world"}, {"teh", "the"}}, text_of, LongClean() + "Fine.the world is the best"},
+       {{"wrold", "world"}, {"teh", "the"}},
+       text_of,
+       LongClean() + "Fine.the world is the best"},
       {"<p> lines, corrections longer and shorter than their words",
        "<div id=\"r\" contenteditable=\"true\"><p>teh cat teh</p><p>" + kClean +
            "</p><p>freind and recieve</p></div>",
-       {{"teh", "these"}, {"teh", ""}, {"freind", "friend"}, {"recieve", "receive"}}, text_of,
+       {{"teh", "these"}, {"teh", ""}, {"freind", "friend"}, {"recieve", "receive"}},
+       text_of,
        "these cat teh" + kClean + "friend and receive"},
       {"lines without words and lines of markup only",
        "<div id=\"r\" contenteditable=\"true\">Fine words.<br><br><b></b><br><div><span></span>"
        "</div>fine<br>wrold</div>",
-       {{"wrold", "world"}}, text_of, "Fine words.fineworld"},
+       {{"wrold", "world"}},
+       text_of,
+       "Fine words.fineworld"},
       {"words split by inline tags",
        "<div id=\"r\" contenteditable=\"true\">The qu<b>ick</b> fox<br>jum<i>pd</i> over teh "
        "dog</div>",
-       {{"jumpd", "jumped"}, {"teh", "the"}}, text_of, "The quick foxjumped over the dog"},
+       {{"jumpd", "jumped"}, {"teh", "the"}},
+       text_of,
+       "The quick foxjumped over the dog"},
       {"regions one after another, each after corrections in those before",
        "<div id=\"a\" contenteditable=\"true\">It jumpd high.<br>teh end</div>"
        "<div id=\"r\" contenteditable=\"true\"><div>Fine.</div><p>the wrold is teh best</p></div>",
@@ -80,14 +91,17 @@ std::vector<RegionRow> RegionRows() {
        "document.getElementById('a').textContent + '|' + " + text_of,
        "It jumped high.these end|Fine.the world is the best"},
       {"a design-mode document whose third paragraph holds the misspelling",
-       "<iframe id=\"design\" src=\"http://a.test/design.html\"></iframe>", {{"teh", "the"}},
+       "<iframe id=\"design\" src=\"http://a.test/design.html\"></iframe>",
+       {{"teh", "the"}},
        "document.getElementById('design').contentDocument.body.innerText.trim()"
        ".split('\\n').filter(function (l) { return l; }).pop()",
        "It was the end."},
   };
 }
 
-std::string RegionUrl(std::size_t i) { return "http://a.test/region" + std::to_string(i) + ".html"; }
+std::string RegionUrl(std::size_t i) {
+  return "http://a.test/region" + std::to_string(i) + ".html";
+}
 
 std::string DesignPage() {
   return "<!doctype html><html><body><p>" + LongClean() +
@@ -98,9 +112,11 @@ std::string DesignPage() {
 std::string NodesPage() {
   return "<!doctype html><html><body>"
          "<textarea id=\"ta\">Good people.\nIt jumpd high.</textarea>"
-         "<div id=\"dv\" contenteditable=\"true\"><div>" + LongClean() +
+         "<div id=\"dv\" contenteditable=\"true\"><div>" +
+         LongClean() +
          "</div><div>teh end</div><p>the wrold</p></div>"
-         "<div id=\"sel\" contenteditable=\"true\">" + kClean +
+         "<div id=\"sel\" contenteditable=\"true\">" +
+         kClean +
          "<br>teh cat<br>wrold and teh</div>"
          "</body></html>";
 }
@@ -142,8 +158,8 @@ class EveryWord : public scrivla::testing::RegisteredComponentTest {
     if (!harness_->ok()) return;
     const std::vector<RegionRow> rows = RegionRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      harness_->browser().Serve(RegionUrl(i), "<!doctype html><html><body>" + rows[i].body +
-                                                  "</body></html>");
+      harness_->browser().Serve(RegionUrl(i),
+                                "<!doctype html><html><body>" + rows[i].body + "</body></html>");
     }
     harness_->browser().Serve("http://a.test/design.html", DesignPage());
     harness_->browser().Serve("http://a.test/nodes.html", NodesPage());
@@ -209,7 +225,8 @@ class EveryWord : public scrivla::testing::RegisteredComponentTest {
     std::u16string method = u"CheckDocumentNode2";
     com::LPOLESTR names[] = {method.data()};
     com::DISPID dispid = com::DISPID_UNKNOWN;
-    if (com::FAILED(object->GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_USER_DEFAULT, &dispid))) {
+    if (com::FAILED(
+            object->GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_USER_DEFAULT, &dispid))) {
       return -1;
     }
     com::CComVariant silent(static_cast<com::LONG>(1));
@@ -221,9 +238,9 @@ class EveryWord : public scrivla::testing::RegisteredComponentTest {
     com::CComVariant result;
     com::EXCEPINFO info;
     com::UINT argument_error = 0;
-    const com::HRESULT hr = object->Invoke(dispid, com::IID_NULL, com::LOCALE_USER_DEFAULT,
-                                           com::DISPATCH_METHOD, &params, result.put(), &info,
-                                           &argument_error);
+    const com::HRESULT hr =
+        object->Invoke(dispid, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD,
+                       &params, result.put(), &info, &argument_error);
     com::ClearExcepInfo(&info);
     if (com::FAILED(hr) || result.get().vt != com::VT_I4) return -1;
     return result.get().lVal;
@@ -249,10 +266,11 @@ class EveryWord : public scrivla::testing::RegisteredComponentTest {
   // Corrections are posted: the page carries them out in order, soon after the check has
   // asked its last word. `expression`'s value once it is `expected` (or after a while,
   // whatever it is then).
-  Json Settled(const std::string& session, const std::string& expression, const std::string& expected) {
-    harness_->browser().WaitUntil(session, "JSON.stringify(" + expression + ") === " +
-                                               Json(Json(expected).dump()).dump(),
-                                  std::chrono::seconds(5));
+  Json Settled(const std::string& session, const std::string& expression,
+               const std::string& expected) {
+    harness_->browser().WaitUntil(
+        session, "JSON.stringify(" + expression + ") === " + Json(Json(expected).dump()).dump(),
+        std::chrono::seconds(5));
     return Eval(session, expression);
   }
 
@@ -299,17 +317,26 @@ TEST_F(EveryWord, TheNodeCheckAsksAndCorrectsEveryLineOfItsNode) {
     const char* result;  // expression for the node's text afterwards
     std::string text;
   } rows[] = {
-      {"a two-line text area", u"ta", "", {{"jumpd", "jumped"}},
-       "document.getElementById('ta').value", "Good people.\nIt jumped high."},
-      {"<div> and <p> lines after a long clean one", u"dv", "",
-       {{"teh", "these"}, {"wrold", "world"}}, "document.getElementById('dv').textContent",
+      {"a two-line text area",
+       u"ta",
+       "",
+       {{"jumpd", "jumped"}},
+       "document.getElementById('ta').value",
+       "Good people.\nIt jumped high."},
+      {"<div> and <p> lines after a long clean one",
+       u"dv",
+       "",
+       {{"teh", "these"}, {"wrold", "world"}},
+       "document.getElementById('dv').textContent",
        LongClean() + "these endthe world"},
-      {"a selection over two lines of the node first", u"sel",
+      {"a selection over two lines of the node first",
+       u"sel",
        "var d = document.getElementById('sel'); var r = document.createRange();"
        "r.setStart(d.childNodes[2], 0); r.setEnd(d.childNodes[4], 5);"
        "getSelection().removeAllRanges(); getSelection().addRange(r); true",
        {{"teh", "these"}, {"wrold", "world"}, {"teh", "the"}},
-       "document.getElementById('sel').textContent", kClean + "these catworld and the"},
+       "document.getElementById('sel').textContent",
+       kClean + "these catworld and the"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

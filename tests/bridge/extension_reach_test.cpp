@@ -30,7 +30,8 @@ const char kOldPage[] = R"(<!doctype html><html><body>
 <textarea id="ta">A texxt area</textarea>
 <iframe id="cross" src="http://b.test/cross.html"></iframe>
 </body></html>)";
-const char kCross[] = R"(<!doctype html><html><body><textarea>a cros site frame</textarea></body></html>)";
+const char kCross[] =
+    R"(<!doctype html><html><body><textarea>a cros site frame</textarea></body></html>)";
 
 std::string ExtensionPage(const std::string& file) {
   return "chrome-extension://" + std::string(kExtensionId) + "/" + file;
@@ -50,8 +51,9 @@ TEST(ExtensionReach, TheButtonChecksATabThatWasOpenBeforeTheExtensionWasLoaded) 
   // The first install: a page of the extension's own says how to pin its button.
   const auto& welcome = harness.welcome();
   ASSERT_TRUE(welcome.has_value()) << "no welcome page";
-  EXPECT_TRUE(harness.browser().WaitUntil(
-      *welcome, "document.readyState === 'complete' && /Click the pin beside/.test(document.body.innerText)"));
+  EXPECT_TRUE(harness.browser().WaitUntil(*welcome,
+                                          "document.readyState === 'complete' && /Click the pin "
+                                          "beside/.test(document.body.innerText)"));
 
   TestEnvironment env;
   env.WriteFile("registry/machine.reg",
@@ -89,8 +91,8 @@ TEST(ExtensionReach, TheButtonChecksATabThatWasOpenBeforeTheExtensionWasLoaded) 
   ASSERT_TRUE(invoke.has_value()) << "the check page never ran in the old tab";
   CBridgeHost(harness.connection()).Serve(*invoke);
   EXPECT_EQ(shown, (std::vector<std::string>{"texxt", "cros"}));
-  EXPECT_TRUE(harness.browser().WaitUntil(
-      tab->session, "document.getElementById('ta').value === 'A text area'"));
+  EXPECT_TRUE(harness.browser().WaitUntil(tab->session,
+                                          "document.getElementById('ta').value === 'A text area'"));
   ASSERT_FALSE(user->Boxes().empty());
   EXPECT_EQ(user->Boxes().back().text, "The Spelling check is complete.");
   EXPECT_TRUE(user->Unexpected().empty()) << user->Unexpected().front();
@@ -124,9 +126,10 @@ TEST(ExtensionReach, WithoutTheProgramTheExtensionsOwnPageSaysWhatToRun) {
   auto setup = browser.AttachTo("page", ExtensionPage("setup.html"));
   ASSERT_TRUE(setup.has_value()) << "the extension showed no page of its own";
   // Its script has filled in the browser's words (the page may still be on its way in).
-  ASSERT_TRUE(browser.WaitUntil(*setup, "document.readyState === 'complete' && "
-                                        "document.getElementById('reason') !== null && "
-                                        "document.getElementById('reason').textContent !== 'nothing'"));
+  ASSERT_TRUE(browser.WaitUntil(*setup,
+                                "document.readyState === 'complete' && "
+                                "document.getElementById('reason') !== null && "
+                                "document.getElementById('reason').textContent !== 'nothing'"));
   auto text = browser.Evaluate(*setup, "document.body.innerText");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->get<std::string>().find("scrivla browser install"), std::string::npos) << *text;
@@ -135,9 +138,11 @@ TEST(ExtensionReach, WithoutTheProgramTheExtensionsOwnPageSaysWhatToRun) {
   ASSERT_TRUE(reason.has_value());
   EXPECT_NE(reason->get<std::string>().find("native messaging host"), std::string::npos) << *reason;
   // The setup page names the shortcut the check has (the manifest's "check" command).
-  EXPECT_TRUE(browser.WaitUntil(*setup, "document.getElementById('shortcut').textContent === 'Alt+Shift+S'"));
-  auto shortcut = browser.Evaluate(
-      *worker, "chrome.commands.getAll().then(c => c.filter(x => x.name === 'check').map(x => x.shortcut).join())");
+  EXPECT_TRUE(browser.WaitUntil(
+      *setup, "document.getElementById('shortcut').textContent === 'Alt+Shift+S'"));
+  auto shortcut = browser.Evaluate(*worker,
+                                   "chrome.commands.getAll().then(c => c.filter(x => x.name === "
+                                   "'check').map(x => x.shortcut).join())");
   ASSERT_TRUE(shortcut.has_value());
   EXPECT_EQ(*shortcut, "Alt+Shift+S");
   auto badge = browser.Evaluate(*worker, "chrome.action.getBadgeText({})");

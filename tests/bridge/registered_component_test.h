@@ -20,8 +20,8 @@ class RegisteredComponentTest : public ::testing::Test {
  protected:
   void RegisterComponent() {
     env_ = std::make_unique<TestEnvironment>();
-    env_->WriteFile("registry/machine.reg",
-                    TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
+    env_->WriteFile("registry/machine.reg", TestEnvironment::ReadFile(TestEnvironment::BinFolder() +
+                                                                      "/registry/machine.reg"));
     platform::AllowMachineWrites(true);
     ASSERT_EQ(com::RegisterServer(TestEnvironment::BinFolder() + "/Scrivla.so"), com::S_OK);
     platform::AllowMachineWrites(false);
@@ -37,7 +37,8 @@ class RegisteredComponentTest : public ::testing::Test {
   }
 
   std::unique_ptr<TestEnvironment> env_;
-  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
+  std::shared_ptr<platform::ScriptedAnswerer> user_ =
+      std::make_shared<platform::ScriptedAnswerer>();
   std::unique_ptr<platform::ScopedModalAnswerer> answerer_;
 };
 

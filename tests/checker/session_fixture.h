@@ -56,14 +56,14 @@ class SessionFixture : public ::testing::Test {
   // examine the dialog (and the page under it), and presses `button`.
   void User(int button, const std::optional<std::string>& replacement = std::nullopt,
             const std::function<void(Dlg&)>& look = {}) {
-    answerer_->AnswerDialog("validator", [this, button, replacement, look](
-                                             platform::ModalDialog& dialog) {
-      auto& validator = dynamic_cast<Dlg&>(dialog);
-      shown_.push_back({validator.GetWord(), validator.GetSuggestions()});
-      if (look) look(validator);
-      if (replacement) validator.SetReplacementText(*replacement);
-      return button;
-    });
+    answerer_->AnswerDialog("validator",
+                            [this, button, replacement, look](platform::ModalDialog& dialog) {
+                              auto& validator = dynamic_cast<Dlg&>(dialog);
+                              shown_.push_back({validator.GetWord(), validator.GetSuggestions()});
+                              if (look) look(validator);
+                              if (replacement) validator.SetReplacementText(*replacement);
+                              return button;
+                            });
   }
   // The user's next answer in the options sheet: `change` edits the record (as the pages do
   // on OK), then the sheet ends with `code`.

@@ -18,10 +18,10 @@
 namespace scrivla::checker {
 namespace {
 
+using testing::Dlg;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::Dlg;
 using testing::MachineHive;
 using testing::SessionFixture;
 
@@ -81,13 +81,13 @@ TEST_F(SpellCheckerTest, InitializeLoadsTheStoreOpensTheEngineAndMakesTheDialog)
 }
 
 TEST_F(SpellCheckerTest, InitializeUsesTheIniStoreWhenTheMachineSaysSo) {
-  const std::string default_ini = env_.WriteFile(
-      "default.ini",
-      "[Spell_Check_Options]\r\nLanguage=English (US)\r\nIgnoreUpperCase=1\r\n"
-      "[Languages]\r\nEnglish (US)=en_US.multi\r\n");
-  env_.WriteFile("registry/machine.reg",
-                 MachineHive("\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"" + default_ini +
-                             "\"\r\n"));
+  const std::string default_ini =
+      env_.WriteFile("default.ini",
+                     "[Spell_Check_Options]\r\nLanguage=English (US)\r\nIgnoreUpperCase=1\r\n"
+                     "[Languages]\r\nEnglish (US)=en_US.multi\r\n");
+  env_.WriteFile(
+      "registry/machine.reg",
+      MachineHive("\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"" + default_ini + "\"\r\n"));
   Start(kParent);
   EXPECT_NE(dynamic_cast<settings::CSpellOptionsINI*>(session_.GetOptions()), nullptr);
   EXPECT_EQ(session_.GetOptions()->IgnoreUpperCase, 1);  // read from the INI file
@@ -147,8 +147,8 @@ TEST_F(SpellCheckerTest, EachButtonBecomesItsDecision) {
     for (const std::string& text : {std::string(), std::string(row.word)}) {
       std::vector<Found> later;
       if (text.empty()) {
-        for (CSpellResult r = session_.GetNextMisspelling();
-             r.GetKind() != CSpellResult::kLineDone; r = session_.GetNextMisspelling()) {
+        for (CSpellResult r = session_.GetNextMisspelling(); r.GetKind() != CSpellResult::kLineDone;
+             r = session_.GetNextMisspelling()) {
           later.push_back({r.GetKind(), r.GetWord(), r.GetReplacement()});
         }
       } else {
@@ -233,8 +233,8 @@ TEST_F(SpellCheckerTest, OptionsThenOkSavesReopensTheEngineAndAsksForARestart) {
   EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kRestart);
   EXPECT_THAT(replacement, IsEmpty());
   EXPECT_THAT(answerer_->DialogsRun(), ElementsAre("validator", "options"));
-  EXPECT_EQ(Reloaded()->IgnoreUpperCase, 1);       // saved at once
-  EXPECT_THAT(Scan(session_, "TEH"), IsEmpty());    // the engine took the new rule
+  EXPECT_EQ(Reloaded()->IgnoreUpperCase, 1);      // saved at once
+  EXPECT_THAT(Scan(session_, "TEH"), IsEmpty());  // the engine took the new rule
   EXPECT_THAT(Scan(session_, "teh"), ::testing::SizeIs(1));
 }
 
@@ -244,9 +244,8 @@ TEST_F(SpellCheckerTest, OptionsThenCancelShowsTheSameWordAgain) {
   std::string typed_over;
   User(Dlg::kOptions, "thee");
   Sheet(platform::IDCANCEL);
-  User(Dlg::kChange, std::nullopt, [&typed_over](Dlg& dialog) {
-    typed_over = dialog.GetReplacementText();
-  });
+  User(Dlg::kChange, std::nullopt,
+       [&typed_over](Dlg& dialog) { typed_over = dialog.GetReplacementText(); });
   std::string replacement;
   EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
   EXPECT_THAT(answerer_->DialogsRun(), ElementsAre("validator", "options", "validator"));
@@ -318,8 +317,8 @@ TEST_F(SpellCheckerTest, DialogsAreOwnedByTheParentWindowElseTheActiveWindow) {
   using Run = std::pair<std::string, platform::WindowHandle>;
   EXPECT_THAT(owners->runs,
               ElementsAre(Run{"validator", kParent}, Run{"options", kParent},
-                          Run{"validator", kParent}, Run{"options", kParent},
-                          Run{"options", 0x99}, Run{"validator", 0x777}, Run{"options", 0x777}));
+                          Run{"validator", kParent}, Run{"options", kParent}, Run{"options", 0x99},
+                          Run{"validator", 0x777}, Run{"options", 0x777}));
 }
 
 // A dialog object that notes, as it goes, what the session still holds.

@@ -25,7 +25,9 @@ using testing::ITestGreeter;
 using testing::LIBID_TestGreeterLib;
 using testing::SetClassesValue;
 
-bool ComponentIsLoaded() { return platform::GetModuleHandle(testing::kTestComponentFile) != nullptr; }
+bool ComponentIsLoaded() {
+  return platform::GetModuleHandle(testing::kTestComponentFile) != nullptr;
+}
 
 // A fresh classes root per test, with the test component registered the way a registration
 // tool does it; at the end every object is gone and the component must be unloadable.
@@ -153,19 +155,23 @@ TEST_F(ActivationTest, RegistrationWritesClassAndTypeLibraryAndTakesThemAwayAgai
 
   // Registering again leaves one set of entries.
   std::string before;
-  ASSERT_EQ(platform::ExportHive(platform::RootKey::ClassesRoot, "", before), platform::ERROR_SUCCESS);
+  ASSERT_EQ(platform::ExportHive(platform::RootKey::ClassesRoot, "", before),
+            platform::ERROR_SUCCESS);
   ASSERT_EQ(RegisterServer(component_), S_OK);
   std::string after;
-  ASSERT_EQ(platform::ExportHive(platform::RootKey::ClassesRoot, "", after), platform::ERROR_SUCCESS);
+  ASSERT_EQ(platform::ExportHive(platform::RootKey::ClassesRoot, "", after),
+            platform::ERROR_SUCCESS);
   EXPECT_EQ(after, before);
 
   ASSERT_EQ(UnregisterServer(component_), S_OK);
   CLSID clsid;
   EXPECT_EQ(CLSIDFromProgID(std::string_view(testing::kTestProgID), &clsid), CO_E_CLASSSTRING);
   CComPtr<IUnknown> object;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void()),
-            REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(QueryPathOfRegTypeLib(LIBID_TestGreeterLib, 1, 0, 0x409, &path), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void()),
+      REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(QueryPathOfRegTypeLib(LIBID_TestGreeterLib, 1, 0, 0x409, &path),
+            TYPE_E_LIBNOTREGISTERED);
   EXPECT_FALSE(ClassesKeyExists(itf));
   EXPECT_FALSE(ClassesKeyExists("TypeLib\\" + GuidToString(LIBID_TestGreeterLib)));
   EXPECT_TRUE(ClassesKeyExists("CLSID")) << "the shared parent key stays";
@@ -176,17 +182,20 @@ TEST_F(ActivationTest, FailuresNameTheirCause) {
   const std::string unserved = "{1E3B0D62-4F8C-4C90-A071-8B2D3C4E5F60}";
   const std::string broken = "{2F4C1E73-5A9D-4DA1-B182-9C3E4D5F6071}";
   const std::string no_entry = "{3A5D2F84-6BAE-4EB2-8293-AD4F5E607182}";
-  ASSERT_EQ(SetClassesValue("Evil\\Path\\CLSID", "", GuidToString(CLSID_TestGreeter)), platform::ERROR_SUCCESS);
+  ASSERT_EQ(SetClassesValue("Evil\\Path\\CLSID", "", GuidToString(CLSID_TestGreeter)),
+            platform::ERROR_SUCCESS);
   ASSERT_EQ(SetClassesValue("Bad.Value\\CLSID", "", "not an identifier"), platform::ERROR_SUCCESS);
   ASSERT_EQ(SetClassesValue("Loop.A\\CurVer", "", "Loop.B"), platform::ERROR_SUCCESS);
   ASSERT_EQ(SetClassesValue("Loop.B\\CurVer", "", "Loop.A"), platform::ERROR_SUCCESS);
   ASSERT_EQ(SetClassesValue("CLSID\\" + other_class, "", "No server"), platform::ERROR_SUCCESS);
-  ASSERT_EQ(SetClassesValue("CLSID\\" + unserved + "\\InprocServer32", "", component_), platform::ERROR_SUCCESS);
+  ASSERT_EQ(SetClassesValue("CLSID\\" + unserved + "\\InprocServer32", "", component_),
+            platform::ERROR_SUCCESS);
   ASSERT_EQ(SetClassesValue("CLSID\\" + broken + "\\InprocServer32", "", env_.Path("missing.so")),
             platform::ERROR_SUCCESS);
-  ASSERT_EQ(SetClassesValue("CLSID\\" + no_entry + "\\InprocServer32", "",
-                            scrivla::testing::TestEnvironment::BinFolder() + "/libscrivla_platform.so"),
-            platform::ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetClassesValue("CLSID\\" + no_entry + "\\InprocServer32", "",
+                      scrivla::testing::TestEnvironment::BinFolder() + "/libscrivla_platform.so"),
+      platform::ERROR_SUCCESS);
 
   struct ProgIDRow {
     const char* progid;
@@ -215,8 +224,8 @@ TEST_F(ActivationTest, FailuresNameTheirCause) {
   } creates[] = {
       {"class without a server", *GuidFromString(other_class), CLSCTX_ALL, false, IID_IUnknown,
        REGDB_E_CLASSNOTREG},
-      {"class not registered at all", MakeGuid("{4B6E3095-7CBF-4FC3-93A4-BE506F718293}"), CLSCTX_ALL,
-       false, IID_IUnknown, REGDB_E_CLASSNOTREG},
+      {"class not registered at all", MakeGuid("{4B6E3095-7CBF-4FC3-93A4-BE506F718293}"),
+       CLSCTX_ALL, false, IID_IUnknown, REGDB_E_CLASSNOTREG},
       {"library that is not there", *GuidFromString(broken), CLSCTX_ALL, false, IID_IUnknown,
        HRESULT_FROM_WIN32(platform::ERROR_MOD_NOT_FOUND)},
       {"library without DllGetClassObject", *GuidFromString(no_entry), CLSCTX_ALL, false,
@@ -230,15 +239,19 @@ TEST_F(ActivationTest, FailuresNameTheirCause) {
        E_NOINTERFACE},
   };
   CComPtr<IUnknown> outer;
-  ASSERT_EQ(CoGetClassObject(CLSID_TestGreeter, CLSCTX_ALL, nullptr, IID_IUnknown, outer.put_void()), S_OK);
+  ASSERT_EQ(
+      CoGetClassObject(CLSID_TestGreeter, CLSCTX_ALL, nullptr, IID_IUnknown, outer.put_void()),
+      S_OK);
   for (const CreateRow& row : creates) {
     SCOPED_TRACE(row.what);
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(row.clsid, row.outer ? outer.get() : nullptr, row.context, row.iid, &object),
+    EXPECT_EQ(CoCreateInstance(row.clsid, row.outer ? outer.get() : nullptr, row.context, row.iid,
+                               &object),
               row.hr);
     EXPECT_EQ(object, nullptr);
   }
-  EXPECT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, IID_IUnknown, nullptr), E_POINTER);
+  EXPECT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, IID_IUnknown, nullptr),
+            E_POINTER);
   // Nothing that failed holds the library (the fixture checks it is freed at the end).
 }
 

@@ -22,7 +22,8 @@ inline platform::Status SetClassesValue(const std::string& key, const std::strin
 }
 
 // A string value of the classes root, or nullopt when the key or value is missing.
-inline std::optional<std::string> ClassesValue(const std::string& key, const std::string& name = "") {
+inline std::optional<std::string> ClassesValue(const std::string& key,
+                                               const std::string& name = "") {
   platform::RegKey opened;
   if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::ClassesRoot), key,
                            platform::KEY_QUERY_VALUE, opened) != platform::ERROR_SUCCESS) {

@@ -36,7 +36,8 @@ class CTwoFaced final : public CComObjectImpl<IServiceProvider, IObjectSafety> {
 TEST(ComObject, AnswersForEveryInterfaceWithOneIdentity) {
   bool destroyed = false;
   CComPtr<IServiceProvider> provider;
-  ASSERT_EQ(CreateComObject<CTwoFaced>(IID_IServiceProvider, provider.put_void(), &destroyed), S_OK);
+  ASSERT_EQ(CreateComObject<CTwoFaced>(IID_IServiceProvider, provider.put_void(), &destroyed),
+            S_OK);
 
   CComPtr<IObjectSafety> safety = provider.As<IObjectSafety>();
   ASSERT_TRUE(safety);
@@ -52,7 +53,8 @@ TEST(ComObject, AnswersForEveryInterfaceWithOneIdentity) {
   EXPECT_EQ(provider->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 
   CComPtr<IObjectSafety> via_service;
-  ASSERT_EQ(provider->QueryService(SID_STopLevelBrowser, IID_IObjectSafety, via_service.put_void()), S_OK);
+  ASSERT_EQ(provider->QueryService(SID_STopLevelBrowser, IID_IObjectSafety, via_service.put_void()),
+            S_OK);
   EXPECT_EQ(via_service.get(), safety.get());
 
   provider = nullptr;
@@ -76,7 +78,9 @@ TEST(ComObject, CreationThatCannotAnswerDestroysTheObject) {
 TEST(ComPtr, CountsCopiesMovesAndAdoption) {
   bool destroyed = false;
   IObjectSafety* raw = nullptr;
-  ASSERT_EQ(CreateComObject<CTwoFaced>(IID_IObjectSafety, reinterpret_cast<void**>(&raw), &destroyed), S_OK);
+  ASSERT_EQ(
+      CreateComObject<CTwoFaced>(IID_IObjectSafety, reinterpret_cast<void**>(&raw), &destroyed),
+      S_OK);
   CComPtr<IObjectSafety> first = CComPtr<IObjectSafety>::Adopt(raw);  // takes the one reference
   {
     CComPtr<IObjectSafety> copy = first;

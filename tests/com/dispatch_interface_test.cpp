@@ -100,7 +100,8 @@ VARIANT Object(IUnknown* object, VARTYPE vt) {
 // Arguments written in call order, stored reversed as DISPPARAMS wants them; owns the values.
 class Arguments {
  public:
-  Arguments(std::initializer_list<VARIANT> in_call_order) : values_(in_call_order.begin(), in_call_order.end()) {
+  Arguments(std::initializer_list<VARIANT> in_call_order)
+      : values_(in_call_order.begin(), in_call_order.end()) {
     std::reverse(values_.begin(), values_.end());
     params_.rgvarg = values_.data();
     params_.cArgs = static_cast<UINT>(values_.size());
@@ -233,8 +234,9 @@ TEST_F(DispatchInterfaceTest, RefusesCallsThatDoNotFitTheMember) {
   EXPECT_EQ(Call(1, two), DISP_E_NONAMEDARGS);
   VARIANT unused;
   VariantInit(&unused);
-  EXPECT_EQ(dispatch_->Invoke(1, IID_IUnknown, 0, DISPATCH_METHOD, two.get(), &unused, nullptr, nullptr),
-            DISP_E_UNKNOWNINTERFACE);
+  EXPECT_EQ(
+      dispatch_->Invoke(1, IID_IUnknown, 0, DISPATCH_METHOD, two.get(), &unused, nullptr, nullptr),
+      DISP_E_UNKNOWNINTERFACE);
 }
 
 TEST_F(DispatchInterfaceTest, ReportsAFailingMemberAsAnException) {
@@ -252,8 +254,9 @@ TEST_F(DispatchInterfaceTest, ReportsAFailingMemberAsAnException) {
   // Without an EXCEPINFO the caller still learns that the member failed.
   VARIANT unused;
   VariantInit(&unused);
-  EXPECT_EQ(dispatch_->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, code.get(), &unused, nullptr, nullptr),
-            DISP_E_EXCEPTION);
+  EXPECT_EQ(
+      dispatch_->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, code.get(), &unused, nullptr, nullptr),
+      DISP_E_EXCEPTION);
   // A success code other than S_OK is a success.
   Arguments s_false{I4(S_FALSE)};
   EXPECT_EQ(Call(3, s_false), S_OK);
@@ -330,7 +333,8 @@ TEST_F(DispatchInterfaceTest, DescribesTheInterfaceFromTheSignatures) {
   ASSERT_EQ(info->GetDocumentation(1, name.put(), help.put(), nullptr, nullptr), S_OK);
   EXPECT_EQ(name.view(), u"Subtract");
   EXPECT_EQ(help.view(), u"a minus b.");
-  EXPECT_EQ(info->GetDocumentation(6, name.put(), nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(info->GetDocumentation(6, name.put(), nullptr, nullptr, nullptr),
+            TYPE_E_ELEMENTNOTFOUND);
   BSTR names[4] = {};
   UINT got = 0;
   ASSERT_EQ(info->GetNames(1, names, 4, &got), S_OK);

@@ -37,7 +37,8 @@ TypeLibraryDescription TestGreeterLibrary() {
   library.libid = LIBID_TestGreeterLib;
   library.lcid = 0x409;
   library.help = "TestGreeter 1.0 Type Library";
-  library.classes.push_back({"TestGreeter", CLSID_TestGreeter, "TestGreeter Class", IID_ITestGreeter, true});
+  library.classes.push_back(
+      {"TestGreeter", CLSID_TestGreeter, "TestGreeter Class", IID_ITestGreeter, true});
   library.interfaces.push_back(TestGreeterDispatch().description());
   return library;
 }
@@ -105,7 +106,8 @@ class CTestGreeterFactory final : public IClassFactory {
 CTestGreeterFactory* factory = nullptr;
 std::mutex factory_mutex;
 
-platform::Status WriteDefault(const std::string& key, const std::string& name, const std::string& value) {
+platform::Status WriteDefault(const std::string& key, const std::string& name,
+                              const std::string& value) {
   platform::RegKey opened;
   platform::Status status = platform::RegCreateKey(
       platform::RegKey::Root(platform::RootKey::ClassesRoot), key, platform::KEY_SET_VALUE, opened);
@@ -178,10 +180,12 @@ SCRIVLA_COM_EXPORT HRESULT DllRegisterServer() {
 
 SCRIVLA_COM_EXPORT HRESULT DllUnregisterServer() {
   const auto root = scrivla::platform::RegKey::Root(scrivla::platform::RootKey::ClassesRoot);
-  for (const std::string& key : {std::string(kTestProgID), std::string(kTestVersionIndependentProgID),
-                                "CLSID\\" + GuidToString(CLSID_TestGreeter)}) {
+  for (const std::string& key :
+       {std::string(kTestProgID), std::string(kTestVersionIndependentProgID),
+        "CLSID\\" + GuidToString(CLSID_TestGreeter)}) {
     const scrivla::platform::Status status = scrivla::platform::RegDeleteTree(root, key);
-    if (status != scrivla::platform::ERROR_SUCCESS && status != scrivla::platform::ERROR_FILE_NOT_FOUND) {
+    if (status != scrivla::platform::ERROR_SUCCESS &&
+        status != scrivla::platform::ERROR_FILE_NOT_FOUND) {
       return SELFREG_E_CLASS;
     }
   }

@@ -75,7 +75,8 @@ std::string Describe(const VARIANT& v) {
       return std::string("R8:") + text;
     }
     case VT_BOOL: return "BOOL:" + std::to_string(v.boolVal);
-    case VT_BSTR: return v.bstrVal == nullptr ? "BSTR(null)" : "BSTR:" + Narrow(BstrView(v.bstrVal));
+    case VT_BSTR:
+      return v.bstrVal == nullptr ? "BSTR(null)" : "BSTR:" + Narrow(BstrView(v.bstrVal));
     case VT_DISPATCH: return v.pdispVal == nullptr ? "DISPATCH(null)" : "DISPATCH";
     case VT_UNKNOWN: return v.punkVal == nullptr ? "UNKNOWN(null)" : "UNKNOWN";
     default: return "vt " + std::to_string(v.vt);

@@ -22,9 +22,8 @@ class PageCheckFixture : public SessionFixture {
   std::shared_ptr<host::CEmbeddedPage> Page(const std::string& html,
                                             const std::string& name = "page.htm") {
     const bool whole = html.rfind("<!", 0) == 0 || html.rfind("<html", 0) == 0;
-    return host::testing::LoadPage(env_, name,
-                                   whole ? html : "<!doctype html><html><body>" + html +
-                                                      "</body></html>");
+    return host::testing::LoadPage(
+        env_, name, whole ? html : "<!doctype html><html><body>" + html + "</body></html>");
   }
   // A page of tests/fixtures/pages.
   std::shared_ptr<host::CEmbeddedPage> Fixture(const std::string& name) {

@@ -11,10 +11,10 @@
 namespace scrivla::document {
 namespace {
 
+using testing::Dlg;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using testing::Dlg;
 
 class SpellCheckHTMLTest : public testing::PageCheckFixture {
  protected:
@@ -55,9 +55,9 @@ TEST_F(SpellCheckHTMLTest, EverySkipRuleHolds) {
   ASSERT_NE(page, nullptr);
   const std::vector<std::string> expected = {
       "designignoredattr",  // an editable document's own attributes are not consulted
-      "plaininput",         "stylesheethidden", "readonlyarea",   "editableregion",
-      "paragraphinput",     "noneditablediv",   "nesteddeep",     "tablecell",
-      "hiddenbodyfield",    // a field document's body is not tested
+      "plaininput",        "stylesheethidden", "readonlyarea", "editableregion",
+      "paragraphinput",    "noneditablediv",   "nesteddeep",   "tablecell",
+      "hiddenbodyfield",  // a field document's body is not tested
   };
   EXPECT_THAT(WalkIgnoringAll(*page, expected.size()), ElementsAreArray(expected));
 }
@@ -127,10 +127,16 @@ TEST_F(SpellCheckHTMLTest, FindSelectionWithFieldsOnly) {
       {"a plain division", {{"plain", 0}}, true, com::S_FALSE, ""},
       {"page text, not fields only", {{"para", 0}}, false, com::S_OK, "plai"},
       {"a later field document's area", {{"inner", 2}}, true, com::S_OK, "text"},
-      {"the first field document with a selection decides", {{"para", 0}, {"inner", 2}}, true,
-       com::S_FALSE, ""},
-      {"an editable document before any field document", {{"area", 0}, {"design", 1}}, true,
-       com::S_OK, "text"},
+      {"the first field document with a selection decides",
+       {{"para", 0}, {"inner", 2}},
+       true,
+       com::S_FALSE,
+       ""},
+      {"an editable document before any field document",
+       {{"area", 0}, {"design", 1}},
+       true,
+       com::S_OK,
+       "text"},
       {"no selection", {}, true, com::S_FALSE, ""},
   };
   for (const Row& row : rows) {
@@ -149,7 +155,8 @@ TEST_F(SpellCheckHTMLTest, FindSelectionWithFieldsOnly) {
       ASSERT_NE(element, nullptr) << place.id;
       ASSERT_TRUE(page->SelectText(*element, 0, 4));
     }
-    std::shared_ptr<IHostTextRange> range = documents[0]->get_body()->QueryBodyElement()->createTextRange();
+    std::shared_ptr<IHostTextRange> range =
+        documents[0]->get_body()->QueryBodyElement()->createTextRange();
     EXPECT_EQ(walker.FindSelection(&range, row.fields_only), row.status);
     if (row.status == com::S_OK) {
       ASSERT_NE(range, nullptr);

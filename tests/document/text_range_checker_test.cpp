@@ -11,10 +11,10 @@
 namespace scrivla::document {
 namespace {
 
+using testing::Dlg;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using testing::Dlg;
 
 class TextRangeCheckerTest : public testing::PageCheckFixture {
  protected:
@@ -37,15 +37,20 @@ TEST_F(TextRangeCheckerTest, OffsetPositioningSelectsAndReplacesExactly) {
     const char* result;                     // the text area's text afterwards
   };
   const Row rows[] = {
-      {"a longer replacement before a second occurrence", "teh cat teh", {"these", "the"},
+      {"a longer replacement before a second occurrence",
+       "teh cat teh",
+       {"these", "the"},
        "these cat the"},
       {"a shorter one", "teeh cat teeh", {"a", "b"}, "a cat b"},
       {"the only misspelling on the second line", "Fine\nxyzq", {"quiz"}, "Fine\r\nquiz"},
-      {"replacements on both sides of a line break", "teh teh\nteh", {"these", "those", "thy"},
+      {"replacements on both sides of a line break",
+       "teh teh\nteh",
+       {"these", "those", "thy"},
        "these those\r\nthy"},
-      {"an empty line between", "teh cat\n\nwrold", {"these", "world"},
-       "these cat\r\n\r\nworld"},
-      {"three lines", "teh cat\nfine dog\nthe wrold", {"the", "world"},
+      {"an empty line between", "teh cat\n\nwrold", {"these", "world"}, "these cat\r\n\r\nworld"},
+      {"three lines",
+       "teh cat\nfine dog\nthe wrold",
+       {"the", "world"},
        "the cat\r\nfine dog\r\nthe world"},
   };
   for (const Row& row : rows) {
@@ -110,8 +115,7 @@ TEST_F(TextRangeCheckerTest, SearchPositioningFindsTheWholeWordFirst) {
 }
 
 TEST_F(TextRangeCheckerTest, SearchPositioningAfterReplacementsAndLineBreaks) {
-  auto page = Page(
-      "<div id=region contenteditable=true>teh cat teh<br>the wrold and teh</div>");
+  auto page = Page("<div id=region contenteditable=true>teh cat teh<br>the wrold and teh</div>");
   UserSeeing(*page, Dlg::kChange, "these");
   UserSeeing(*page, Dlg::kIgnore);
   UserSeeing(*page, Dlg::kChange, "world");
@@ -140,29 +144,39 @@ TEST_F(TextRangeCheckerTest, SearchPositioningFindsEveryWordOnEveryLine) {
   };
   const Row rows[] = {
       {"a misspelling on the second <br> line",
-       "<div id=r contenteditable=true>Good people.<br>It jumpd high.</div>", {"jumped"},
-       {"jumpd"}, "Good people.\r\nIt jumped high."},
+       "<div id=r contenteditable=true>Good people.<br>It jumpd high.</div>",
+       {"jumped"},
+       {"jumpd"},
+       "Good people.\r\nIt jumped high."},
       {"<div> lines after a long clean line",
        "<div id=r contenteditable=true><div>" + long_clean +
            "</div><div>Fine.</div><div>the wrold is teh best</div></div>",
-       {"world", "the"}, {"wrold", "teh"},
+       {"world", "the"},
+       {"wrold", "teh"},
        long_clean + "\r\nFine.\r\nthe world is the best"},
       {"<p> lines, corrections longer and shorter than their words",
        "<div id=r contenteditable=true><p>teh cat teh</p><p>" + clean +
            "</p><p>freind and recieve</p><p>wrold</p></div>",
-       {"these", "", "friend", "receive", "world"}, {"teh", "teh", "freind", "recieve", "wrold"},
+       {"these", "", "friend", "receive", "world"},
+       {"teh", "teh", "freind", "recieve", "wrold"},
        "these cat teh\r\n" + clean + "\r\nfriend and receive\r\nworld"},
       {"lines without words, and lines of markup only",
        "<div id=r contenteditable=true>Fine words.<br><br><b></b><br><div><span></span></div>"
        "<div><img src=x.png></div>fine<br>wrold</div>",
-       {"world"}, {"wrold"}, "Fine words.\r\n\r\n\r\nfine\r\nworld"},
+       {"world"},
+       {"wrold"},
+       "Fine words.\r\n\r\n\r\nfine\r\nworld"},
       {"words split by inline tags",
        "<div id=r contenteditable=true>The qu<b>ick</b> fox<br>jum<i>pd</i> over teh dog</div>",
-       {"jumped", "the"}, {"jumpd", "teh"}, "The quick fox\r\njumped over the dog"},
+       {"jumped", "the"},
+       {"jumpd", "teh"},
+       "The quick fox\r\njumped over the dog"},
       {"a design-mode document whose third paragraph holds the misspelling",
        "<!doctype html><html><head><meta name=designmode content=on></head><body id=r><p>" +
            long_clean + "</p><p>Clean.</p><p>It was teh end.</p></body></html>",
-       {"the"}, {"teh"}, long_clean + "\r\nClean.\r\nIt was the end."},
+       {"the"},
+       {"teh"},
+       long_clean + "\r\nClean.\r\nIt was the end."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -204,7 +218,8 @@ struct IgnoringUser : platform::ModalAnswerer {
 // division's (searched), however long it is and however many lines it has.
 TEST_F(TextRangeCheckerTest, AHugeDivisionAsksAsManyWordsAsTheSameTextInATextArea) {
   // Suggestions are what a question costs; the fastest kind keeps the thousands quick.
-  env_.WriteFile("registry/machine.reg", testing::MachineHive("\"SuggestMode\"=dword:00000000\r\n"));
+  env_.WriteFile("registry/machine.reg",
+                 testing::MachineHive("\"SuggestMode\"=dword:00000000\r\n"));
   const char* lines[] = {
       "The wrold is big and the sea is deep.",
       "Nothing wrong here at all, in a line that is long and clean and plain.",
@@ -243,15 +258,21 @@ TEST_F(TextRangeCheckerTest, AHugeDivisionAsksAsManyWordsAsTheSameTextInATextAre
 TEST_F(TextRangeCheckerTest, SearchPositioningFollowsAPageThatChangesUnderTheCheck) {
   struct Row {
     const char* what;
-    const char* find;     // while "teh" is asked about, the page's script replaces this ...
-    const char* put;      // ... with this
+    const char* find;  // while "teh" is asked about, the page's script replaces this ...
+    const char* put;   // ... with this
     std::vector<std::string> asked;
     const char* result;
   };
   const Row rows[] = {
-      {"text inserted before the next word", "cat", "big cat", {"teh", "wrold"},
+      {"text inserted before the next word",
+       "cat",
+       "big cat",
+       {"teh", "wrold"},
        "teh big cat\r\nworld"},
-      {"the next word replaced by another misspelling", "wrold", "freind", {"teh", "freind"},
+      {"the next word replaced by another misspelling",
+       "wrold",
+       "freind",
+       {"teh", "freind"},
        "teh cat\r\nworld"},
       {"the next word removed", "wrold", "fine", {"teh"}, "teh cat\r\nfine"},
   };
@@ -301,7 +322,9 @@ class FakePlacelessRange final : public IHostTextRange {
   bool select() override { return inner_->select(); }
   std::shared_ptr<IHostElement> parentElement() override { return inner_->parentElement(); }
   std::optional<bool> inRange(IHostTextRange&) override { return std::nullopt; }
-  bool moveToElementText(IHostElement& element) override { return inner_->moveToElementText(element); }
+  bool moveToElementText(IHostElement& element) override {
+    return inner_->moveToElementText(element);
+  }
 
  private:
   std::shared_ptr<IHostTextRange> inner_;

@@ -21,11 +21,11 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::FakeSpellOptions;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
-using testing::FakeSpellOptions;
 using testing::TestEnvironment;
 
 class InstalledDictionariesTest : public ::testing::Test {
@@ -121,9 +121,13 @@ TEST_F(InstalledDictionariesTest, AFolderOfThousandsOfDictionariesIsListedWhole)
 TEST_F(InstalledDictionariesTest, ADictionaryTheDataFolderLacksIsOpenedFromTheMachine) {
   UseTheMachinesDictionaries();
   FakeSpellOptions options;
-  options.languages = {{"Fran\xE7" "ais", {"fr_FR.multi"}},
+  options.languages = {{"Fran\xE7"
+                        "ais",
+                        {"fr_FR.multi"}},
                        {"Three", {"xx_XX.multi", "de_CH.multi", "en_US.multi"}}};
-  options.Language = "Fran\xE7" "ais";
+  options.Language =
+      "Fran\xE7"
+      "ais";
   const std::string system = CSpellEngineASpell::SystemDictionaryFolder();
   EXPECT_EQ(MasterOf(options), platform::PathJoin(system, "fr_FR.multi"));
 
@@ -153,8 +157,8 @@ TEST_F(InstalledDictionariesTest, ALanguageWhoseDictionaryCannotBeOpenedIsNeverC
     const char* reason;
   } rows[] = {
       {"fr_FR.multi", "data/fr_FR.multi\" can not be opened"},  // missing everywhere
-      {"qq_QQ.multi", "qq_QQ.multi"},                          // not a dictionary
-      {"qq_QR.multi", "qq_missing.rws"},                       // names a missing part
+      {"qq_QQ.multi", "qq_QQ.multi"},                           // not a dictionary
+      {"qq_QR.multi", "qq_missing.rws"},                        // names a missing part
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dictionary);

@@ -68,11 +68,13 @@ TEST(LineScannerTest, ClassifySetsOneBitPerCharacterByTheFirstSetItIsIn) {
       {"McDonald", kFirst | kLower | kLater},
       {"A", kFirst},
       {"teh2", kLower | kOther},
-      {"\xC9" "COLE", kOther | kLater},  // É is not in A-Z
+      {"\xC9"
+       "COLE",
+       kOther | kLater},  // É is not in A-Z
       {"caf\xE9", kLower | kOther},
-      {"\xE0", kOther},                   // à alone: no A-Z or a-z
+      {"\xE0", kOther},  // à alone: no A-Z or a-z
       {"\xAA\xB5\xBA\xD8\xF8\xFF", kOther},
-      {"\xD7\xF7", 0},                    // the multiplication and division signs
+      {"\xD7\xF7", 0},  // the multiplication and division signs
       {"don't", kLower},
       {"isn\x92t", kLower},
       {"-'.", 0},

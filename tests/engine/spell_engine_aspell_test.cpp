@@ -22,9 +22,9 @@ namespace {
 using checker::CSpellResult;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::FakeSpellOptions;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::FakeSpellOptions;
 using testing::TestEnvironment;
 
 // One result as the check loop meets it.
@@ -89,15 +89,14 @@ class SpellEngineASpellTest : public ::testing::Test {
 
 TEST_F(SpellEngineASpellTest, ConfigurationKeepsTheOrderOfItsSteps) {
   const std::string data = DataFolder();
-  EXPECT_THAT(CSpellEngineASpell::Configuration(options_),
-              ElementsAre(ConfigEntry{"conf", ""}, ConfigEntry{"per-conf", ""},
-                          ConfigEntry{"filter-path", data}, ConfigEntry{"dict-dir", data},
-                          ConfigEntry{"data-dir", data},
-                          ConfigEntry{"home-dir", env_.PerUserFolder()},
-                          ConfigEntry{"mode", "none"}, ConfigEntry{"ignore-case", "false"},
-                          ConfigEntry{"add-filter", "url"}, ConfigEntry{"sug-mode", "normal"},
-                          ConfigEntry{"master", "en_US.multi"},
-                          ConfigEntry{"encoding", "cp1252"}));
+  EXPECT_THAT(
+      CSpellEngineASpell::Configuration(options_),
+      ElementsAre(ConfigEntry{"conf", ""}, ConfigEntry{"per-conf", ""},
+                  ConfigEntry{"filter-path", data}, ConfigEntry{"dict-dir", data},
+                  ConfigEntry{"data-dir", data}, ConfigEntry{"home-dir", env_.PerUserFolder()},
+                  ConfigEntry{"mode", "none"}, ConfigEntry{"ignore-case", "false"},
+                  ConfigEntry{"add-filter", "url"}, ConfigEntry{"sug-mode", "normal"},
+                  ConfigEntry{"master", "en_US.multi"}, ConfigEntry{"encoding", "cp1252"}));
 }
 
 TEST_F(SpellEngineASpellTest, ConfigurationFollowsTheRules) {
@@ -118,18 +117,45 @@ TEST_F(SpellEngineASpellTest, ConfigurationFollowsTheRules) {
     std::vector<ConfigEntry> expected;
   };
   const std::vector<Row> rows = {
-      {"both filters, url first", 1, 1, 1, 2,
-       {{"mode", "none"}, {"ignore-case", "false"}, {"add-filter", "url"},
-        {"add-filter", "sgml"}, {"sug-mode", "normal"}}},
-      {"no filter", 0, 0, 1, 0,
+      {"both filters, url first",
+       1,
+       1,
+       1,
+       2,
+       {{"mode", "none"},
+        {"ignore-case", "false"},
+        {"add-filter", "url"},
+        {"add-filter", "sgml"},
+        {"sug-mode", "normal"}}},
+      {"no filter",
+       0,
+       0,
+       1,
+       0,
        {{"mode", "none"}, {"ignore-case", "false"}, {"sug-mode", "ultra"}}},
-      {"markup only, not case-sensitive", 0, 1, 0, 1,
+      {"markup only, not case-sensitive",
+       0,
+       1,
+       0,
+       1,
        {{"mode", "none"}, {"ignore-case", "true"}, {"add-filter", "sgml"}, {"sug-mode", "fast"}}},
-      {"bad spellers", 0, 0, 1, 3,
+      {"bad spellers",
+       0,
+       0,
+       1,
+       3,
        {{"mode", "none"}, {"ignore-case", "false"}, {"sug-mode", "bad-spellers"}}},
-      {"unknown mode 9 acts as normal", 0, 0, 1, 9,
+      {"unknown mode 9 acts as normal",
+       0,
+       0,
+       1,
+       9,
        {{"mode", "none"}, {"ignore-case", "false"}, {"sug-mode", "normal"}}},
-      {"unknown mode -1 acts as normal", 0, 0, 1, -1,
+      {"unknown mode -1 acts as normal",
+       0,
+       0,
+       1,
+       -1,
        {{"mode", "none"}, {"ignore-case", "false"}, {"sug-mode", "normal"}}},
   };
   for (const Row& row : rows) {
@@ -326,7 +352,8 @@ TEST_F(SpellEngineASpellTest, SuggestionsComeInAspellsOrder) {
 
 TEST_F(SpellEngineASpellTest, IgnoreRulesDropTheirTokens) {
   const std::string text =
-      "NASAA Helloo iPodd McDonaldz abcd_efgh \xC9" "COLE caf\xE9 \xE0\xE8 qzxv";
+      "NASAA Helloo iPodd McDonaldz abcd_efgh \xC9"
+      "COLE caf\xE9 \xE0\xE8 qzxv";
   struct Row {
     const char* name;
     int upper, mixed, numbers, underscore;
@@ -334,17 +361,45 @@ TEST_F(SpellEngineASpellTest, IgnoreRulesDropTheirTokens) {
   };
   // NOLINTBEGIN(bugprone-suspicious-missing-comma): "\xC9" "COLE" ends the hex escape
   const Row rows[] = {
-      {"no rule: only letterless tokens go", 0, 0, 0, 0,
-       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "\xC9" "COLE", "caf\xE9",
-        "qzxv"}},
-      {"upper case", 1, 0, 0, 0,
+      {"no rule: only letterless tokens go",
+       0,
+       0,
+       0,
+       0,
+       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh",
+        "\xC9"
+        "COLE",
+        "caf\xE9", "qzxv"}},
+      {"upper case",
+       1,
+       0,
+       0,
+       0,
        {"Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "caf\xE9", "qzxv"}},
-      {"mixed case", 0, 1, 0, 0,
-       {"NASAA", "Helloo", "abcd", "efgh", "\xC9" "COLE", "caf\xE9", "qzxv"}},
-      {"numbers: the Latin-1 letters count", 0, 0, 1, 0,
+      {"mixed case",
+       0,
+       1,
+       0,
+       0,
+       {"NASAA", "Helloo", "abcd", "efgh",
+        "\xC9"
+        "COLE",
+        "caf\xE9", "qzxv"}},
+      {"numbers: the Latin-1 letters count",
+       0,
+       0,
+       1,
+       0,
        {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "qzxv"}},
-      {"underscore", 0, 0, 0, 1,
-       {"NASAA", "Helloo", "iPodd", "McDonaldz", "\xC9" "COLE", "caf\xE9", "qzxv"}},
+      {"underscore",
+       0,
+       0,
+       0,
+       1,
+       {"NASAA", "Helloo", "iPodd", "McDonaldz",
+        "\xC9"
+        "COLE",
+        "caf\xE9", "qzxv"}},
   };
   // NOLINTEND(bugprone-suspicious-missing-comma)
   ASSERT_TRUE(Init());
@@ -390,7 +445,11 @@ TEST_F(SpellEngineASpellTest, WordListsFollowTheCaseRule) {
     std::vector<std::string> reported;
   };
   const Row rows[] = {
-      {"case-sensitive", 1, {"Teh", "TEH", "\xC9" "cole"}},
+      {"case-sensitive",
+       1,
+       {"Teh", "TEH",
+        "\xC9"
+        "cole"}},
       {"not case-sensitive", 0, {}},
   };
   for (const Row& row : rows) {
@@ -399,8 +458,12 @@ TEST_F(SpellEngineASpellTest, WordListsFollowTheCaseRule) {
     CSpellEngineASpell engine;
     ASSERT_TRUE(engine.Init(&options_));
     engine.IgnoreAll("teh");
-    engine.IgnoreAll("\xC9" "COLE");  // lowered by the code page's rules: é
-    engine.SetText("teh Teh TEH \xC9" "cole");
+    engine.IgnoreAll(
+        "\xC9"
+        "COLE");  // lowered by the code page's rules: é
+    engine.SetText(
+        "teh Teh TEH \xC9"
+        "cole");
     std::vector<std::string> reported;
     while (engine.ProcessNextLine() >= 0) {
       for (CSpellResult r = engine.GetNextMisspelling(); r.GetKind() != 3;

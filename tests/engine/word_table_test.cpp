@@ -40,8 +40,13 @@ TEST(WordTableTest, EveryWordStaysFoundAsTheTableGrows) {
 
 TEST(WordTableTest, SortedWordsAreInByteOrder) {
   CWordTable table;
-  for (const char* word : {"\xE9" "cole", "teh", "Teh", "abc"}) table.Insert(word);
-  EXPECT_THAT(table.SortedWords(), ElementsAre("Teh", "abc", "teh", "\xE9" "cole"));
+  for (const char* word : {"\xE9"
+                           "cole",
+                           "teh", "Teh", "abc"})
+    table.Insert(word);
+  EXPECT_THAT(table.SortedWords(), ElementsAre("Teh", "abc", "teh",
+                                               "\xE9"
+                                               "cole"));
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The installation's machine-wide settings (its languages), as the build writes them.
-    env_.WriteFile("registry/machine.reg", scrivla::testing::TestEnvironment::ReadFile(
-                                               scrivla::testing::TestEnvironment::BinFolder() +
-                                               "/registry/machine.reg"));
+    env_.WriteFile("registry/machine.reg",
+                   scrivla::testing::TestEnvironment::ReadFile(
+                       scrivla::testing::TestEnvironment::BinFolder() + "/registry/machine.reg"));
     platform::AllowMachineWrites(true);
     ASSERT_EQ(com::RegisterServer(ComponentPath()), com::S_OK);
     platform::AllowMachineWrites(false);
@@ -63,7 +63,8 @@ class ComponentTest : public ::testing::Test {
   }
 
   scrivla::testing::TestEnvironment env_;
-  std::shared_ptr<platform::ScriptedAnswerer> user_ = std::make_shared<platform::ScriptedAnswerer>();
+  std::shared_ptr<platform::ScriptedAnswerer> user_ =
+      std::make_shared<platform::ScriptedAnswerer>();
   platform::ScopedModalAnswerer answerer_{user_};
 };
 

@@ -68,12 +68,15 @@ class FakePageObject final : public host::IWebBrowser2,
     *count = 0;
     return com::S_OK;
   }
-  com::HRESULT GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo**) override { return com::DISP_E_BADINDEX; }
-  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, com::UINT, com::LCID, com::DISPID*) override {
+  com::HRESULT GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo**) override {
+    return com::DISP_E_BADINDEX;
+  }
+  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, com::UINT, com::LCID,
+                             com::DISPID*) override {
     return com::DISP_E_UNKNOWNNAME;
   }
-  com::HRESULT Invoke(com::DISPID, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*, com::VARIANT*,
-                      com::EXCEPINFO*, com::UINT*) override {
+  com::HRESULT Invoke(com::DISPID, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*,
+                      com::VARIANT*, com::EXCEPINFO*, com::UINT*) override {
     return com::DISP_E_MEMBERNOTFOUND;
   }
 

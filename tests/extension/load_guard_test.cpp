@@ -17,7 +17,8 @@ TEST(ScrivlaLoadGuard, RefusesToLoadIntoTheShell) {
   scrivla::testing::TestEnvironment env;
   ASSERT_NE(platform::ExecutablePath().find("_EXPLORER.EXE"), std::string::npos);
   platform::AllowMachineWrites(true);
-  EXPECT_EQ(com::RegisterServer(ComponentPath()), com::HRESULT_FROM_WIN32(com::ERROR_DLL_INIT_FAILED));
+  EXPECT_EQ(com::RegisterServer(ComponentPath()),
+            com::HRESULT_FROM_WIN32(com::ERROR_DLL_INIT_FAILED));
   platform::AllowMachineWrites(false);
 
   // Registered by another process, it still cannot be created here.

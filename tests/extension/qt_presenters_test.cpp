@@ -52,7 +52,8 @@ class QtPresentersTest : public ComponentTest {
     env_.WriteFile("registry/user.reg",
                    "Windows Registry Editor Version 5.00\r\n\r\n"
                    "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
-                   "\"Language\"=\"" + language + "\"\r\n");
+                   "\"Language\"=\"" +
+                       language + "\"\r\n");
   }
 
   // Runs `call` while a timer watches for the modal window: the first one that comes up is
@@ -70,7 +71,8 @@ class QtPresentersTest : public ComponentTest {
         shown.caption = modal->windowTitle().toStdString();
         shown.cancel = ButtonText(*modal, "2");
         shown.ignore = ButtonText(*modal, "248");
-        if (auto* tabs = modal->findChild<QTabBar*>(QStringLiteral("tabs")); tabs != nullptr && tabs->count() > 0) {
+        if (auto* tabs = modal->findChild<QTabBar*>(QStringLiteral("tabs"));
+            tabs != nullptr && tabs->count() > 0) {
           shown.tab = tabs->tabText(0).remove(QLatin1Char('&')).toStdString();
         }
       }
@@ -113,7 +115,8 @@ TEST_F(QtPresentersTest, TheValidatorShowsTheLanguageTheComponentsSettingsChose)
     CComPtr<IScrivlaChecker> checker = NewChecker();
     LONG result = -1;
     const Shown shown = WhileWatching([&] {
-      EXPECT_EQ(checker->CheckAllLinkedDocuments2(host::WrapHostObject(page->TopWindow()).get(), 1, &result),
+      EXPECT_EQ(checker->CheckAllLinkedDocuments2(host::WrapHostObject(page->TopWindow()).get(), 1,
+                                                  &result),
                 com::S_OK);
     });
     EXPECT_EQ(result, 0) << "cancelled in the dialog";

@@ -12,9 +12,11 @@ namespace {
 
 using Mark = CRegistrationScript::Mark;
 
-const std::map<std::string, std::string, std::less<>> kModule = {{"MODULE", "/opt/Scrivla/Scrivla.so"}};
+const std::map<std::string, std::string, std::less<>> kModule = {
+    {"MODULE", "/opt/Scrivla/Scrivla.so"}};
 
-const CRegistrationScript::Key* Find(const std::vector<CRegistrationScript::Key>& keys, std::string_view name) {
+const CRegistrationScript::Key* Find(const std::vector<CRegistrationScript::Key>& keys,
+                                     std::string_view name) {
   for (const auto& key : keys) {
     if (key.name == name) return &key;
   }
@@ -23,7 +25,8 @@ const CRegistrationScript::Key* Find(const std::vector<CRegistrationScript::Key>
 
 TEST(RegistrationScript, ReadsTheModulesScriptWithItsMarks) {
   std::string error;
-  const auto script = CRegistrationScript::Parse(resources::LoadRegistrationScript(), kModule, &error);
+  const auto script =
+      CRegistrationScript::Parse(resources::LoadRegistrationScript(), kModule, &error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->roots().size(), 3u);
   EXPECT_EQ(script->roots()[0].root, platform::RootKey::ClassesRoot);
@@ -45,9 +48,11 @@ TEST(RegistrationScript, ReadsTheModulesScriptWithItsMarks) {
   EXPECT_EQ(server->values[0].name, "ThreadingModel");
   EXPECT_EQ(server->values[0].text, "Apartment");
 
-  const auto* menu = Find(Find(Find(Find(script->roots()[2].keys, "Software")->subkeys, "Microsoft")->subkeys,
-                               "Internet Explorer")->subkeys,
-                          "MenuExt");
+  const auto* menu =
+      Find(Find(Find(Find(script->roots()[2].keys, "Software")->subkeys, "Microsoft")->subkeys,
+                "Internet Explorer")
+               ->subkeys,
+           "MenuExt");
   ASSERT_NE(menu, nullptr);
   const auto* check = Find(menu->subkeys, "Check &Spelling");
   ASSERT_NE(check, nullptr);
@@ -59,7 +64,8 @@ TEST(RegistrationScript, AReplacementCannotChangeTheScriptsStructure) {
       {"MODULE", "/home/o'brien/} {x} = s 'y'/Scrivla.so"}};
   std::string error;
   const auto script = CRegistrationScript::Parse(
-      "HKCR\n{\n  Thing = s '%MODULE%'\n  {\n    val Path = s 'at %MODULE%, 100%%'\n  }\n}\n", odd, &error);
+      "HKCR\n{\n  Thing = s '%MODULE%'\n  {\n    val Path = s 'at %MODULE%, 100%%'\n  }\n}\n", odd,
+      &error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->roots()[0].keys.size(), 1u);
   const auto& key = script->roots()[0].keys[0];
@@ -92,16 +98,18 @@ TEST(RegistrationScript, ReportsTheLineOfAFault) {
   }
 }
 
-std::optional<std::string> Read(const std::string& path, const std::string& name, std::uint32_t* type = nullptr) {
+std::optional<std::string> Read(const std::string& path, const std::string& name,
+                                std::uint32_t* type = nullptr) {
   platform::RegKey key;
-  if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser), path, platform::KEY_READ,
-                           key) != platform::ERROR_SUCCESS) {
+  if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser), path,
+                           platform::KEY_READ, key) != platform::ERROR_SUCCESS) {
     return std::nullopt;
   }
   char data[256] = {};
   std::uint32_t size = sizeof(data);
   std::uint32_t value_type = 0;
-  if (platform::RegQueryValue(key, name, &value_type, data, &size) != platform::ERROR_SUCCESS) return std::nullopt;
+  if (platform::RegQueryValue(key, name, &value_type, data, &size) != platform::ERROR_SUCCESS)
+    return std::nullopt;
   if (type != nullptr) *type = value_type;
   return std::string(data, size);
 }

@@ -74,9 +74,11 @@ TEST_F(ScrivlaExtensionTest, APageThatCannotBeFoundIsReportedOnce) {
     bool owned_by_browser;  // else by no window (or the active one, where there is one)
     com::HRESULT expected;
   } rows[] = {
-      {"a browser without a window handle", [] { return InBrowser(Browser(com::E_ACCESSDENIED, com::S_OK, nullptr)); },
-       false, "Failed to get window handle from the web browser.", false, com::E_ACCESSDENIED},
-      {"a browser without a document", [] { return InBrowser(Browser(com::S_OK, com::E_ABORT, nullptr)); }, false,
+      {"a browser without a window handle",
+       [] { return InBrowser(Browser(com::E_ACCESSDENIED, com::S_OK, nullptr)); }, false,
+       "Failed to get window handle from the web browser.", false, com::E_ACCESSDENIED},
+      {"a browser without a document",
+       [] { return InBrowser(Browser(com::S_OK, com::E_ABORT, nullptr)); }, false,
        "Failed to get document ptr from the web browser!", false, com::E_ABORT},
       {"a browser whose document is no document",
        [] { return InBrowser(Browser(com::S_OK, com::S_OK, Plain())); }, false,
@@ -92,7 +94,8 @@ TEST_F(ScrivlaExtensionTest, APageThatCannotBeFoundIsReportedOnce) {
        "Failed to get document ptr from IHTMLElement!", false, com::E_ABORT},
       {"an element whose document is no document, outside a browser",
        [] {
-         CComPtr<FakePageObject> element = Holding({IID_IHTMLElement, com::IID_IServiceProvider}, com::S_OK, Plain());
+         CComPtr<FakePageObject> element =
+             Holding({IID_IHTMLElement, com::IID_IServiceProvider}, com::S_OK, Plain());
          return element;
        },
        false, "Failed to get IHTMLDocument2 interface from IDispatch!", false, com::E_FAIL},
@@ -182,7 +185,8 @@ class ScrivlaCheckTest : public ComponentTest {
     return page_;
   }
   std::shared_ptr<document::IHostElement> Named(const char* name) {
-    auto found = page_->TopDocument()->getElementsByName(std::u16string(name, name + std::char_traits<char>::length(name)));
+    auto found = page_->TopDocument()->getElementsByName(
+        std::u16string(name, name + std::char_traits<char>::length(name)));
     EXPECT_TRUE(found && !found->empty()) << name;
     return found && !found->empty() ? found->front() : nullptr;
   }
@@ -219,18 +223,22 @@ class ScrivlaCheckTest : public ComponentTest {
   std::vector<std::string> shown_;
 };
 
-constexpr char kFinished[] = "Finished checking the selection. Do you want to check the rest of the document?";
+constexpr char kFinished[] =
+    "Finished checking the selection. Do you want to check the rest of the document?";
 constexpr char kComplete[] = "The Spelling check is complete.";
 
 TEST_F(ScrivlaCheckTest, ASilentCheckTakesTheSelectionFirstThenThePageWithoutAsking) {
-  Page("<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" value=\"wrold\"></body></html>");
+  Page(
+      "<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" "
+      "value=\"wrold\"></body></html>");
   ASSERT_TRUE(page_->SelectText(*Named("a"), 4, 4));
   User(Dlg::kChange, "quick");
   User(Dlg::kChange, "the");
   User(Dlg::kChange, "world");
   CComPtr<IScrivlaChecker> checker = NewChecker();
   LONG result = 0;
-  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 1, &result), com::S_OK);
+  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 1, &result),
+            com::S_OK);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(shown_, (std::vector<std::string>{"qick", "teh", "wrold"}));
   EXPECT_TRUE(user_->Boxes().empty());
@@ -248,12 +256,17 @@ TEST_F(ScrivlaCheckTest, TheQuestionAfterTheSelectionDecidesWhetherThePageFollow
     LONG result;
   } rows[] = {
       {"No: the rest is not checked", platform::IDNO, {"qick"}, {kFinished}, 0},
-      {"Yes: the page follows, then the notice", platform::IDYES, {"qick", "teh", "qick", "wrold"},
-       {kFinished, kComplete}, 1},
+      {"Yes: the page follows, then the notice",
+       platform::IDYES,
+       {"qick", "teh", "qick", "wrold"},
+       {kFinished, kComplete},
+       1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Page("<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" value=\"wrold\"></body></html>");
+    Page(
+        "<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" "
+        "value=\"wrold\"></body></html>");
     ASSERT_TRUE(page_->SelectText(*Named("a"), 4, 4));
     shown_.clear();
     const std::size_t before = user_->Boxes().size();
@@ -265,7 +278,8 @@ TEST_F(ScrivlaCheckTest, TheQuestionAfterTheSelectionDecidesWhetherThePageFollow
     }
     CComPtr<IScrivlaChecker> checker = NewChecker();
     LONG result = 7;
-    EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 0, &result), com::S_OK);
+    EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 0, &result),
+              com::S_OK);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(shown_, row.shown);
     const std::vector<std::string> all = BoxTexts();
@@ -282,32 +296,39 @@ TEST_F(ScrivlaCheckTest, TheQuestionAfterTheSelectionDecidesWhetherThePageFollow
 }
 
 TEST_F(ScrivlaCheckTest, CancelDuringTheSelectionEndsEverything) {
-  Page("<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" value=\"wrold\"></body></html>");
+  Page(
+      "<html><body><textarea name=\"a\">teh qick fox</textarea><input name=\"b\" "
+      "value=\"wrold\"></body></html>");
   ASSERT_TRUE(page_->SelectText(*Named("a"), 4, 4));
   User(Dlg::kCancel);
   CComPtr<IScrivlaChecker> checker = NewChecker();
   LONG result = 7;
-  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 0, &result), com::S_OK);
+  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 0, &result),
+            com::S_OK);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(shown_, (std::vector<std::string>{"qick"}));
   EXPECT_TRUE(user_->Boxes().empty()) << "no question, no notice";
 }
 
 TEST_F(ScrivlaCheckTest, ASelectionOutsideTheFieldsIsNotCheckedFirstAndIsCleared) {
-  Page("<html><body><p name=\"p\">some tetx here</p><textarea name=\"a\">wrold</textarea></body></html>");
+  Page(
+      "<html><body><p name=\"p\">some tetx here</p><textarea "
+      "name=\"a\">wrold</textarea></body></html>");
   ASSERT_TRUE(page_->SelectText(*Named("p"), 5, 4));
   User(Dlg::kIgnore);
   CComPtr<IScrivlaChecker> checker = NewChecker();
   LONG result = 0;
-  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 1, &result), com::S_OK);
+  EXPECT_EQ(checker->CheckAllLinkedDocuments2(Wrap(page_->TopWindow()).get(), 1, &result),
+            com::S_OK);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(shown_, (std::vector<std::string>{"wrold"}));
   EXPECT_EQ(Selected(), "(none)");
 }
 
 TEST_F(ScrivlaCheckTest, AFramesWindowLeadsToTheWholePageFromTheTop) {
-  Page("<html><body><input name=\"b\" value=\"wrold\">"
-       "<iframe srcdoc=\"&lt;textarea&gt;teh&lt;/textarea&gt;\"></iframe></body></html>");
+  Page(
+      "<html><body><input name=\"b\" value=\"wrold\">"
+      "<iframe srcdoc=\"&lt;textarea&gt;teh&lt;/textarea&gt;\"></iframe></body></html>");
   auto objects = page_->TopDocument()->EnumObjects(document::kEnumEmbeddings);
   ASSERT_TRUE(objects && objects->size() == 1u);
   auto frame_window = objects->front()->QueryBrowser()->get_Document()->get_parentWindow();
@@ -332,8 +353,11 @@ TEST_F(ScrivlaCheckTest, TheNodeCheckTakesASelectionInsideTheNodeFirst) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Page("<html><body><input name=\"a\" value=\"teh wrold\"><textarea name=\"c\">qick wrold</textarea></body></html>");
-    ASSERT_TRUE(page_->SelectText(*Named(row.selected), std::string(row.selected) == "a" ? 4 : 5, 5));
+    Page(
+        "<html><body><input name=\"a\" value=\"teh wrold\"><textarea name=\"c\">qick "
+        "wrold</textarea></body></html>");
+    ASSERT_TRUE(
+        page_->SelectText(*Named(row.selected), std::string(row.selected) == "a" ? 4 : 5, 5));
     shown_.clear();
     for (std::size_t i = 0; i < row.shown.size(); ++i) User(Dlg::kIgnore);
     CComPtr<IScrivlaChecker> checker = NewChecker();
@@ -351,8 +375,11 @@ TEST_F(ScrivlaCheckTest, TheNodeCheckTakesTextAreasAndDivisionsWhateverTheirMark
     const char* page;
     std::vector<std::string> shown;
   } rows[] = {
-      {"a text area, on its own text", "<textarea name=\"n\" disabled>teh wrold</textarea><p>qick</p>", {"teh", "wrold"}},
-      {"an ignored division, on the body's text", "<div name=\"n\" Scrivla_ignored><b>teh</b> wrold</div><p>qick</p>",
+      {"a text area, on its own text",
+       "<textarea name=\"n\" disabled>teh wrold</textarea><p>qick</p>",
+       {"teh", "wrold"}},
+      {"an ignored division, on the body's text",
+       "<div name=\"n\" Scrivla_ignored><b>teh</b> wrold</div><p>qick</p>",
        {"teh", "wrold"}},
   };
   for (const auto& row : rows) {
@@ -377,27 +404,52 @@ TEST_F(ScrivlaCheckTest, EveryWordOfEveryLineIsAskedInNodesAndSelections) {
   const struct {
     const char* name;
     std::string body;
-    bool node;            // CheckDocumentNode2 on "n", else CheckAllLinkedDocuments2
-    long select_start;    // a selection in "n" checked first, when not negative
+    bool node;          // CheckDocumentNode2 on "n", else CheckAllLinkedDocuments2
+    long select_start;  // a selection in "n" checked first, when not negative
     long select_length;
     std::vector<std::string> replacements;  // Change with each, in order
     std::vector<std::string> shown;
-    std::string result;   // the text of "n" afterwards
+    std::string result;  // the text of "n" afterwards
   } rows[] = {
-      {"node: a two-line text area", "<textarea name=n>Good people.\nIt jumpd high.</textarea>",
-       true, -1, 0, {"jumped"}, {"jumpd"}, "Good people.\r\nIt jumped high."},
-      {"node: <br> lines", "<div name=n contenteditable=true>Good people.<br>It jumpd high.</div>",
-       true, -1, 0, {"jumped"}, {"jumpd"}, "Good people.\r\nIt jumped high."},
+      {"node: a two-line text area",
+       "<textarea name=n>Good people.\nIt jumpd high.</textarea>",
+       true,
+       -1,
+       0,
+       {"jumped"},
+       {"jumpd"},
+       "Good people.\r\nIt jumped high."},
+      {"node: <br> lines",
+       "<div name=n contenteditable=true>Good people.<br>It jumpd high.</div>",
+       true,
+       -1,
+       0,
+       {"jumped"},
+       {"jumpd"},
+       "Good people.\r\nIt jumped high."},
       {"node: <div> and <p> lines after a long clean one",
-       "<div name=n><div>" + clean + "</div><div>teh end</div><p>the wrold</p></div>", true, -1, 0,
-       {"these", "world"}, {"teh", "wrold"}, clean + "\r\nthese end\r\nthe world"},
+       "<div name=n><div>" + clean + "</div><div>teh end</div><p>the wrold</p></div>",
+       true,
+       -1,
+       0,
+       {"these", "world"},
+       {"teh", "wrold"},
+       clean + "\r\nthese end\r\nthe world"},
       {"node: a selection over two lines inside the division",
-       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>", true,
-       static_cast<long>(clean.size()) + 1, 13, {"these", "world", "the"}, {"teh", "wrold", "teh"},
+       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>",
+       true,
+       static_cast<long>(clean.size()) + 1,
+       13,
+       {"these", "world", "the"},
+       {"teh", "wrold", "teh"},
        clean + "\r\nthese cat\r\nworld and the"},
       {"page: a selection over two lines of an editable division",
-       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>", false,
-       static_cast<long>(clean.size()) + 1, 13, {"these", "world", "the"}, {"teh", "wrold", "teh"},
+       "<div name=n contenteditable=true>" + clean + "<br>teh cat<br>wrold and teh</div>",
+       false,
+       static_cast<long>(clean.size()) + 1,
+       13,
+       {"these", "world", "the"},
+       {"teh", "wrold", "teh"},
        clean + "\r\nthese cat\r\nworld and the"},
   };
   for (const auto& row : rows) {
@@ -452,7 +504,8 @@ TEST_F(ScrivlaCheckTest, EveryMethodReportsASessionThatCannotStart) {
   platform::AllowMachineWrites(true);
   platform::RegKey languages;
   ASSERT_EQ(platform::RegCreateKey(platform::RegKey::Root(platform::RootKey::LocalMachine),
-                                   "SOFTWARE\\Tallowmere co\\Scrivla\\Languages", platform::KEY_WRITE, languages),
+                                   "SOFTWARE\\Tallowmere co\\Scrivla\\Languages",
+                                   platform::KEY_WRITE, languages),
             platform::ERROR_SUCCESS);
   const std::string mixed = "en_US.multi;de_DE.multi";
   ASSERT_EQ(platform::RegSetValue(languages, "Mixed", platform::REG_SZ, mixed.c_str(),
@@ -466,13 +519,19 @@ TEST_F(ScrivlaCheckTest, EveryMethodReportsASessionThatCannotStart) {
     std::function<com::HRESULT(IScrivlaChecker&)> call;
     platform::WindowHandle owner;
   } rows[] = {
-      {"ShowOptions", [&](IScrivlaChecker& c) { return c.ShowOptions(Wrap(page_->TopWindow()).get()); },
+      {"ShowOptions",
+       [&](IScrivlaChecker& c) { return c.ShowOptions(Wrap(page_->TopWindow()).get()); },
        platform::kNoWindow},
-      {"CheckAllLinkedDocuments", [&](IScrivlaChecker& c) { return c.CheckAllLinkedDocuments(Wrap(page_->TopWindow()).get()); },
+      {"CheckAllLinkedDocuments",
+       [&](IScrivlaChecker& c) {
+         return c.CheckAllLinkedDocuments(Wrap(page_->TopWindow()).get());
+       },
        page_->WindowHandle()},
-      {"CheckDocumentNode", [&](IScrivlaChecker& c) { return c.CheckDocumentNode(Wrap(Named("a")).get()); },
+      {"CheckDocumentNode",
+       [&](IScrivlaChecker& c) { return c.CheckDocumentNode(Wrap(Named("a")).get()); },
        page_->WindowHandle()},
-      {"LookupMeaning", [&](IScrivlaChecker& c) { return c.LookupMeaning(Wrap(page_->TopWindow()).get(), word); },
+      {"LookupMeaning",
+       [&](IScrivlaChecker& c) { return c.LookupMeaning(Wrap(page_->TopWindow()).get(), word); },
        page_->WindowHandle()},
   };
   for (const auto& row : rows) {

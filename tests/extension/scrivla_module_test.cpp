@@ -44,13 +44,16 @@ TEST_F(ScrivlaModuleTest, HandsOutOneClassObjectForItsClassOnly) {
   auto get_class_object = Entry<com::DllGetClassObjectFunction>(com::kDllGetClassObjectEntry);
 
   CComPtr<IClassFactory> again;
-  EXPECT_EQ(get_class_object(CLSID_ScrivlaExtension, com::IID_IClassFactory, again.put_void()), com::S_OK);
+  EXPECT_EQ(get_class_object(CLSID_ScrivlaExtension, com::IID_IClassFactory, again.put_void()),
+            com::S_OK);
   EXPECT_EQ(again.get(), factory.get()) << "made once, then the same object";
 
   void* other = reinterpret_cast<void*>(1);
-  EXPECT_EQ(get_class_object(kOtherClass, com::IID_IClassFactory, &other), com::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get_class_object(kOtherClass, com::IID_IClassFactory, &other),
+            com::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(get_class_object(CLSID_ScrivlaExtension, com::IID_IClassFactory, nullptr), com::E_POINTER);
+  EXPECT_EQ(get_class_object(CLSID_ScrivlaExtension, com::IID_IClassFactory, nullptr),
+            com::E_POINTER);
   CComPtr<IUnknown> not_a_factory;
   EXPECT_EQ(get_class_object(CLSID_ScrivlaExtension, IID_IScrivlaChecker, not_a_factory.put_void()),
             com::E_NOINTERFACE);
@@ -84,17 +87,21 @@ TEST_F(ScrivlaModuleTest, CreateInstanceRefusesAggregationAndMissingInterfaces) 
     bool out;
     com::HRESULT expected;
   } rows[] = {
-      {"with an outer object, asking for IUnknown", outer.get(), com::IID_IUnknown, true, com::CLASS_E_NOAGGREGATION},
-      {"with an outer object, asking for the interface", outer.get(), IID_IScrivlaChecker, true, com::CLASS_E_NOAGGREGATION},
+      {"with an outer object, asking for IUnknown", outer.get(), com::IID_IUnknown, true,
+       com::CLASS_E_NOAGGREGATION},
+      {"with an outer object, asking for the interface", outer.get(), IID_IScrivlaChecker, true,
+       com::CLASS_E_NOAGGREGATION},
       {"without an out-pointer", nullptr, IID_IScrivlaChecker, false, com::E_POINTER},
-      {"for an interface the object lacks", nullptr, com::IID_IClassFactory, true, com::E_NOINTERFACE},
+      {"for an interface the object lacks", nullptr, com::IID_IClassFactory, true,
+       com::E_NOINTERFACE},
       {"for IDispatch", nullptr, com::IID_IDispatch, true, com::S_OK},
       {"for IObjectSafety", nullptr, com::IID_IObjectSafety, true, com::S_OK},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->CreateInstance(row.outer, row.iid, row.out ? &object : nullptr), row.expected);
+    EXPECT_EQ(factory->CreateInstance(row.outer, row.iid, row.out ? &object : nullptr),
+              row.expected);
     if (!row.out) continue;
     if (row.expected == com::S_OK) {
       ASSERT_NE(object, nullptr);
@@ -123,12 +130,14 @@ std::optional<std::string> Value(RootKey root, const std::string& path, const st
   char data[1024] = {};
   std::uint32_t type = 0;
   std::uint32_t size = sizeof(data);
-  if (platform::RegQueryValue(key, name, &type, data, &size) != platform::ERROR_SUCCESS) return std::nullopt;
+  if (platform::RegQueryValue(key, name, &type, data, &size) != platform::ERROR_SUCCESS)
+    return std::nullopt;
   if (type != platform::REG_SZ || size == 0) return std::nullopt;
   return std::string(data, size - 1);
 }
 
-void Write(RootKey root, const std::string& path, const std::string& name, const std::string& value) {
+void Write(RootKey root, const std::string& path, const std::string& name,
+           const std::string& value) {
   platform::RegKey key;
   ASSERT_EQ(platform::RegCreateKey(platform::RegKey::Root(root), path, platform::KEY_WRITE, key),
             platform::ERROR_SUCCESS);
@@ -197,8 +206,8 @@ TEST_F(ScrivlaModuleTest, RegistrationWritesEveryEntryOfTheScriptAndTheTypeLibra
     SCOPED_TRACE(entry.key + " : " + entry.name);
     EXPECT_EQ(Value(entry.root, entry.key, entry.name), entry.value);
   }
-  EXPECT_EQ(Value(RootKey::CurrentUser, "Software\\Microsoft\\Internet Explorer\\MenuExt\\Check &Spelling",
-                  "Contexts"),
+  EXPECT_EQ(Value(RootKey::CurrentUser,
+                  "Software\\Microsoft\\Internet Explorer\\MenuExt\\Check &Spelling", "Contexts"),
             std::nullopt)
       << "the menu entries are written without a Contexts value";
   std::string typelib_path;
@@ -216,9 +225,10 @@ TEST_F(ScrivlaModuleTest, RegisteringTwiceLeavesOneSetAndRewritesReplacedKeysWho
   // Leftovers inside replaced keys go; everything else of the user's stays.
   Write(RootKey::ClassesRoot, "CLSID\\{6EC5A970-7A86-483E-B9FF-0D0EBCB744F4}\\Stale", "", "old");
   platform::AllowMachineWrites(true);
-  Write(RootKey::LocalMachine,
-        "Software\\Microsoft\\Internet Explorer\\Extensions\\{0E17D5B7-9F5D-4fee-9DF6-CA6EE38B68A8}",
-        "Stale", "old");
+  Write(
+      RootKey::LocalMachine,
+      "Software\\Microsoft\\Internet Explorer\\Extensions\\{0E17D5B7-9F5D-4fee-9DF6-CA6EE38B68A8}",
+      "Stale", "old");
   EXPECT_EQ(com::RegisterServer(ComponentPath()), com::S_OK);
   platform::AllowMachineWrites(false);
 
@@ -236,7 +246,8 @@ TEST_F(ScrivlaModuleTest, UnregistrationRemovesItsKeysAndKeepsTheKeptOnes) {
   Write(RootKey::LocalMachine, ie + "\\Extensions\\{22222222-3333-4444-5555-666666666666}", "",
         "Another Extension");
   EXPECT_EQ(com::UnregisterServer(ComponentPath()), com::S_OK);
-  EXPECT_EQ(com::UnregisterServer(ComponentPath()), com::S_OK) << "nothing left to remove is no failure";
+  EXPECT_EQ(com::UnregisterServer(ComponentPath()), com::S_OK)
+      << "nothing left to remove is no failure";
   platform::AllowMachineWrites(false);
 
   for (const RegistryEntry& entry : RegisteredEntries(ComponentPath())) {
@@ -246,7 +257,8 @@ TEST_F(ScrivlaModuleTest, UnregistrationRemovesItsKeysAndKeepsTheKeptOnes) {
   std::string typelib_path;
   EXPECT_EQ(com::QueryPathOfRegTypeLib(LIBID_SCRIVLALib, 1, 0, 0x409, &typelib_path),
             com::TYPE_E_LIBNOTREGISTERED);
-  EXPECT_FALSE(KeyExists(RootKey::ClassesRoot, "Interface\\{F86A261C-4D3A-44D0-99D6-30462C657080}"));
+  EXPECT_FALSE(
+      KeyExists(RootKey::ClassesRoot, "Interface\\{F86A261C-4D3A-44D0-99D6-30462C657080}"));
 
   const struct {
     RootKey root;
@@ -280,12 +292,15 @@ TEST_F(ScrivlaModuleTest, TheObjectDescribesItsInterfaceAsTheTypeLibraryDeclares
   EXPECT_EQ(iid, IID_IScrivlaChecker);
   com::CComBSTR name;
   com::CComBSTR help;
-  EXPECT_EQ(info->GetDocumentation(com::MEMBERID_NIL, name.put(), help.put(), nullptr, nullptr), com::S_OK);
+  EXPECT_EQ(info->GetDocumentation(com::MEMBERID_NIL, name.put(), help.put(), nullptr, nullptr),
+            com::S_OK);
   EXPECT_EQ(name.view(), u"IScrivlaChecker");
   EXPECT_EQ(help.view(), u"ScrivlaChecker Interface");
 
-  const std::u16string all = u"Check spelling of the all linked documents (Text input fields only).";
-  const std::u16string node = u"Check spelling of the a single document node (Text input fields only).";
+  const std::u16string all =
+      u"Check spelling of the all linked documents (Text input fields only).";
+  const std::u16string node =
+      u"Check spelling of the a single document node (Text input fields only).";
   const struct {
     com::DISPID dispid;
     std::vector<std::u16string> names;  // the member, then its parameters
@@ -297,7 +312,8 @@ TEST_F(ScrivlaModuleTest, TheObjectDescribesItsInterfaceAsTheTypeLibraryDeclares
       {4, {u"CheckAllLinkedDocuments2", u"pDisp", u"bSilent", u"bResult"}, all},
       {5, {u"CheckDocumentNode2", u"pDisp", u"bSilent", u"bResult"}, node},
       {6, {u"LookupMeaning", u"pDisp", u"bStrText"}, u"Look up meaning of the selected word."},
-      {7, {u"Lookup", u"pDisp", u"bStrSelectedService", u"bStrText"},
+      {7,
+       {u"Lookup", u"pDisp", u"bStrSelectedService", u"bStrText"},
        u"Look up the selected word using the selected online service."},
   };
   for (const auto& row : rows) {
@@ -318,7 +334,8 @@ TEST_F(ScrivlaModuleTest, TheObjectDescribesItsInterfaceAsTheTypeLibraryDeclares
     for (char16_t c : row.names[0]) upper += (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
     com::LPOLESTR member[] = {upper.data()};
     com::DISPID found = 0;
-    EXPECT_EQ(checker->GetIDsOfNames(com::IID_NULL, member, 1, com::LOCALE_USER_DEFAULT, &found), com::S_OK);
+    EXPECT_EQ(checker->GetIDsOfNames(com::IID_NULL, member, 1, com::LOCALE_USER_DEFAULT, &found),
+              com::S_OK);
     EXPECT_EQ(found, row.dispid);
   }
 }
@@ -340,7 +357,8 @@ TEST_F(ScrivlaModuleTest, ObjectSafetyOffersTheUntrustedCallerOptionOnly) {
   } rows[] = {
       {"a new object", false, IID_IScrivlaChecker, 0, 0, com::S_OK, 1, 0},
       {"asked for IDispatch", false, com::IID_IDispatch, 0, 0, com::S_OK, 1, 0},
-      {"asked for an interface it lacks", false, com::IID_IClassFactory, 0, 0, com::E_NOINTERFACE, 0, 0},
+      {"asked for an interface it lacks", false, com::IID_IClassFactory, 0, 0, com::E_NOINTERFACE,
+       0, 0},
       {"the untrusted-caller option set", true, IID_IScrivlaChecker, 1, 1, com::S_OK, 0, 0},
       {"reports it", false, IID_IScrivlaChecker, 0, 0, com::S_OK, 1, 1},
       {"untrusted data asked for too", true, IID_IScrivlaChecker, 3, 3, com::E_FAIL, 0, 0},
@@ -348,7 +366,8 @@ TEST_F(ScrivlaModuleTest, ObjectSafetyOffersTheUntrustedCallerOptionOnly) {
       {"untrusted data alone", true, IID_IScrivlaChecker, 2, 2, com::E_FAIL, 0, 0},
       {"an empty mask changes nothing", true, IID_IScrivlaChecker, 0, 0, com::S_OK, 0, 0},
       {"still set", false, IID_IScrivlaChecker, 0, 0, com::S_OK, 1, 1},
-      {"set for an interface it lacks", true, com::IID_IClassFactory, 1, 0, com::E_NOINTERFACE, 0, 0},
+      {"set for an interface it lacks", true, com::IID_IClassFactory, 1, 0, com::E_NOINTERFACE, 0,
+       0},
       {"cleared through the mask", true, com::IID_IUnknown, 1, 0, com::S_OK, 0, 0},
       {"reports it cleared", false, IID_IScrivlaChecker, 0, 0, com::S_OK, 1, 0},
   };
@@ -365,8 +384,10 @@ TEST_F(ScrivlaModuleTest, ObjectSafetyOffersTheUntrustedCallerOptionOnly) {
     EXPECT_EQ(enabled, row.enabled);
   }
   com::DWORD supported = 0;
-  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IScrivlaChecker, &supported, nullptr), com::E_POINTER);
-  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IScrivlaChecker, nullptr, &supported), com::E_POINTER);
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IScrivlaChecker, &supported, nullptr),
+            com::E_POINTER);
+  EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IScrivlaChecker, nullptr, &supported),
+            com::E_POINTER);
 }
 
 TEST(ScrivlaModule, RefusesTheShellAsItsHost) {

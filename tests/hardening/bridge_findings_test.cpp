@@ -68,13 +68,15 @@ class FramesBrowser : public IBridgeTransport {
       iframe["frame"] = child;
       elements.push_back(iframe);
     }
-    Json result = {{"url", "https://example.org/" + std::to_string(frame)},
-                   {"designMode", "off"},
-                   {"body", 1},
-                   {"selection", {{"type", "None"}, {"element", nullptr}, {"start", 0}, {"end", 0}}},
-                   {"elements", elements},
-                   {"next", nullptr}};
-    replies_.push_back(SerializeMessage(MakeOkResponse((*message)["id"].get<std::int64_t>(), result)));
+    Json result = {
+        {"url", "https://example.org/" + std::to_string(frame)},
+        {"designMode", "off"},
+        {"body", 1},
+        {"selection", {{"type", "None"}, {"element", nullptr}, {"start", 0}, {"end", 0}}},
+        {"elements", elements},
+        {"next", nullptr}};
+    replies_.push_back(
+        SerializeMessage(MakeOkResponse((*message)["id"].get<std::int64_t>(), result)));
     return true;
   }
 
@@ -89,8 +91,13 @@ class FramesBrowser : public IBridgeTransport {
 
  private:
   static Json Element(std::int64_t id, Json parent, const char* tag, const char* kind) {
-    return {{"id", id}, {"parent", parent}, {"tag", tag}, {"kind", kind}, {"attrs", Json::object()},
-            {"display", "inline"}, {"visibility", "visible"}};
+    return {{"id", id},
+            {"parent", parent},
+            {"tag", tag},
+            {"kind", kind},
+            {"attrs", Json::object()},
+            {"display", "inline"},
+            {"visibility", "visible"}};
   }
 
   std::map<std::int64_t, std::vector<std::int64_t>> shown_;
@@ -111,7 +118,8 @@ std::vector<std::int64_t> WalkFrames(CBrowserPage& page, std::size_t limit) {
     auto objects = document->EnumObjects(document::kEnumEmbeddings);
     if (!objects) continue;
     for (const auto& object : *objects) {
-      if (auto browser = object ? object->QueryBrowser() : nullptr) pending.push_back(browser->get_Document());
+      if (auto browser = object ? object->QueryBrowser() : nullptr)
+        pending.push_back(browser->get_Document());
     }
   }
   return reached;

@@ -59,7 +59,8 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     } else {
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
     }
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -194,8 +195,12 @@ TEST_F(CommandFindingsTest, TwoInPlaceChecksOfOnePageNeverLoseACorrectionSilentl
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     env_.WriteFile("p.html", original);
-    Child a(env_, {"check", "--silent", "--in-place", "--element", "a", "--answers", answers_a, page}, "a");
-    Child b(env_, {"check", "--silent", "--in-place", "--element", "b", "--answers", answers_b, page}, "b");
+    Child a(env_,
+            {"check", "--silent", "--in-place", "--element", "a", "--answers", answers_a, page},
+            "a");
+    Child b(env_,
+            {"check", "--silent", "--in-place", "--element", "b", "--answers", answers_b, page},
+            "b");
     const Outcome done_a = a.Wait();
     const Outcome done_b = b.Wait();
     const std::string now = TestEnvironment::ReadFile(page);
@@ -289,14 +294,20 @@ TEST_F(CommandFindingsTest, AReplacementOutsideTheCodePageReachesThePageWhole) {
   } cases[] = {
       {"a UTF-8 page", "<html><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
        "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
-       "<html><body><textarea id=\"a\">\xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC cat</textarea></body></html>\n"},
+       "<html><body><textarea id=\"a\">\xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC "
+       "cat</textarea></body></html>\n"},
       {"a windows-1252 page",
-       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">Teh cat</textarea></body></html>\n",
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">Teh "
+       "cat</textarea></body></html>\n",
        "change \xE6\x97\xA5\xE6\x9C\xAC\xC4\x89\xE2\x82\xAC\nok\n",
-       "<html><head><meta charset=\"windows-1252\"></head><body><textarea id=\"a\">&#26085;&#26412;&#265;\x80 cat</textarea></body></html>\n"},
+       "<html><head><meta charset=\"windows-1252\"></head><body><textarea "
+       "id=\"a\">&#26085;&#26412;&#265;\x80 cat</textarea></body></html>\n"},
       {"Change All", "<html><body><textarea id=\"a\">Teh cat, Teh dog</textarea></body></html>\n",
-       "change-all \xC4\x89" "a\nok\n",
-       "<html><body><textarea id=\"a\">\xC4\x89" "a cat, \xC4\x89" "a dog</textarea></body></html>\n"},
+       "change-all \xC4\x89"
+       "a\nok\n",
+       "<html><body><textarea id=\"a\">\xC4\x89"
+       "a cat, \xC4\x89"
+       "a dog</textarea></body></html>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +330,9 @@ bool SendFrame(int fd, const std::string& text) {
 // Reads exactly `size` bytes, waiting at most a few seconds for them.
 bool ReadExactly(int fd, char* data, std::size_t size) {
   while (size > 0) {
-    struct pollfd ready {fd, POLLIN, 0};
+    struct pollfd ready {
+      fd, POLLIN, 0
+    };
     if (poll(&ready, 1, 5000) <= 0) return false;
     const ssize_t got = read(fd, data, size);
     if (got <= 0) return false;
@@ -331,7 +344,8 @@ bool ReadExactly(int fd, char* data, std::size_t size) {
 
 std::optional<std::string> ReceiveFrame(int fd) {
   std::uint32_t length = 0;
-  if (!ReadExactly(fd, reinterpret_cast<char*>(&length), 4) || length > (1u << 24)) return std::nullopt;
+  if (!ReadExactly(fd, reinterpret_cast<char*>(&length), 4) || length > (1u << 24))
+    return std::nullopt;
   std::string text(length, '\0');
   if (!ReadExactly(fd, text.data(), length)) return std::nullopt;
   return text;

@@ -92,9 +92,9 @@ bool FillDisk(const std::string& folder, const std::string& name) {
 }
 
 const std::set<long>& FileSystemCalls() {
-  static const std::set<long> calls = {SYS_open,  SYS_openat,   SYS_write,     SYS_pwrite64,
-                                       SYS_fsync, SYS_fdatasync, SYS_rename,   SYS_renameat,
-                                       SYS_renameat2, SYS_unlink, SYS_unlinkat, SYS_ftruncate};
+  static const std::set<long> calls = {SYS_open,      SYS_openat,    SYS_write,    SYS_pwrite64,
+                                       SYS_fsync,     SYS_fdatasync, SYS_rename,   SYS_renameat,
+                                       SYS_renameat2, SYS_unlink,    SYS_unlinkat, SYS_ftruncate};
   return calls;
 }
 
@@ -118,7 +118,8 @@ ChildEnd RunAndKillAtCall(const std::function<void()>& work, const std::set<long
   }
   // ptrace takes its data as a pointer.
   if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
-             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) != 0) {  // NOLINT(performance-no-int-to-ptr)
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) !=
+      0) {  // NOLINT(performance-no-int-to-ptr)
     *why = Errno("ptrace (this machine does not allow tracing a child)");
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

@@ -146,9 +146,10 @@ TEST_F(FaultTest, ReadOnlyOrLockedDictionaryKeepsItsFileAndTheWordForTheCheck) {
   const std::vector<Row> rows = {
       {"no write permission (the read-only attribute, which holds for root too)",
        [path](std::string*, ScopedMount&, platform::File&) {
-         std::filesystem::permissions(path, std::filesystem::perms::owner_write |
-                                                std::filesystem::perms::group_write |
-                                                std::filesystem::perms::others_write,
+         std::filesystem::permissions(path,
+                                      std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_write |
+                                          std::filesystem::perms::others_write,
                                       std::filesystem::perm_options::remove);
          return true;
        }},
@@ -158,9 +159,9 @@ TEST_F(FaultTest, ReadOnlyOrLockedDictionaryKeepsItsFileAndTheWordForTheCheck) {
        }},
       {"held open by an editor that shares nothing",
        [path](std::string*, ScopedMount&, platform::File& holder) {
-         holder = platform::File::Open(path, platform::FileAccess::ReadWrite,
-                                       platform::FileShare::None,
-                                       platform::FileDisposition::OpenExisting);
+         holder =
+             platform::File::Open(path, platform::FileAccess::ReadWrite, platform::FileShare::None,
+                                  platform::FileDisposition::OpenExisting);
          return holder.IsOpen();
        }},
   };
@@ -228,7 +229,8 @@ TEST_F(FaultTest, FullDiskKeepsTheOldFilesWhole) {
 TEST_F(FaultTest, TornAddOnFullDiskLeavesTheFileWhole) {
   std::string why;
   ScopedMount user_folder;
-  if (!ScopedMount::Tmpfs(env_.PerUserFolder(), std::size_t{64} * 1024, user_folder, &why)) GTEST_SKIP() << why;
+  if (!ScopedMount::Tmpfs(env_.PerUserFolder(), std::size_t{64} * 1024, user_folder, &why))
+    GTEST_SKIP() << why;
   // 4090 bytes: the file's one block has room for 6 more, the disk for none.
   std::string words;
   while (words.size() < 4090 - 7) words += "alpha\r\n";

@@ -138,8 +138,10 @@ TEST_F(HostilePageTest, FramesNestedAThousandDeepStopAtTheLimitAndChangeNothing)
 
 TEST_F(HostilePageTest, FramesInACycleAreCutOffAndChangeNothing) {
   env_.WriteFile("a.html", "<body><p>alpha</p><iframe src=\"b.html\"></iframe></body>");
-  env_.WriteFile("b.html", "<body><p>beta</p><iframe src=\"./a.html\"></iframe>"
-                           "<iframe src=\"../" + std::string("x/../b.html") + "\"></iframe></body>");
+  env_.WriteFile("b.html",
+                 "<body><p>beta</p><iframe src=\"./a.html\"></iframe>"
+                 "<iframe src=\"../" +
+                     std::string("x/../b.html") + "\"></iframe></body>");
   std::string error;
   auto page = CEmbeddedPage::Load(env_.Path("a.html"), QuietOptions(), &error);
   ASSERT_NE(page, nullptr) << error;
@@ -185,7 +187,8 @@ TEST_F(HostilePageTest, NulsLoneSurrogatesAndInvalidUtf8ShowAsReplacementsAndKee
     const auto title = paragraph->getAttribute(u"title", 0);
     ASSERT_TRUE(title && title->AsString());
     for (char16_t unit : *title->AsString()) {
-      EXPECT_TRUE(unit != 0 && (unit < 0xD800 || unit > 0xDFFF)) << "unit " << static_cast<int>(unit);
+      EXPECT_TRUE(unit != 0 && (unit < 0xD800 || unit > 0xDFFF))
+          << "unit " << static_cast<int>(unit);
     }
     auto input = FindById(*page->TopDocument(), "in");
     ASSERT_NE(input, nullptr);

@@ -39,7 +39,8 @@ void ExpectCorrectionSurvivesReload(const std::string& html, long start, long le
 // that the parser made up; text put into it was appended to the file, inside the comment, and
 // did not show when the page was read again.
 TEST(EmbeddedPageFindings, TextPutIntoAnImpliedBodyShowsAfterReload) {
-  ExpectCorrectionSurvivesReload("<!-- a comment without its end <body>text</body>\n", 0, 0, u"word");
+  ExpectCorrectionSurvivesReload("<!-- a comment without its end <body>text</body>\n", 0, 0,
+                                 u"word");
 }
 
 // Found by embedded_page_fuzz: after a control character (U+0001) and an invalid UTF-8 byte,
@@ -54,8 +55,8 @@ TEST(EmbeddedPageFindings, CorrectionAfterAControlCharacterLandsInPlace) {
 // line of its own once the page was read again: the live text lacked the line break that the
 // file has.
 TEST(EmbeddedPageFindings, TextPutIntoAnEmptyElementAfterABlockShowsItsLineBreak) {
-  auto page = CEmbeddedPage::LoadHtml("<body><p>A</p><i></i></body>", "/nonexistent",
-                                      QuietOptions());
+  auto page =
+      CEmbeddedPage::LoadHtml("<body><p>A</p><i></i></body>", "/nonexistent", QuietOptions());
   ASSERT_NE(page, nullptr);
   auto body = page->TopDocument()->get_body();
   auto italic = body->get_children()->item(1);

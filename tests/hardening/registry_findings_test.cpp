@@ -27,8 +27,8 @@ TEST(RegistryFindings, KeysDeeperThan512LevelsAreRefused) {
   EXPECT_EQ(RegCreateKey(root, Deep(513), KEY_ALL_ACCESS, key), ERROR_INVALID_PARAMETER);
 
   std::string error;
-  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
-                           Deep(513) + "]\r\n";
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + Deep(513) + "]\r\n";
   EXPECT_NE(ImportHive(RootKey::CurrentUser, text, &error), ERROR_SUCCESS);
   EXPECT_NE(error.find("line 3: the key lies deeper than 512 levels"), std::string::npos) << error;
 }
@@ -46,14 +46,17 @@ TEST(RegistryFindings, AnImportThatDeletesARootIsRefused) {
   for (const char* line : {"[-HKEY_CURRENT_USER]", "[-hkey_current_user]"}) {
     SCOPED_TRACE(line);
     std::string error;
-    const std::string text = std::string("Windows Registry Editor Version 5.00\r\n\r\n") + line + "\r\n";
+    const std::string text =
+        std::string("Windows Registry Editor Version 5.00\r\n\r\n") + line + "\r\n";
     EXPECT_EQ(ImportHive(RootKey::CurrentUser, text, &error), ERROR_ACCESS_DENIED);
     EXPECT_NE(error.find("deletes the root HKEY_CURRENT_USER itself"), std::string::npos) << error;
     EXPECT_EQ(testing::TestEnvironment::ReadFile(HivePath(RootKey::CurrentUser)), before);
   }
-  EXPECT_EQ(ImportHive(RootKey::CurrentUser,
-                       "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Gone]\r\n"),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      ImportHive(
+          RootKey::CurrentUser,
+          "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Gone]\r\n"),
+      ERROR_SUCCESS);
   EXPECT_EQ(RegOpenKey(root, "Software\\Gone", KEY_READ, key), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKey(root, "Software\\Kept", KEY_READ, key), ERROR_SUCCESS);
 }
@@ -70,10 +73,12 @@ TEST(RegistryFindings, AHiveWithCarriageReturnsAloneIsRead) {
   RegKey key;
   char data[8] = {};
   std::uint32_t size = sizeof data;
-  ASSERT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Mac", KEY_READ, key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Mac", KEY_READ, key),
+            ERROR_SUCCESS);
   EXPECT_EQ(RegQueryValue(key, "Line", nullptr, data, &size), ERROR_SUCCESS);
   EXPECT_STREQ(data, "cr");
-  EXPECT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Unix", KEY_READ, key), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Unix", KEY_READ, key),
+            ERROR_SUCCESS);
   EXPECT_TRUE(answerer->Boxes().empty()) << answerer->Boxes().front().text;
 }
 

@@ -37,9 +37,10 @@ TEST(EmbeddedTextModelTest, BodyTextBreaksLinesAndCollapsesWhiteSpace) {
       {"scripts and fields are not text",
        "x<script>var s;</script>y<textarea>t</textarea>z<input value=v>w<select><option>o</select>",
        "xyzw"},
-      {"references decoded", "<p>a &amp; b&nbsp;c &lt;d&gt;</p>", "a & b\xC2\xA0" "c <d>"},
-      {"hidden content", "<div style='DISPLAY: none'>hid</div>shown<span hidden>h</span>",
-       "shown"},
+      {"references decoded", "<p>a &amp; b&nbsp;c &lt;d&gt;</p>",
+       "a & b\xC2\xA0"
+       "c <d>"},
+      {"hidden content", "<div style='DISPLAY: none'>hid</div>shown<span hidden>h</span>", "shown"},
       {"inline display on a division", "a<div style='display:inline'>b</div>c", "abc"},
       {"block display on a span", "a<span style='display:block'>b</span>c", "a\r\nb\r\nc"},
   };
@@ -55,11 +56,11 @@ TEST(EmbeddedTextModelTest, BodyTextBreaksLinesAndCollapsesWhiteSpace) {
 TEST(EmbeddedTextRangeTest, MovesCountLineBreaksAndCodePointsAsOneCharacter) {
   struct Row {
     const char* name;
-    long move;             // from the start of the text
+    long move;  // from the start of the text
     long expected_moved;
     long move_end;
     long expected_end_moved;
-    const char* text;      // of the range afterwards
+    const char* text;  // of the range afterwards
   };
   // The text area holds a b c d CR LF x y z q, then a smiling face, then !: 11 characters.
   const Row rows[] = {
@@ -73,8 +74,7 @@ TEST(EmbeddedTextRangeTest, MovesCountLineBreaksAndCodePointsAsOneCharacter) {
       {"move back from the start stays", -2, 0, 2, 2, "ab"},
   };
   TestEnvironment env;
-  auto page = LoadPage(env, "moves.html",
-                       "<textarea id=t>abcd\r\nxyzq&#x1F600;!</textarea>");
+  auto page = LoadPage(env, "moves.html", "<textarea id=t>abcd\r\nxyzq&#x1F600;!</textarea>");
   ASSERT_NE(page, nullptr);
   auto doc = page->TopDocument();
   auto area = FindById(*doc, "t");
@@ -137,7 +137,8 @@ TEST(EmbeddedTextRangeTest, FindTextHonoursWholeWordCaseAndCount) {
       {"and keep it with match case", 0, "\xC3\x89T\xC3\x89", 30, kFindMatchCase, -1, ""},
   };
   TestEnvironment env;
-  auto page = LoadPage(env, "find.html", "<input id=i value='teh tehran Teh teh. \xC3\xA9t\xC3\xA9'>");
+  auto page =
+      LoadPage(env, "find.html", "<input id=i value='teh tehran Teh teh. \xC3\xA9t\xC3\xA9'>");
   auto input = FindById(*page->TopDocument(), "i");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -216,10 +217,11 @@ TEST(EmbeddedTextRangeTest, PutTextAcrossElementBoundaries) {
     const char* body_after;  // the body's source after the change
   };
   const Row rows[] = {
-      {"into the first element, out of the next", "<div id=e contenteditable>He<b>llo wo</b>rld</div>", 2,
-       7, "XY", "HeXYld", "<div id=e contenteditable>He<b>XY</b>ld</div>"},
-      {"from inside an element to its end", "<div id=e contenteditable>a <i>bc</i> d</div>", 3, 3, "Q",
-       "a bQ", "<div id=e contenteditable>a <i>bQ</i></div>"},
+      {"into the first element, out of the next",
+       "<div id=e contenteditable>He<b>llo wo</b>rld</div>", 2, 7, "XY", "HeXYld",
+       "<div id=e contenteditable>He<b>XY</b>ld</div>"},
+      {"from inside an element to its end", "<div id=e contenteditable>a <i>bc</i> d</div>", 3, 3,
+       "Q", "a bQ", "<div id=e contenteditable>a <i>bQ</i></div>"},
       {"a line break from <br>", "<div id=e>a<br>b</div>", 0, 3, "x", "x", "<div id=e>x</div>"},
       {"a break between blocks stays", "<div id=e><p>foo</p><p>bar</p></div>", 1, 4, "X",
        "fX\r\nar", "<div id=e><p>fX</p><p>ar</p></div>"},
@@ -323,7 +325,8 @@ TEST(EmbeddedTextRangeTest, TextPutIntoAnEmptyElementGetsTheLineBreaksOfAFreshLo
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
-    auto page = CEmbeddedPage::LoadHtml(std::string("<body>") + row.body, "/nonexistent", QuietOptions());
+    auto page =
+        CEmbeddedPage::LoadHtml(std::string("<body>") + row.body, "/nonexistent", QuietOptions());
     ASSERT_NE(page, nullptr);
     auto doc = page->TopDocument();
     auto element = FindById(*doc, "e");
@@ -334,7 +337,8 @@ TEST(EmbeddedTextRangeTest, TextPutIntoAnEmptyElementGetsTheLineBreaksOfAFreshLo
     EXPECT_EQ(S(BodyRange(*doc)->get_text()), row.text);
     EXPECT_EQ(S(RangeOver(*doc, *element)->get_text()), "B");
     ASSERT_TRUE(range->put_text(u"b"));  // the range stays right after the new text
-    auto again = CEmbeddedPage::LoadHtml(*page->CurrentSource(*doc), "/nonexistent", QuietOptions());
+    auto again =
+        CEmbeddedPage::LoadHtml(*page->CurrentSource(*doc), "/nonexistent", QuietOptions());
     EXPECT_EQ(S(BodyRange(*again->TopDocument())->get_text()), S(BodyRange(*doc)->get_text()));
     EXPECT_EQ(S(RangeOver(*doc, *element)->get_text()), "Bb");
   }
@@ -348,7 +352,9 @@ TEST(EmbeddedTextRangeTest, CharactersWithoutASourceOfTheirOwnCannotBeChanged) {
   range->move(kUnitCharacter, 1);
   range->moveEnd(kUnitCharacter, 2);
   EXPECT_FALSE(range->put_text(u"x"));
-  EXPECT_EQ(S(RangeOver(*doc, *FindById(*doc, "e"))->get_text()), "ab\xE2\x89\x82\xCC\xB8" "cd");
+  EXPECT_EQ(S(RangeOver(*doc, *FindById(*doc, "e"))->get_text()),
+            "ab\xE2\x89\x82\xCC\xB8"
+            "cd");
   EXPECT_TRUE(page->ChangedFiles().empty());
   range->move(kUnitCharacter, -1);  // moves count from the range's start
   range->moveEnd(kUnitCharacter, 1);

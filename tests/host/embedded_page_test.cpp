@@ -39,7 +39,8 @@ std::shared_ptr<CEmbeddedPage> LoadCopied(const TestEnvironment& env, const std:
 }
 
 std::vector<std::shared_ptr<IHostObject>> Embedded(IHostDocument& document) {
-  return document.EnumObjects(kEnumEmbeddings).value_or(std::vector<std::shared_ptr<IHostObject>>{});
+  return document.EnumObjects(kEnumEmbeddings)
+      .value_or(std::vector<std::shared_ptr<IHostObject>>{});
 }
 
 std::string BodyText(IHostDocument& document) {
@@ -158,7 +159,7 @@ TEST(EmbeddedPageTest, FramesThatAreNotLocalFilesAreLeftEmpty) {
   for (const auto& frame : frames) EXPECT_EQ(BodyText(*frame->QueryBrowser()->get_Document()), "");
   EXPECT_TRUE(NoteSays(*page, "\"http://example.org/page.html\" is not a local file"));
   EXPECT_TRUE(NoteSays(*page, "\"javascript:alert(1)\" is not a local file"));
-  EXPECT_TRUE(NoteSays(*page, "is not a local file; it is left empty") );
+  EXPECT_TRUE(NoteSays(*page, "is not a local file; it is left empty"));
   EXPECT_TRUE(NoteSays(*page, "\"file:///dev/zero\" names a device or system file"));
   EXPECT_TRUE(NoteSays(*page, "\"missing.html\": cannot read"));
   EXPECT_EQ(page->Notes().size(), 5u);  // about:blank and a frame without source are plain empty
@@ -170,7 +171,8 @@ TEST(EmbeddedPageTest, FramesNestToTheLimitAndResolveRelativeToTheirOwnFolder) {
   const int levels = 6;
   std::string folder = "deep";
   for (int i = 0; i < levels; ++i) {
-    const std::string next = i + 1 < levels ? "<iframe src='d/level" + std::to_string(i + 1) + ".html'></iframe>" : "";
+    const std::string next =
+        i + 1 < levels ? "<iframe src='d/level" + std::to_string(i + 1) + ".html'></iframe>" : "";
     env.WriteFile(folder + "/level" + std::to_string(i) + ".html",
                   "<body>level" + std::to_string(i) + next);
     folder += "/d";
@@ -211,7 +213,8 @@ TEST(EmbeddedPageTest, SrcdocIsItsOwnDocumentAndCorrectionsGoBackIntoTheAttribut
   ASSERT_TRUE(report.ok());
   ASSERT_EQ(report.written.size(), 1u);
   std::string expected = Replaced(original, "&amp; teh</p>", "&amp; the</p>");
-  expected = Replaced(expected, "a &amp;amp; teh<", "a &amp;amp; &quot;q&quot; &amp;lt;&amp;amp;><");
+  expected =
+      Replaced(expected, "a &amp;amp; teh<", "a &amp;amp; &quot;q&quot; &amp;lt;&amp;amp;><");
   EXPECT_EQ(ReadFile(env.Path("pages/srcdoc.html")), expected);
 
   auto again = LoadCopied(env, "srcdoc.html");
@@ -271,13 +274,14 @@ TEST(EmbeddedPageTest, DesignModeFollowsTheMetaConventionAndTheTestApi) {
 
 TEST(EmbeddedPageTest, AttributesAnswerAsTheWalkReadsThem) {
   TestEnvironment env;
-  auto page = LoadPage(env, "attributes.html",
-                       "<body>"
-                       "<div id=a Scrivla_ignored></div><div id=b scrivla_IGNORED=\"false\"></div><div id=c></div>"
-                       "<textarea id=d disabled></textarea><textarea id=e></textarea><input id=f disabled=\"false\">"
-                       "<div id=g contenteditable></div><div id=h contenteditable=TRUE></div>"
-                       "<div id=i contenteditable=false></div><div id=j contenteditable=bogus></div>"
-                       "<div id=k contenteditable=plaintext-only></div><p id=l data-x='&lt;&amp;'></p>");
+  auto page = LoadPage(
+      env, "attributes.html",
+      "<body>"
+      "<div id=a Scrivla_ignored></div><div id=b scrivla_IGNORED=\"false\"></div><div id=c></div>"
+      "<textarea id=d disabled></textarea><textarea id=e></textarea><input id=f disabled=\"false\">"
+      "<div id=g contenteditable></div><div id=h contenteditable=TRUE></div>"
+      "<div id=i contenteditable=false></div><div id=j contenteditable=bogus></div>"
+      "<div id=k contenteditable=plaintext-only></div><p id=l data-x='&lt;&amp;'></p>");
   struct Row {
     const char* id;
     const char16_t* name;
@@ -324,8 +328,11 @@ TEST(EmbeddedPageTest, InlineStylesAndInputTypes) {
     const char* display;
     const char* visibility;
   };
-  const StyleRow styles[] = {{"a", "none", "hidden"}, {"b", "block", ""}, {"c", "", ""},
-                             {"d", "", ""},           {"e", "", "visible"}};
+  const StyleRow styles[] = {{"a", "none", "hidden"},
+                             {"b", "block", ""},
+                             {"c", "", ""},
+                             {"d", "", ""},
+                             {"e", "", "visible"}};
   auto doc = page->TopDocument();
   for (const StyleRow& row : styles) {
     SCOPED_TRACE(row.id);
@@ -343,9 +350,10 @@ TEST(EmbeddedPageTest, InlineStylesAndInputTypes) {
 
 TEST(EmbeddedPageTest, ChildrenAreElementsInDocumentOrderAndKindsAnswerTheirInterfaces) {
   TestEnvironment env;
-  auto page = LoadPage(env, "kinds.html",
-                       "<body><p id=p>text<B>b</B><!-- c --> more <i>i</i></p>"
-                       "<div id=d><textarea id=t></textarea><input id=n><object id=o></object></div>");
+  auto page =
+      LoadPage(env, "kinds.html",
+               "<body><p id=p>text<B>b</B><!-- c --> more <i>i</i></p>"
+               "<div id=d><textarea id=t></textarea><input id=n><object id=o></object></div>");
   auto doc = page->TopDocument();
   auto body = doc->get_body();
   ASSERT_NE(body->QueryBodyElement(), nullptr);
@@ -375,8 +383,9 @@ TEST(EmbeddedPageTest, ChildrenAreElementsInDocumentOrderAndKindsAnswerTheirInte
 
 TEST(EmbeddedPageTest, EventsAreRecordedAndElementsFoundByName) {
   TestEnvironment env;
-  auto page = LoadPage(env, "button.html",
-                       "<body><input type=button id=b1 name=btnSpell onclick='alert(1)'><p name=btnSpell>");
+  auto page =
+      LoadPage(env, "button.html",
+               "<body><input type=button id=b1 name=btnSpell onclick='alert(1)'><p name=btnSpell>");
   auto named = page->TopDocument()->getElementsByName(u"btnSpell");
   ASSERT_TRUE(named.has_value());
   ASSERT_EQ(named->size(), 2u);
@@ -399,13 +408,14 @@ TEST(EmbeddedPageTest, TheUsersSelectionComesFromThePageOrFromARange) {
     const char* parent;
   };
   const Row rows[] = {
-      {"in a text area", "<textarea data-scrivla-selection='4 3'>one two three</textarea>", "Text", "two",
-       "TEXTAREA"},
+      {"in a text area", "<textarea data-scrivla-selection='4 3'>one two three</textarea>", "Text",
+       "two", "TEXTAREA"},
       {"a whole element", "<p>a <span data-scrivla-selection>picked words</span> b</p>", "Text",
        "picked words", "SPAN"},
       {"an insertion point", "<input value=abc data-scrivla-selection=2>", "None", "", "INPUT"},
       {"none: an insertion point at the start", "<p>nothing</p>", "None", "", "P"},
-      {"a mark that is not start and length", "<p data-scrivla-selection='x'>a</p>", "None", "", "P"},
+      {"a mark that is not start and length", "<p data-scrivla-selection='x'>a</p>", "None", "",
+       "P"},
   };
   TestEnvironment env;
   for (const Row& row : rows) {
@@ -421,7 +431,8 @@ TEST(EmbeddedPageTest, TheUsersSelectionComesFromThePageOrFromARange) {
     EXPECT_TRUE(selection->empty());
     EXPECT_EQ(S(selection->get_type()), "None");
   }
-  auto page = LoadPage(env, "select.html", "<body><p id=p>one two</p><iframe srcdoc='<p>x'></iframe>");
+  auto page =
+      LoadPage(env, "select.html", "<body><p id=p>one two</p><iframe srcdoc='<p>x'></iframe>");
   auto doc = page->TopDocument();
   auto range = RangeOver(*doc, *FindById(*doc, "p"));
   range->move(kUnitCharacter, 4);
@@ -448,7 +459,8 @@ TEST(EmbeddedPageTest, OpeningAWindowIsRecordedAndHandedToTheShell) {
   auto page = LoadPage(env, "open.html", "<body>x", options);
   platform::ClearShellOpenRequests();
   auto window = page->TopWindow();
-  const char16_t* features = u"resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no";
+  const char16_t* features =
+      u"resizable=yes,scrollbars=yes,location=no,menubar=no,status=no,titlebar=no";
   auto opened = window->open(u"https://dict.example.org/?q=teh%20cat", u"_blank", features, false);
   ASSERT_NE(opened, nullptr);
   EXPECT_NE(opened->get_document()->get_body(), nullptr);
@@ -481,14 +493,16 @@ TEST(EmbeddedPageTest, WriteBackChangesOnlyTheCorrectedText) {
       "<!DOCTYPE html>\r\n<HTML><Head><title>teh</title></Head>\r\n"
       "<BODY class=x>\r\n"
       "<!-- teh comment -->\r\n"
-      "<DIV id=d contentEditable=\"true\"  >Caf&eacute; teh \xFF <b>bold</b>   teh&nbsp;end</DIV>\r\n"
+      "<DIV id=d contentEditable=\"true\"  >Caf&eacute; teh \xFF <b>bold</b>   "
+      "teh&nbsp;end</DIV>\r\n"
       "<textarea id=t rows=3>\r\nline one teh\r\nteh &lt;x&gt;\r\n</textarea>\r\n"
       "<input id=i value='teh &amp; more' type=text>\r\n"
       "<p>untouched teh</p></BODY></HTML>\r\n";
   auto page = LoadPage(env, "write.html", original);
   auto doc = page->TopDocument();
   ASSERT_EQ(S(RangeOver(*doc, *FindById(*doc, "d"))->get_text()),
-            "Caf\xC3\xA9 teh \xEF\xBF\xBD bold teh\xC2\xA0" "end");
+            "Caf\xC3\xA9 teh \xEF\xBF\xBD bold teh\xC2\xA0"
+            "end");
   ASSERT_EQ(S(RangeOver(*doc, *FindById(*doc, "t"))->get_text()), "line one teh\r\nteh <x>\r\n");
   EXPECT_TRUE(page->ChangedFiles().empty());
 
@@ -517,7 +531,8 @@ TEST(EmbeddedPageTest, DeclarativeOpenShadowRootsAreWalkedWhereTheyStand) {
   const std::string original =
       "<!DOCTYPE html><html><body><p>before</p>"
       "<x-box id=host><template shadowrootmode=\"open\">"
-      "<input id=i value=\"two wrods\"><div id=d contenteditable=true>three thigns</div><slot></slot>"
+      "<input id=i value=\"two wrods\"><div id=d contenteditable=true>three "
+      "thigns</div><slot></slot>"
       "</template><textarea id=t>four frogz</textarea></x-box>"
       "<x-box><template shadowrootmode=closed><input id=closed value=\"hidn\"></template></x-box>"
       "<template><input id=inert value=\"inrt\"></template>"
@@ -570,13 +585,15 @@ TEST(EmbeddedPageTest, NothingIsWrittenWithoutAChange) {
   const SaveReport report = page->Save();
   ASSERT_TRUE(report.ok());
   EXPECT_EQ(report.written, std::vector<std::string>{env.Path("pages/two_iframes_fields.html")});
-  EXPECT_NE(ReadFile(env.Path("pages/two_iframes_fields.html")).find(">Frame the text<"), std::string::npos);
+  EXPECT_NE(ReadFile(env.Path("pages/two_iframes_fields.html")).find(">Frame the text<"),
+            std::string::npos);
 }
 
 TEST(EmbeddedPageTest, TwoCopiesOfAFileChangingTheSamePlaceKeepTheFirst) {
   TestEnvironment env;
   env.WriteFile("twice/frame.html", "<textarea id=t>one teh</textarea>");
-  auto page = LoadPage(env, "twice/top.html", "<iframe src=frame.html></iframe><iframe src=frame.html></iframe>");
+  auto page = LoadPage(env, "twice/top.html",
+                       "<iframe src=frame.html></iframe><iframe src=frame.html></iframe>");
   const auto frames = Embedded(*page->TopDocument());
   ASSERT_EQ(frames.size(), 2u);
   ASSERT_TRUE(Correct(*frames[0]->QueryBrowser()->get_Document(), "t", "teh", "the"));
@@ -618,8 +635,9 @@ TEST(EmbeddedPageTest, EncodingsAndReferencesRoundTrip) {
   const Row rows[] = {
       {"windows-1252 keeps its bytes", meta + "<textarea id=t>caf\xE9 teh \x80</textarea>", "teh",
        "cr\xC3\xA8me", meta + "<textarea id=t>caf\xE9 cr\xE8me \x80</textarea>"},
-      {"windows-1252 writes what it cannot hold as references", meta + "<textarea id=t>teh</textarea>",
-       "teh", "\xE6\x97\xA5\xE2\x82\xAC", meta + "<textarea id=t>&#26085;\x80</textarea>"},
+      {"windows-1252 writes what it cannot hold as references",
+       meta + "<textarea id=t>teh</textarea>", "teh", "\xE6\x97\xA5\xE2\x82\xAC",
+       meta + "<textarea id=t>&#26085;\x80</textarea>"},
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<textarea id=t>\xC3\xA9 teh</textarea>", "teh",
        "\xF0\x9F\x98\x80", "\xEF\xBB\xBF<textarea id=t>\xC3\xA9 \xF0\x9F\x98\x80</textarea>"},
       {"UTF-16 little-endian", utf16(u"<textarea id=t>\u00e9 teh</textarea>", false, true), "teh",
@@ -628,7 +646,8 @@ TEST(EmbeddedPageTest, EncodingsAndReferencesRoundTrip) {
        utf16(u"<p id=t>the \U0001F600</p>", true, true)},
       {"references stay as written", "<p id=t>&eacute;t&#233; teh &#x26;</p>", "teh", "a&b",
        "<p id=t>&eacute;t&#233; a&amp;b &#x26;</p>"},
-      {"a lone surrogate is written as U+FFFD", "<p id=t>teh</p>", "teh", "", "<p id=t>\xEF\xBF\xBD</p>"},
+      {"a lone surrogate is written as U+FFFD", "<p id=t>teh</p>", "teh", "",
+       "<p id=t>\xEF\xBF\xBD</p>"},
   };
   TestEnvironment env;
   for (const Row& row : rows) {
@@ -654,11 +673,14 @@ TEST(EmbeddedPageTest, InputValuesAreQuotedAsTheirAttributeNeeds) {
     const char* written;
   };
   const Row rows[] = {
-      {"double quotes", "<input id=i value=\"teh\">", "say \"hi\" & go", "<input id=i value=\"say &quot;hi&quot; &amp; go\">"},
+      {"double quotes", "<input id=i value=\"teh\">", "say \"hi\" & go",
+       "<input id=i value=\"say &quot;hi&quot; &amp; go\">"},
       {"single quotes", "<input id=i value='teh'>", "it's", "<input id=i value='it&#39;s'>"},
-      {"unquoted", "<input id=i value=teh name=n>", "a b=c", "<input id=i value=a&#32;b&#61;c name=n>"},
+      {"unquoted", "<input id=i value=teh name=n>", "a b=c",
+       "<input id=i value=a&#32;b&#61;c name=n>"},
       {"unquoted, emptied", "<input id=i value=teh name=n>", "", "<input id=i value=\"\" name=n>"},
-      {"no value attribute", "<input id=i type=text/>", "new", "<input value=\"new\" id=i type=text/>"},
+      {"no value attribute", "<input id=i type=text/>", "new",
+       "<input value=\"new\" id=i type=text/>"},
       {"a value without text", "<input id=i value>", "x", "<input id=i value=\"x\">"},
       {"an empty value after =", "<input id=i value=>", "x", "<input id=i value=\"x\">"},
       {"line breaks are dropped", "<input id=i value=teh>", "a\r\nb", "<input id=i value=ab>"},
@@ -679,7 +701,8 @@ TEST(EmbeddedPageTest, InputValuesAreQuotedAsTheirAttributeNeeds) {
     // Read back, the attribute holds the new value.
     auto again = CEmbeddedPage::Load(env.Path("input.html"), QuietOptions(), nullptr);
     ASSERT_NE(again, nullptr);
-    auto value = again->TopDocument()->get_body()->get_children()->item(0)->getAttribute(u"value", 0);
+    auto value =
+        again->TopDocument()->get_body()->get_children()->item(0)->getAttribute(u"value", 0);
     ASSERT_TRUE(value && value->AsString());
     EXPECT_EQ(S(*value->AsString()), expected);
   }
@@ -699,9 +722,11 @@ TEST(EmbeddedPageTest, TextAreaContentKeepsItsFirstLineBreak) {
       {"a break put first", "<textarea id=t>b</textarea>", 0, 0, "\r\nx", "\r\nxb"},
       {"into an empty text area", "<textarea id=t></textarea>", 0, 0, "\nnew", "\r\nnew"},
       {"after a break the parser dropped", "<textarea id=t>\n</textarea>", 0, 0, "v", "v"},
-      {"a CR LF after the dropped one goes whole", "<textarea id=t>\r\n\r\nabc</textarea>", 0, 1, "", "abc"},
+      {"a CR LF after the dropped one goes whole", "<textarea id=t>\r\n\r\nabc</textarea>", 0, 1,
+       "", "abc"},
       {"an empty text area at the end of the file", "<textarea id=t>\r\n", 0, 0, "v", "v"},
-      {"markup in the new text", "<textarea id=t>x</textarea>", 0, 1, "</textarea><b>&amp;", "</textarea><b>&amp;"},
+      {"markup in the new text", "<textarea id=t>x</textarea>", 0, 1, "</textarea><b>&amp;",
+       "</textarea><b>&amp;"},
   };
   TestEnvironment env;
   for (const Row& row : rows) {
@@ -715,8 +740,9 @@ TEST(EmbeddedPageTest, TextAreaContentKeepsItsFirstLineBreak) {
     ASSERT_TRUE(page->Save().ok());
     auto again = CEmbeddedPage::Load(env.Path("area.html"), QuietOptions(), nullptr);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(S(RangeOver(*again->TopDocument(), *FindById(*again->TopDocument(), "t"))->get_text()),
-              row.text_after)
+    EXPECT_EQ(
+        S(RangeOver(*again->TopDocument(), *FindById(*again->TopDocument(), "t"))->get_text()),
+        row.text_after)
         << ReadFile(env.Path("area.html"));
   }
 }
@@ -757,7 +783,9 @@ TEST(EmbeddedPageTest, UnreadableOrNonHtmlFilesAreRefusedClearly) {
 
 TEST(EmbeddedPageTest, InvalidUtf8IsKeptWhereNothingChanged) {
   TestEnvironment env;
-  const std::string original = "<textarea id=t>ab\xFF teh \xC3 \xED\xA0\x80 teh\xE2\x82</textarea><p id=p>\xF0\x9F teh \xC0\xAF</p>";
+  const std::string original =
+      "<textarea id=t>ab\xFF teh \xC3 \xED\xA0\x80 teh\xE2\x82</textarea><p id=p>\xF0\x9F teh "
+      "\xC0\xAF</p>";
   auto page = LoadPage(env, "invalid.html", original);
   auto doc = page->TopDocument();
   EXPECT_EQ(S(RangeOver(*doc, *FindById(*doc, "t"))->get_text()),

@@ -96,8 +96,9 @@ TEST(FindTextParity, BothHostsSearchEveryCodePointByTheOneRule) {
     const std::u32string text = ChunkText(first, points);
 
     // The embedded host: the text in a text area.
-    auto page = CEmbeddedPage::LoadHtml("<!doctype html><html><body><textarea></textarea></body></html>",
-                                        env.root(), testing::QuietOptions());
+    auto page =
+        CEmbeddedPage::LoadHtml("<!doctype html><html><body><textarea></textarea></body></html>",
+                                env.root(), testing::QuietOptions());
     ASSERT_NE(page, nullptr);
     auto body = page->TopDocument()->get_body();
     auto children = body->get_children();

@@ -20,8 +20,11 @@ TEST(HtmlTextTest, DecodesAsTheParserReads) {
   };
   const Row rows[] = {
       {"named reference", "a&amp;b", DecodeMode::Text, "a&b"},
-      {"legacy reference in text", "&ampc &copy2", DecodeMode::Text, "&c \xC2\xA9" "2"},
-      {"legacy reference in an attribute", "&ampc &amp=x &amp;c", DecodeMode::Attribute, "&ampc &amp=x &c"},
+      {"legacy reference in text", "&ampc &copy2", DecodeMode::Text,
+       "&c \xC2\xA9"
+       "2"},
+      {"legacy reference in an attribute", "&ampc &amp=x &amp;c", DecodeMode::Attribute,
+       "&ampc &amp=x &c"},
       {"numeric references", "&#x41;&#65&#x10FFFF;", DecodeMode::Text, "AA\xF4\x8F\xBF\xBF"},
       {"numeric references out of range", "&#0;&#xD800;&#x110000;", DecodeMode::Text,
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -29,13 +32,19 @@ TEST(HtmlTextTest, DecodesAsTheParserReads) {
       {"not references", "&#; &#x; & &nosuch; &", DecodeMode::Text, "&#; &#x; & &nosuch; &"},
       {"no references in plain mode", "&amp;", DecodeMode::Plain, "&amp;"},
       {"line breaks", "a\r\nb\rc\nd", DecodeMode::Text, "a\nb\nc\nd"},
-      {"NUL", std::string("a\0b", 3), DecodeMode::Text, "a\xEF\xBF\xBD" "b"},
-      {"invalid UTF-8, one U+FFFD per bad subsequence", "\xE2\x82" "a\xED\xA0\x80" "b\xC0\xAF\xF0\x9F",
+      {"NUL", std::string("a\0b", 3), DecodeMode::Text,
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"invalid UTF-8, one U+FFFD per bad subsequence",
+       "\xE2\x82"
+       "a\xED\xA0\x80"
+       "b\xC0\xAF\xF0\x9F",
        DecodeMode::Text,
-       "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"controls and noncharacters as they stand", "\x01\x0B\x7F\xC2\x85\xEF\xB7\x90\t\x0C",
-       DecodeMode::Text,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t\x0C"},
+       DecodeMode::Text, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t\x0C"},
       {"controls by reference", "&#1;&#x7F;", DecodeMode::Text, "\x01\x7F"},
   };
   for (const Row& row : rows) {
@@ -45,7 +54,8 @@ TEST(HtmlTextTest, DecodesAsTheParserReads) {
 }
 
 TEST(HtmlTextTest, EveryCharacterKnowsItsSourceSpan) {
-  const std::vector<DecodedChar> chars = DecodeHtml("x&eacute;\r\n\xF0\x9F\x98\x80", 100, DecodeMode::Text);
+  const std::vector<DecodedChar> chars =
+      DecodeHtml("x&eacute;\r\n\xF0\x9F\x98\x80", 100, DecodeMode::Text);
   ASSERT_EQ(chars.size(), 4u);
   EXPECT_EQ(chars[1].cp, U'\u00e9');
   EXPECT_EQ(chars[1].begin, 101u);

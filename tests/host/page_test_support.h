@@ -33,9 +33,9 @@ inline EmbeddedPageOptions QuietOptions() {
 
 // Writes `html` as `name` below the test's folder and loads it; fails the test when it does
 // not load.
-inline std::shared_ptr<CEmbeddedPage> LoadPage(const scrivla::testing::TestEnvironment& env,
-                                               const std::string& name, const std::string& html,
-                                               const EmbeddedPageOptions& options = QuietOptions()) {
+inline std::shared_ptr<CEmbeddedPage> LoadPage(
+    const scrivla::testing::TestEnvironment& env, const std::string& name, const std::string& html,
+    const EmbeddedPageOptions& options = QuietOptions()) {
   const std::string path = env.WriteFile(name, html);
   std::string error;
   std::shared_ptr<CEmbeddedPage> page = CEmbeddedPage::Load(path, options, &error);

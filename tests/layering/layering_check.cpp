@@ -68,7 +68,8 @@ class TreeChecker {
  private:
   void Collect() {
     std::error_code error;
-    fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied,
+                                        error);
     if (error) {
       findings_.push_back({".", 0, "cannot read the tree: " + error.message()});
       return;
@@ -106,15 +107,17 @@ class TreeChecker {
       std::smatch match;
       if (!std::regex_match(text, match, kRule)) {
         findings_.push_back({deps_name, line,
-                             "cannot read \"" + text + "\": a rule is +<unit or file>, or "
-                             "<file>: +<unit or file>"});
+                             "cannot read \"" + text +
+                                 "\": a rule is +<unit or file>, or "
+                                 "<file>: +<unit or file>"});
         continue;
       }
       const std::string target = fs::path(match[2].str()).lexically_normal().generic_string();
       if (units_.count(target) == 0 && files_.count(target) == 0) {
         findings_.push_back({deps_name, line,
-                             "\"" + target + "\" is neither a unit (a folder with a DEPS) nor a "
-                             "file of the tree"});
+                             "\"" + target +
+                                 "\" is neither a unit (a folder with a DEPS) nor a "
+                                 "file of the tree"});
         continue;
       }
       Unit& owner = units_[unit];
@@ -148,8 +151,9 @@ class TreeChecker {
 
   static bool Admits(const std::vector<Rule>& rules, const std::string& file,
                      const std::string& unit) {
-    return std::any_of(rules.begin(), rules.end(),
-                       [&](const Rule& rule) { return rule.target == file || rule.target == unit; });
+    return std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+      return rule.target == file || rule.target == unit;
+    });
   }
 
   // The root-relative file an include names: beside the including file first, then from the
@@ -181,8 +185,7 @@ class TreeChecker {
       if (target.empty()) continue;
       const std::string target_unit = UnitOf(target);
       if (target_unit == unit || Admits(rules.rules, target, target_unit)) continue;
-      if (exceptions != rules.file_rules.end() &&
-          Admits(exceptions->second, target, target_unit)) {
+      if (exceptions != rules.file_rules.end() && Admits(exceptions->second, target, target_unit)) {
         continue;
       }
       std::string message = "includes \"" + target;

@@ -86,8 +86,8 @@ class BrowserMenuTest : public ::testing::Test {
   }
 
   void ImportFixture() {
-    const std::string text =
-        TestEnvironment::ReadFile(TestEnvironment::FixturesFolder() + "/lookup/registered_menu_entries.reg");
+    const std::string text = TestEnvironment::ReadFile(TestEnvironment::FixturesFolder() +
+                                                       "/lookup/registered_menu_entries.reg");
     ASSERT_EQ(platform::ImportHive(platform::RootKey::CurrentUser, text), platform::ERROR_SUCCESS);
   }
 

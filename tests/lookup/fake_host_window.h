@@ -30,10 +30,9 @@ class FakeHostWindow final : public document::IHostWindow {
   }
   std::shared_ptr<document::IHostDocument> get_document() override { return nullptr; }
   std::shared_ptr<document::IHostWindow> open(std::u16string_view url, std::u16string_view name,
-                                              std::u16string_view features,
-                                              bool replace) override {
-    opened.push_back({std::u16string(url), std::u16string(name), std::u16string(features),
-                      replace});
+                                              std::u16string_view features, bool replace) override {
+    opened.push_back(
+        {std::u16string(url), std::u16string(name), std::u16string(features), replace});
     if (open_fails) return nullptr;
     return std::make_shared<FakeHostWindow>();
   }

@@ -113,8 +113,8 @@ TEST(LookupPageTest, TheWrittenPageLooksTheSelectionUpInItsOwnDictionary) {
   platform::ScopedModalAnswerer scoped(answerer);
   settings::CSpellOptionsRegistry options;
   options.Load();
-  ASSERT_TRUE(options.WriteOnlineDic("Merriam Webster",
-                                     "http://www.merriam-webster.com/dictionary?va="));
+  ASSERT_TRUE(
+      options.WriteOnlineDic("Merriam Webster", "http://www.merriam-webster.com/dictionary?va="));
   ASSERT_TRUE(options.WriteOnlineDic("Merriam", "http://wrong.example.org/?q="));
 
   ShowLookupMenu(options, "Merriam Webster", kShowMenu);
@@ -132,8 +132,8 @@ TEST(LookupPageTest, TheWrittenPageLooksTheSelectionUpInItsOwnDictionary) {
       "<html><body><p>tele phone</p></body></html>", env.root(), host::EmbeddedPageOptions{});
   ASSERT_NE(shown, nullptr);
   platform::ClearShellOpenRequests();
-  EXPECT_TRUE(Lookup(options, shown->TopWindow().get(), shown->WindowHandle(), call->name,
-                     call->text));
+  EXPECT_TRUE(
+      Lookup(options, shown->TopWindow().get(), shown->WindowHandle(), call->name, call->text));
   const char kURL[] = "http://www.merriam-webster.com/dictionary?va=tele%20phone";
   ASSERT_EQ(shown->OpenedWindows().size(), 1u);
   EXPECT_EQ(shown->OpenedWindows()[0].url, kURL);

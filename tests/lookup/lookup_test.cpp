@@ -91,7 +91,8 @@ TEST_P(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
       {"what would change the address is escaped", "R&D #1?x=%20&y\nz",
        u"http://www.merriam-webster.com/dictionary?va=R%26D%20%231%3Fx%3D%2520%26y%0Az",
        u"http://www.merriam-webster.com/dictionary?va=R%26D%20%231%3Fx%3D%2520%26y%0Az"},
-      {"letters, digits and -._~ stay", "Ab9-._~", u"http://www.merriam-webster.com/dictionary?va=Ab9-._~",
+      {"letters, digits and -._~ stay", "Ab9-._~",
+       u"http://www.merriam-webster.com/dictionary?va=Ab9-._~",
        u"http://www.merriam-webster.com/dictionary?va=Ab9-._~"},
       {"a letter of the code page goes out in UTF-16", "caf\xE9",
        u"http://www.merriam-webster.com/dictionary?va=caf\u00E9",
@@ -115,9 +116,10 @@ TEST_P(LookupTest, LookupTakesTheNamedDictionaryAndAnEmptyNameMeansOnlineDic) {
   EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "", "word"));
   // The store compares names as its keys are compared: without regard to case.
   EXPECT_TRUE(Lookup(options(), window_.get(), kBrowserWindow, "merriam%20WEBSTER", "word"));
-  EXPECT_THAT(Opened(), ::testing::ElementsAre(u"https://dictionary.example.org/browse?q=word",
-                                               u"http://www.merriam-webster.com/dictionary?va=word",
-                                               u"http://www.merriam-webster.com/dictionary?va=word"));
+  EXPECT_THAT(Opened(),
+              ::testing::ElementsAre(u"https://dictionary.example.org/browse?q=word",
+                                     u"http://www.merriam-webster.com/dictionary?va=word",
+                                     u"http://www.merriam-webster.com/dictionary?va=word"));
 }
 
 TEST_P(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {

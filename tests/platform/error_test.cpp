@@ -12,8 +12,8 @@ TEST(StatusFromErrno, MapsTheErrorsCallersTellApart) {
     int error_number;
     Status status;
   } rows[] = {
-      {ENOENT, ERROR_FILE_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
-      {EPERM, ERROR_ACCESS_DENIED},   {ENOSPC, ERROR_DISK_FULL},
+      {ENOENT, ERROR_FILE_NOT_FOUND},    {EACCES, ERROR_ACCESS_DENIED},
+      {EPERM, ERROR_ACCESS_DENIED},      {ENOSPC, ERROR_DISK_FULL},
       {EAGAIN, ERROR_SHARING_VIOLATION}, {0, ERROR_INVALID_DATA},
   };
   for (const Row& row : rows) {
@@ -23,7 +23,8 @@ TEST(StatusFromErrno, MapsTheErrorsCallersTellApart) {
 }
 
 TEST(FormatSystemMessage, GivesTheSystemTextAndNamesUnknownNumbers) {
-  EXPECT_EQ(FormatSystemMessage(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
+  EXPECT_EQ(FormatSystemMessage(ERROR_FILE_NOT_FOUND),
+            "The system cannot find the file specified.");
   EXPECT_EQ(FormatSystemMessage(ERROR_ACCESS_DENIED), "Access is denied.");
   EXPECT_NE(FormatSystemMessage(4242).find("4242"), std::string::npos);
 }

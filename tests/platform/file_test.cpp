@@ -29,8 +29,8 @@ struct Mode {
   FileShare share;
 };
 // The openers the system has.
-constexpr Mode kLoad{FileAccess::Read, FileShare::ReadWrite};       // loading a dictionary
-constexpr Mode kAddWord{FileAccess::ReadWrite, FileShare::Read};    // appending a word; New
+constexpr Mode kLoad{FileAccess::Read, FileShare::ReadWrite};        // loading a dictionary
+constexpr Mode kAddWord{FileAccess::ReadWrite, FileShare::Read};     // appending a word; New
 constexpr Mode kEditorSave{FileAccess::ReadWrite, FileShare::None};  // writing a list back
 constexpr Mode kReadSharingRead{FileAccess::Read, FileShare::Read};
 constexpr Mode kWriteSharingAll{FileAccess::ReadWrite, FileShare::ReadWrite};
@@ -153,12 +153,12 @@ TEST(File, DispositionsCreateOpenAndTruncate) {
       {"open existing, there", existing, FileDisposition::OpenExisting, ERROR_SUCCESS, "old\r\n"},
       {"open existing, missing", env.root() + "/none.dic", FileDisposition::OpenExisting,
        ERROR_FILE_NOT_FOUND, ""},
-      {"open existing, missing folder", env.root() + "/no/none.dic",
-       FileDisposition::OpenExisting, ERROR_PATH_NOT_FOUND, ""},
+      {"open existing, missing folder", env.root() + "/no/none.dic", FileDisposition::OpenExisting,
+       ERROR_PATH_NOT_FOUND, ""},
       {"open always keeps the contents", existing, FileDisposition::OpenAlways, ERROR_SUCCESS,
        "old\r\n"},
-      {"open always creates", env.root() + "/new1.dic", FileDisposition::OpenAlways,
-       ERROR_SUCCESS, ""},
+      {"open always creates", env.root() + "/new1.dic", FileDisposition::OpenAlways, ERROR_SUCCESS,
+       ""},
       {"create always creates", env.root() + "/new2.dic", FileDisposition::CreateAlways,
        ERROR_SUCCESS, ""},
       {"create always in a missing folder", env.root() + "/no/new.dic",
@@ -169,8 +169,8 @@ TEST(File, DispositionsCreateOpenAndTruncate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Status status = 12345;
-    File file = File::Open(row.path, FileAccess::ReadWrite, FileShare::Read, row.disposition,
-                           &status);
+    File file =
+        File::Open(row.path, FileAccess::ReadWrite, FileShare::Read, row.disposition, &status);
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(file.IsOpen(), row.status == ERROR_SUCCESS);
     if (file.IsOpen()) {
@@ -470,9 +470,9 @@ TEST(WriteFileAtomically, RemovesTheTemporaryFilesOfDeadSaves) {
   close(holder);
   std::vector<std::string> entries = FolderEntries(folder);
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{".other.reg.Ab3xYz", ".user.reg.live00",
-                                               ".user.reg.toolong1", ".user.reg.young1",
-                                               "user.reg"}));
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{".other.reg.Ab3xYz", ".user.reg.live00", ".user.reg.toolong1",
+                                      ".user.reg.young1", "user.reg"}));
 }
 
 // Of two processes replacing one file they both read as "v1", the second sees the first's file

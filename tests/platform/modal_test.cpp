@@ -80,8 +80,8 @@ TEST(ScriptedAnswerer, WithNothingLeftBacksOutAndSaysSo) {
     unsigned type;
     int answer;
   } rows[] = {
-      {MB_OK | MB_ICONERROR, IDOK},   {MB_OKCANCEL, IDCANCEL},   {MB_YESNO, IDNO},
-      {MB_YESNOCANCEL, IDCANCEL},     {MB_RETRYCANCEL, IDCANCEL},
+      {MB_OK | MB_ICONERROR, IDOK}, {MB_OKCANCEL, IDCANCEL},    {MB_YESNO, IDNO},
+      {MB_YESNOCANCEL, IDCANCEL},   {MB_RETRYCANCEL, IDCANCEL},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
@@ -216,12 +216,20 @@ TEST(TerminalAnswerer, ShowsTheTextInTheLocalesCharacterSet) {
     const char* lang;
     std::string shown;
   } rows[] = {
-      {"de_DE.UTF-8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
-      {"de_DE.utf8", "Rechtschreibpr\xC3\xBC" "fung \xE2\x82\xAC"},
+      {"de_DE.UTF-8",
+       "Rechtschreibpr\xC3\xBC"
+       "fung \xE2\x82\xAC"},
+      {"de_DE.utf8",
+       "Rechtschreibpr\xC3\xBC"
+       "fung \xE2\x82\xAC"},
       // Whether or not the machine has the locale, its name gives the character set; a
       // character the set lacks is written in its nearest form, else "?".
-      {"de_DE.ISO-8859-1", "Rechtschreibpr\xFC" "fung EUR"},
-      {"de_DE.CP1252", "Rechtschreibpr\xFC" "fung \x80"},
+      {"de_DE.ISO-8859-1",
+       "Rechtschreibpr\xFC"
+       "fung EUR"},
+      {"de_DE.CP1252",
+       "Rechtschreibpr\xFC"
+       "fung \x80"},
       {"C", "Rechtschreibpr?fung EUR"},
   };
   for (const Row& row : rows) {
@@ -231,7 +239,10 @@ TEST(TerminalAnswerer, ShowsTheTextInTheLocalesCharacterSet) {
     std::ostringstream out;
     TerminalAnswerer terminal(in, out);
     // Windows-1252 text, as the component's strings are.
-    terminal.ShowMessageBox({kNoWindow, "Rechtschreibpr\xFC" "fung \x80", "Scrivla", MB_OK});
+    terminal.ShowMessageBox({kNoWindow,
+                             "Rechtschreibpr\xFC"
+                             "fung \x80",
+                             "Scrivla", MB_OK});
     EXPECT_NE(out.str().find("\n" + row.shown + "\n"), std::string::npos) << out.str();
   }
 }

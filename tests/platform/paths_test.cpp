@@ -25,8 +25,7 @@ TEST(PathAppend, JoinsOrKeepsFullyQualifiedPaths) {
   } rows[] = {
       {"bare file name", folder, "CUSTOM.DIC", folder + "/CUSTOM.DIC"},
       {"one leading backslash is dropped", folder, "\\CUSTOM.DIC", folder + "/CUSTOM.DIC"},
-      {"a path below the folder", folder, "\\sub\\my.dic",
-       folder + "/sub/my.dic"},
+      {"a path below the folder", folder, "\\sub\\my.dic", folder + "/sub/my.dic"},
       {"drive letter form is kept", folder, "C:\\Dics\\my.dic", "C:\\Dics\\my.dic"},
       {"lower-case drive letter", folder, "d:my.dic", "d:my.dic"},
       {"UNC form is kept", folder, "\\\\server\\share\\my.dic", "\\\\server\\share\\my.dic"},
@@ -66,9 +65,8 @@ TEST(PathIsFullyQualified, KnowsThePosixAndStoredForms) {
     std::string path;
     bool qualified;
   } rows[] = {
-      {"/a", true},          {"C:\\a", true},    {"z:", true},  {"\\\\server\\s", true},
-      {"\\a", false},        {"a\\b", false},    {"", false},   {"1:\\a", false},
-      {"CUSTOM.DIC", false}, {"./a", false},
+      {"/a", true},    {"C:\\a", true}, {"z:", true},     {"\\\\server\\s", true}, {"\\a", false},
+      {"a\\b", false}, {"", false},     {"1:\\a", false}, {"CUSTOM.DIC", false},   {"./a", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -82,8 +80,8 @@ TEST(PathRemoveFileSpec, DropsTheLastComponentButKeepsTheRoot) {
     std::string expected;
     bool removed;
   } rows[] = {
-      {"/a/b.txt", "/a", true},   {"/a", "/", true},        {"b.txt", "", true},
-      {"/", "/", false},          {"", "", false},          {"a\\b\\c.dll", "a\\b", true},
+      {"/a/b.txt", "/a", true},    {"/a", "/", true},       {"b.txt", "", true},
+      {"/", "/", false},           {"", "", false},         {"a\\b\\c.dll", "a\\b", true},
       {"C:\\x.dll", "C:\\", true}, {"C:\\", "C:\\", false}, {"/a/b/", "/a/b", true},
   };
   for (const Row& row : rows) {
@@ -99,8 +97,8 @@ TEST(PathRemoveExtension, DropsOnlyTheLastExtensionOfTheLastComponent) {
     std::string path;
     std::string expected;
   } rows[] = {
-      {"/a/b.dic", "/a/b"},     {"x.tar.gz", "x.tar"}, {"/a.b/c", "/a.b/c"},
-      {"a.b\\c", "a.b\\c"},     {"noext", "noext"},    {"/a/b.", "/a/b"},
+      {"/a/b.dic", "/a/b"}, {"x.tar.gz", "x.tar"}, {"/a.b/c", "/a.b/c"},
+      {"a.b\\c", "a.b\\c"}, {"noext", "noext"},    {"/a/b.", "/a/b"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

@@ -18,7 +18,9 @@ namespace {
 
 using testing::TestEnvironment;
 
-std::string ReadRulesFile() { return TestEnvironment::FixturesFolder() + "/profile/read_rules.ini"; }
+std::string ReadRulesFile() {
+  return TestEnvironment::FixturesFolder() + "/profile/read_rules.ini";
+}
 
 struct Copied {
   std::string text;  // up to the returned count and the NUL after it
@@ -61,8 +63,8 @@ TEST(GetPrivateProfileString, ReadsValuesByTheRulesOfEachKindOfLine) {
       {"matching double quotes go, blanks inside stay", "Options", "Quoted", "x", 64,
        std::string("  kept inside  \0", 16), 15},
       {"matching single quotes go", "Options", "Single", "x", 64, std::string("single\0", 7), 6},
-      {"quotes that do not match stay", "Options", "Mixed", "x", 64,
-       std::string("\"mixed'\0", 8), 7},
+      {"quotes that do not match stay", "Options", "Mixed", "x", 64, std::string("\"mixed'\0", 8),
+       7},
       {"an empty value is a value", "Options", "Empty", "x", 64, std::string("\0", 1), 0},
       {"a comment is no key", "Options", "Hidden", "dflt", 64, std::string("dflt\0", 5), 4},
       {"a line without = is no key", "Options", "no equals sign here", "dflt", 64,
@@ -77,8 +79,7 @@ TEST(GetPrivateProfileString, ReadsValuesByTheRulesOfEachKindOfLine) {
        std::string("padded section\0", 15), 14},
       {"a missing key gives the default, trailing blanks cut", "Options", "Missing", "abc  ", 64,
        std::string("abc\0", 4), 3},
-      {"a null default reads as empty", "Options", "Missing", nullptr, 64, std::string("\0", 1),
-       0},
+      {"a null default reads as empty", "Options", "Missing", nullptr, 64, std::string("\0", 1), 0},
       {"a value that does not fit is cut to size-1", "Options", "Language", "x", 3,
        std::string("en\0", 3), 2},
       {"section names, each once", nullptr, "ignored", "x", 64,
@@ -115,12 +116,12 @@ TEST(GetPrivateProfileString, AMissingFileGivesTheDefaultAndEmptyLists) {
 
 TEST(GetPrivateProfileSection, GivesTheEntryLinesAsTheyStand) {
   std::vector<char> buffer(256, '#');
-  std::uint32_t returned =
-      GetPrivateProfileSection("OPTIONS", buffer.data(), 256, ReadRulesFile());
-  std::string expected("Language   =   en_US\0Quoted = \"  kept inside  \"\0Single='single'\0"
-                       "Mixed=\"mixed'\0Empty=\0Twice=first\0twice=second\0"
-                       "Later=second part of Options\0\0",
-                       140);
+  std::uint32_t returned = GetPrivateProfileSection("OPTIONS", buffer.data(), 256, ReadRulesFile());
+  std::string expected(
+      "Language   =   en_US\0Quoted = \"  kept inside  \"\0Single='single'\0"
+      "Mixed=\"mixed'\0Empty=\0Twice=first\0twice=second\0"
+      "Later=second part of Options\0\0",
+      140);
   EXPECT_EQ(returned, expected.size() - 1);
   EXPECT_EQ(std::string(buffer.data(), expected.size()), expected);
 
@@ -156,8 +157,7 @@ TEST(WritePrivateProfileString, ChangesOnlyTheLinesItMust) {
        "[A]\r\nx=1\r\n; a's\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n", "A", nullptr, nullptr,
        "[B]\r\ny=2\r\n"},
       {"a file with LF line ends keeps them", "[A]\nx=1\n", "A", "y", "2", "[A]\nx=1\ny=2\n"},
-      {"a last line without its line end gets one", "[A]\r\nx=1", "A", "x", "2",
-       "[A]\r\nx=2\r\n"},
+      {"a last line without its line end gets one", "[A]\r\nx=1", "A", "x", "2", "[A]\r\nx=2\r\n"},
   };
   int number = 0;
   for (const Row& row : rows) {

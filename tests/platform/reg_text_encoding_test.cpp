@@ -16,7 +16,8 @@ std::string Imported(const std::string& mark, const std::string& data) {
   const std::string text = mark +
                            "Windows Registry Editor Version 5.00\n\n"
                            "[HKEY_CURRENT_USER\\Software\\Example]\n"
-                           "\"Value\"=\"" + data + "\"\n";
+                           "\"Value\"=\"" +
+                           data + "\"\n";
   if (ImportHive(RootKey::CurrentUser, text) != ERROR_SUCCESS) return "(refused)";
   RegKey key;
   if (RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example", KEY_READ, key) !=
@@ -39,10 +40,22 @@ TEST(RegTextEncoding, ValidUtf8IsReadAsUtf8AndAnythingElseAsTheCodePage) {
     std::string data;
     std::string stored;
   } rows[] = {
-      {"UTF-8 without a mark", "", "Fran\xC3\xA7" "ais", "Fran\xE7" "ais"},
-      {"UTF-8 with a mark", "\xEF\xBB\xBF", "Fran\xC3\xA7" "ais", "Fran\xE7" "ais"},
+      {"UTF-8 without a mark", "",
+       "Fran\xC3\xA7"
+       "ais",
+       "Fran\xE7"
+       "ais"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF",
+       "Fran\xC3\xA7"
+       "ais",
+       "Fran\xE7"
+       "ais"},
       {"plain ASCII", "", "English (US)", "English (US)"},
-      {"code page bytes", "", "Fran\xE7" "ais", "Fran\xE7" "ais"},
+      {"code page bytes", "",
+       "Fran\xE7"
+       "ais",
+       "Fran\xE7"
+       "ais"},
       // Looks like UTF-8 at first, but is not: read as the code page, byte for byte.
       {"a cut sequence", "", "caf\xC3", "caf\xC3"},
       {"an overlong form", "", "\xC0\xAF", "\xC0\xAF"},
@@ -62,14 +75,17 @@ TEST(RegTextEncoding, AUtf8FileImportsItsAccentedNamesIntact) {
     SCOPED_TRACE(mark.empty() ? "without a mark" : "with a mark");
     const std::string text = mark + header +
                              "[HKEY_CURRENT_USER\\Software\\Example\\Languages]\n"
-                             "\"Fran\xC3\xA7" "ais\"=\"fr_FR.multi\"\n"
+                             "\"Fran\xC3\xA7"
+                             "ais\"=\"fr_FR.multi\"\n"
                              "\"Deutsch (\xC3\x96sterreich)\"=\"de_AT.multi\"\n";
     ASSERT_EQ(ImportHive(RootKey::CurrentUser, text), ERROR_SUCCESS);
     RegKey key;
     ASSERT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example\\Languages",
                          KEY_READ, key),
               ERROR_SUCCESS);
-    for (const char* name : {"Fran\xE7" "ais", "Deutsch (\xD6sterreich)"}) {
+    for (const char* name : {"Fran\xE7"
+                             "ais",
+                             "Deutsch (\xD6sterreich)"}) {
       SCOPED_TRACE(name);
       std::uint32_t type = REG_NONE;
       std::uint32_t size = 0;
@@ -96,9 +112,8 @@ TEST(RegTextEncoding, AHiveFileIsReadBackByteForByte) {
                 scrivla::testing::TestEnvironment::ReadFile(HivePath(RootKey::CurrentUser)));
   env.SetVariable("SCRIVLA_HKCU", copy);
   RegKey fresh;
-  ASSERT_EQ(
-      RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example", KEY_READ, fresh),
-      ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Example", KEY_READ, fresh),
+            ERROR_SUCCESS);
   char bytes[8];
   std::uint32_t type = REG_NONE;
   std::uint32_t size = sizeof bytes;

@@ -304,7 +304,10 @@ TEST(Registry, EachMisuseGivesItsErrorCode) {
     Status expected;
   } rows[] = {
       {"open a missing key",
-       [&] { RegKey k; return RegOpenKey(root, "Software\\Missing", KEY_READ, k); },
+       [&] {
+         RegKey k;
+         return RegOpenKey(root, "Software\\Missing", KEY_READ, k);
+       },
        ERROR_FILE_NOT_FOUND},
       {"set through KEY_READ", [&] { return Set(read_only, "Value", REG_DWORD, one); },
        ERROR_ACCESS_DENIED},
@@ -314,10 +317,16 @@ TEST(Registry, EachMisuseGivesItsErrorCode) {
        [&] { return RegQueryValue(set_only, "Value", nullptr, nullptr, &size); },
        ERROR_ACCESS_DENIED},
       {"enumerate keys through KEY_SET_VALUE",
-       [&] { length = sizeof name; return RegEnumKey(set_only, 0, name, &length); },
+       [&] {
+         length = sizeof name;
+         return RegEnumKey(set_only, 0, name, &length);
+       },
        ERROR_ACCESS_DENIED},
       {"create below a key without KEY_CREATE_SUB_KEY",
-       [&] { RegKey k; return RegCreateKey(read_only, "New", KEY_READ, k); },
+       [&] {
+         RegKey k;
+         return RegCreateKey(read_only, "New", KEY_READ, k);
+       },
        ERROR_ACCESS_DENIED},
       {"delete a key that has subkeys", [&] { return RegDeleteKey(root, "Software\\Example"); },
        ERROR_ACCESS_DENIED},
@@ -338,10 +347,16 @@ TEST(Registry, EachMisuseGivesItsErrorCode) {
       {"a value name with a line break", [&] { return Set(writable, "a\nb", REG_DWORD, one); },
        ERROR_INVALID_PARAMETER},
       {"a path with a doubled separator",
-       [&] { RegKey k; return RegCreateKey(root, "Software\\\\X", KEY_READ, k); },
+       [&] {
+         RegKey k;
+         return RegCreateKey(root, "Software\\\\X", KEY_READ, k);
+       },
        ERROR_INVALID_PARAMETER},
       {"export a missing key",
-       [&] { std::string text; return ExportHive(RootKey::CurrentUser, "Nope", text); },
+       [&] {
+         std::string text;
+         return ExportHive(RootKey::CurrentUser, "Nope", text);
+       },
        ERROR_FILE_NOT_FOUND},
   };
   for (const Row& row : rows) {
@@ -412,11 +427,20 @@ TEST(Registry, TheMachineHiveIsReadOnlyUnlessWritesAreAllowed) {
     const char* what;
     std::function<Status()> call;
   } rows[] = {
-      {"open for writing", [&] { RegKey k; return RegOpenKey(machine, kProductKey, KEY_WRITE, k); }},
-      {"create for reading", [&] { RegKey k; return RegCreateKey(machine, "New", KEY_READ, k); }},
+      {"open for writing",
+       [&] {
+         RegKey k;
+         return RegOpenKey(machine, kProductKey, KEY_WRITE, k);
+       }},
+      {"create for reading",
+       [&] {
+         RegKey k;
+         return RegCreateKey(machine, "New", KEY_READ, k);
+       }},
       {"set through the root", [&] { return Set(machine, "x", REG_DWORD, Le32(1)); }},
       {"delete a key", [&] { return RegDeleteTree(machine, kProductKey); }},
-      {"import", [&] {
+      {"import",
+       [&] {
          return ImportHive(RootKey::LocalMachine,
                            "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\X]\r\n");
        }},
@@ -614,7 +638,8 @@ TEST(RegistryManyNames, AreFoundAsFewAre) {
   ASSERT_EQ(RegCreateKey(user, "Software\\Many", KEY_ALL_ACCESS, parent), ERROR_SUCCESS);
   RegKey child;
   for (int i = 0; i < 100; ++i) {
-    ASSERT_EQ(RegCreateKey(parent, "Key" + std::to_string(i), KEY_ALL_ACCESS, child), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKey(parent, "Key" + std::to_string(i), KEY_ALL_ACCESS, child),
+              ERROR_SUCCESS);
     ASSERT_EQ(Set(parent, "Value" + std::to_string(i), REG_SZ, std::to_string(i) + '\0'),
               ERROR_SUCCESS);
   }

@@ -27,8 +27,8 @@ struct ToolRun {
 ToolRun RunTool(const TestEnvironment& env, const std::string& arguments) {
   std::string out = env.root() + "/tool.out";
   std::string err = env.root() + "/tool.err";
-  std::string command = "'" + TestEnvironment::BinFolder() + "/scrivla-reg' " + arguments +
-                        " >'" + out + "' 2>'" + err + "' </dev/null";
+  std::string command = "'" + TestEnvironment::BinFolder() + "/scrivla-reg' " + arguments + " >'" +
+                        out + "' 2>'" + err + "' </dev/null";
   int status = std::system(command.c_str());
   ToolRun run;
   if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
@@ -62,8 +62,8 @@ TEST(ScrivlaReg, ExportPrintsWhatTheLibraryExports) {
 
   std::string one_key;
   ASSERT_EQ(ExportHive(RootKey::CurrentUser, "Software\\Example", one_key), ERROR_SUCCESS);
-  run = RunTool(env, "export hkey_current_user 'Software\\Example' -o '" + env.root() +
-                         "/example.reg'");
+  run = RunTool(env,
+                "export hkey_current_user 'Software\\Example' -o '" + env.root() + "/example.reg'");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(TestEnvironment::ReadFile(env.root() + "/example.reg"), one_key);
 
@@ -74,15 +74,16 @@ TEST(ScrivlaReg, ExportPrintsWhatTheLibraryExports) {
 
 TEST(ScrivlaReg, ImportIntoTheMachineHiveLiftsItsGuard) {
   TestEnvironment env;
-  std::string file = env.WriteFile("install.reg",
-                                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
-                                   "\"English\"=\"en_US\"\r\n");
+  std::string file =
+      env.WriteFile("install.reg",
+                    "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
+                    "\"English\"=\"en_US\"\r\n");
   ToolRun run = RunTool(env, "import HKLM '" + file + "'");
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(QueryString(RootKey::LocalMachine, "SOFTWARE\\Tallowmere co\\Scrivla\\Languages",
-                        "English"),
-            std::string("en_US\0", 6));
+  EXPECT_EQ(
+      QueryString(RootKey::LocalMachine, "SOFTWARE\\Tallowmere co\\Scrivla\\Languages", "English"),
+      std::string("en_US\0", 6));
   // This process keeps its own guard.
   RegKey key;
   EXPECT_EQ(RegCreateKey(RegKey::Root(RootKey::LocalMachine), "SOFTWARE", KEY_WRITE, key),

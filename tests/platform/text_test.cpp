@@ -136,8 +136,8 @@ TEST_F(TextTest, AppendingACodePointReplacesWhatNoEncodingCanHold) {
       {0xE9, "\xC3\xA9", u"\u00E9"},
       {0x20AC, "\xE2\x82\xAC", u"\u20AC"},
       {0x1F600, "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {0xD800, "\xEF\xBF\xBD", u"\uFFFD"},     // a surrogate
-      {0x110000, "\xEF\xBF\xBD", u"\uFFFD"},   // past the last code point
+      {0xD800, "\xEF\xBF\xBD", u"\uFFFD"},    // a surrogate
+      {0x110000, "\xEF\xBF\xBD", u"\uFFFD"},  // past the last code point
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<unsigned long>(row.code_point));

@@ -31,11 +31,12 @@ TEST(LangIdFromLocaleName, MapsLanguagesAndTerritories) {
     LangId id;
   };
   const Row rows[] = {
-      {"en_US.UTF-8", 1033}, {"en_US", 1033},       {"en_GB.UTF-8", 2057}, {"en_CA", 4105},
-      {"en", 1033},          {"en_IN", 1033},       {"de_DE.UTF-8", 1031}, {"de_AT", 1031},
-      {"de_CH.UTF-8@euro", 1031}, {"de", 1031},     {"fr_FR", 1036},       {"fr_CA", 3084},
-      {"pt_BR.UTF-8", 1046}, {"C", 1033},           {"POSIX", 1033},       {"C.UTF-8", 1033},
-      {"xx_YY", 1033},       {"", 1033},
+      {"en_US.UTF-8", 1033}, {"en_US", 1033}, {"en_GB.UTF-8", 2057},
+      {"en_CA", 4105},       {"en", 1033},    {"en_IN", 1033},
+      {"de_DE.UTF-8", 1031}, {"de_AT", 1031}, {"de_CH.UTF-8@euro", 1031},
+      {"de", 1031},          {"fr_FR", 1036}, {"fr_CA", 3084},
+      {"pt_BR.UTF-8", 1046}, {"C", 1033},     {"POSIX", 1033},
+      {"C.UTF-8", 1033},     {"xx_YY", 1033}, {"", 1033},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);

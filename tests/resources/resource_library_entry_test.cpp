@@ -43,10 +43,9 @@ TEST(StrToInt, ReadsLikeTheOriginal) {
     const char* text;
     std::int32_t value;
   };
-  const Row rows[] = {{"0", 0},       {"1031", 1031}, {"-12", -12},   {"12ab", 12},
-                      {"", 0},        {"-", 0},       {"+5", 5},      {" \t5", 5},
-                      {"- 5", 0},     {"0x10", 0},
-                      {"4294967297", 1}};
+  const Row rows[] = {{"0", 0},   {"1031", 1031}, {"-12", -12},     {"12ab", 12},
+                      {"", 0},    {"-", 0},       {"+5", 5},        {" \t5", 5},
+                      {"- 5", 0}, {"0x10", 0},    {"4294967297", 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(StrToInt(row.text), row.value);
@@ -56,8 +55,8 @@ TEST(StrToInt, ReadsLikeTheOriginal) {
 TEST(IsBareFileName, RefusesPathsAndDotNames) {
   EXPECT_TRUE(IsBareFileName("ScrivlaDEU.so"));
   EXPECT_TRUE(IsBareFileName("a b.so"));
-  for (const char* name : {"", ".", "..", "../x.so", "/usr/lib/x.so", "sub/x.so", "C:\\x.dll",
-                           "\\\\server\\x.dll"}) {
+  for (const char* name :
+       {"", ".", "..", "../x.so", "/usr/lib/x.so", "sub/x.so", "C:\\x.dll", "\\\\server\\x.dll"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(IsBareFileName(name));
   }

@@ -30,11 +30,13 @@ const StringRow kEnglishStrings[] = {
     {115, "Finished checking the selection. Do you want to check the rest of the document?"},
     {116, "(default)"},
     {118, "Select Custom Dictionary Location"},
-    {119, "This custom dictionary is marked as READ ONLY. \nYou can view its content but you "
-          "will not be able to add words to it."},
+    {119,
+     "This custom dictionary is marked as READ ONLY. \nYou can view its content but you "
+     "will not be able to add words to it."},
     {120, "The file <%s> cannot be removed!\n"},
-    {121, "The file location for this custom dictionary has changed. Would you like to remove "
-          "the file at the old location?"},
+    {121,
+     "The file location for this custom dictionary has changed. Would you like to remove "
+     "the file at the old location?"},
     {127, "Dictionary Files"},
     {128, "The dictionary name you have specified already exist!\r\nPlease choose another name."},
     {129, "Failed to initialize engine!"},
@@ -48,8 +50,9 @@ const StringRow kEnglishStrings[] = {
     {143, "Please select at least one custom dictionary!"},
     {144, "<No Suggestions>"},
     {145, "You must specify a name for the online dictionary!"},
-    {146, "The URL for the online dictionary is not well formed! (i.e. must starts with "
-          "\"HTTP://\" and ends with a \"=\")"},
+    {146,
+     "The URL for the online dictionary is not well formed! (i.e. must starts with "
+     "\"HTTP://\" and ends with a \"=\")"},
     {150, "The Spelling check is complete."},
     {152, "Visit %s's homepage for the latest updates!"},
     {153, "No text selected. Please select some text before calling this function."},
@@ -81,7 +84,11 @@ constexpr int F = -1;  // free position
 
 const std::vector<DialogRow>& EnglishDialogs() {
   static const std::vector<DialogRow> dialogs = {
-      {102, "Editing Online Dictionary", "Online-Wörterbuch bearbeiten", 229, 193,
+      {102,
+       "Editing Online Dictionary",
+       "Online-Wörterbuch bearbeiten",
+       229,
+       193,
        kDialogModalFrame | kDialogCentered | kDialogContextHelp,
        {
            {-1, K::kLabel, "O&nline Dictionary List:", F, F, F, F},
@@ -97,7 +104,11 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {2, K::kPushButton, "&Cancel", F, F, F, F},
            {286, K::kCheckBox, "Show in Internet Explorer's right click menu", F, F, F, F},
        }},
-      {103, "Scrivla", "Scrivla", 262, 121,
+      {103,
+       "Scrivla",
+       "Scrivla",
+       262,
+       121,
        kDialogModalFrame | kDialogCaption | kDialogSystemMenu | kDialogSetForeground,
        {
            {-1, K::kLabel, "Not in Dictionary:", 7, 7, 62, 9},
@@ -115,7 +126,12 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {269, K::kPushButton, "&Options...", 155, 98, 48, 15},
            {2, K::kPushButton, "Ca&ncel", 207, 98, 48, 15},
        }},
-      {104, "About", "Info", 215, 146, kDialogChild,
+      {104,
+       "About",
+       "Info",
+       215,
+       146,
+       kDialogChild,
        {
            {-1, K::kIcon, "", 20, 11, 21, 20},
            {285, K::kLabel, "version", 52, 8, 156, 10},
@@ -123,10 +139,23 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {246, K::kLink, "website", 52, 26, 156, 10},
            {-1, K::kLabel, nullptr, F, F, F, F},
        }},
-      {106, "Language && Dictionaries", "Sprache && Wörterbücher", 215, 146, kDialogChild,
+      {106,
+       "Language && Dictionaries",
+       "Sprache && Wörterbücher",
+       215,
+       146,
+       kDialogChild,
        {
            {-1, K::kLabel, "Current &Language:", F, F, F, F},
-           {256, K::kComboDropDownList, "", F, F, F, F, kStyleSorted, 0,
+           {256,
+            K::kComboDropDownList,
+            "",
+            F,
+            F,
+            F,
+            F,
+            kStyleSorted,
+            0,
             {"English (US)", "English (UK)", "English (Canadian)"}},
            {-1, K::kGroupBox, "&Custom Dictionaries", F, F, F, F},
            {242, K::kListBox, "", F, F, F, F,
@@ -137,7 +166,12 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {228, K::kPushButton, "&Add", F, F, F, F, 0, kStyleDisabled},
            {235, K::kPushButton, "&Remove", F, F, F, F, kStyleDisabled},
        }},
-      {107, "General", "Allgemein", 215, 146, kDialogChild,
+      {107,
+       "General",
+       "Allgemein",
+       215,
+       146,
+       kDialogChild,
        {
            {-1, K::kGroupBox, "Spell Check Options:", F, F, F, F},
            {253, K::kCheckBox, "Ignore words in &UPPERCASE", F, F, F, F},
@@ -150,17 +184,34 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {-1, K::kLabel, "&Suggestion Mode:", F, F, F, F},
            {280, K::kComboDropDownList, "", F, F, F, F, 0, kStyleSorted},
        }},
-      {108, "Others", "Weitere", 215, 146, kDialogChild,
+      {108,
+       "Others",
+       "Weitere",
+       215,
+       146,
+       kDialogChild,
        {
            {-1, K::kGroupBox, "Miscellaneous Options:", F, F, F, F},
            {273, K::kCheckBox, "Show items in Internet Explorer's &right click menu", F, F, F, F},
            {271, K::kCheckBox, "Remember Spell Checker window's placement", F, F, F, F},
            {-1, K::kLabel, "\"&Look up Meaning\" uses:", F, F, F, F},
            {244, K::kPushButton, "&Edit List", F, F, F, F},
-           {266, K::kComboDropDownList, "", F, F, F, F, kStyleSorted, 0,
+           {266,
+            K::kComboDropDownList,
+            "",
+            F,
+            F,
+            F,
+            F,
+            kStyleSorted,
+            0,
             {"Lexicon", "Merriam Webster"}},
        }},
-      {148, "Editing Custom Dictionary", "Benutzerwörterbuch bearbeiten", 177, 241,
+      {148,
+       "Editing Custom Dictionary",
+       "Benutzerwörterbuch bearbeiten",
+       177,
+       241,
        kDialogModalFrame | kDialogCaption | kDialogSystemMenu,
        {
            {-1, K::kLabel, "&Word:", 6, 3, 21, 8},
@@ -231,7 +282,8 @@ TEST_F(ResourceLoaderTest, EveryStringLoadsFromTheBuiltInSource) {
   // Strings 1000-1099 are the terminal's and the command's (tests/ui/terminal, tests/app).
   const ResourceTable& table = BuiltinResourceTable();
   std::size_t below = 0;
-  for (std::uint32_t i = 0; i < table.string_count; ++i) below += table.strings[i].id < 1000 ? 1 : 0;
+  for (std::uint32_t i = 0; i < table.string_count; ++i)
+    below += table.strings[i].id < 1000 ? 1 : 0;
   EXPECT_EQ(below, std::size(kEnglishStrings)) << "the table holds exactly the strings above";
   EXPECT_EQ(LoadString(999), "");
   EXPECT_EQ(LoadStringUtf8(999), std::nullopt);
@@ -355,8 +407,7 @@ TEST_F(ResourceLoaderTest, TheModulesOwnResourcesIgnoreTheResourceSource) {
     EXPECT_EQ(icon->width, id == 201 ? 32 : 16);
     EXPECT_EQ(icon->width, icon->height);
   }
-  EXPECT_EQ(LoadLookupTemplate(), ReadSourceFile("resources/pages/lookup.htm"))
-      << "byte for byte";
+  EXPECT_EQ(LoadLookupTemplate(), ReadSourceFile("resources/pages/lookup.htm")) << "byte for byte";
   EXPECT_EQ(LoadHtml(kLookupTemplateId), LoadLookupTemplate());
   const struct {
     const char* name;

@@ -13,8 +13,9 @@ namespace scrivla::resources {
 namespace {
 
 constexpr ResourceTable MakeTable(const char* tag, std::uint32_t version = kResourceTableVersion) {
-  return ResourceTable{version, sizeof(ResourceTable), tag, 0, nullptr, 0, nullptr, 0,
-                       nullptr, 0, nullptr, 0, nullptr};
+  return ResourceTable{
+      version, sizeof(ResourceTable), tag, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+      nullptr};
 }
 
 const ResourceTable kOwnTable = MakeTable("en-US");
@@ -136,8 +137,8 @@ TEST_F(ResourceSourceStateTest, SwitchingBackAndForthLoadsEachLibraryOnce) {
     state_.ApplyResourceLibraryEntry("/opt/scrivla", "ScrivlaFRA.so;1036");
     EXPECT_STREQ(CurrentTag(), "fr-FR");
   }
-  EXPECT_EQ(loader_.loads, (std::vector<std::string>{"/opt/scrivla/ScrivlaDEU.so",
-                                                     "/opt/scrivla/ScrivlaFRA.so"}));
+  EXPECT_EQ(loader_.loads,
+            (std::vector<std::string>{"/opt/scrivla/ScrivlaDEU.so", "/opt/scrivla/ScrivlaFRA.so"}));
   EXPECT_EQ(state_.CachedLibraryCount(), 2u);
   state_.ReleaseSettingsRecord();
 }

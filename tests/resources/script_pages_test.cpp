@@ -150,7 +150,8 @@ TEST(ScriptPages, CallTheCheckerAsTheirEntriesExpect) {
        R"([["create","Scrivla.ScrivlaExtension"],["LookupMeaning",true,"wrold"]])"},
       {"look up meaning of the window's selection", "LOOKUPMEANING.HTM",
        "win.document.activeElement = {};"
-       "win.getSelection = function () { return { toString: function () { return 'recieve'; } }; };",
+       "win.getSelection = function () { return { toString: function () { return 'recieve'; } }; "
+       "};",
        R"([["create","Scrivla.ScrivlaExtension"],["LookupMeaning",true,"recieve"]])"},
       {"look up meaning without a selection", "LOOKUPMEANING.HTM", "",
        R"([["create","Scrivla.ScrivlaExtension"],["LookupMeaning",true,""]])"},
@@ -171,8 +172,8 @@ TEST(ScriptPages, TheLookupTemplateTakesTheDictionaryFromItsOwnFileName) {
   } rows[] = {
       {"a file URL's path, spaces as %20", "pathname: '/opt/scrivla/Merriam%20Webster.HTM'",
        "Merriam%20Webster"},
-      {"a path with backslashes", "pathname: 'C:\\\\Program Files\\\\Scrivla\\\\Merriam Webster.HTM'",
-       "Merriam Webster"},
+      {"a path with backslashes",
+       "pathname: 'C:\\\\Program Files\\\\Scrivla\\\\Merriam Webster.HTM'", "Merriam Webster"},
       {"no path, only the address", "pathname: '', href: 'file:///srv/words.example.HTM'",
        "words.example"},
   };
@@ -185,7 +186,7 @@ TEST(ScriptPages, TheLookupTemplateTakesTheDictionaryFromItsOwnFileName) {
                               "win.document.selection = { createRange: function () {"
                               "  return { text: 'teh' }; } };";
     EXPECT_EQ(RunPage(page, setup), std::string(R"([["create","Scrivla.ScrivlaExtension"],)") +
-                                    R"(["Lookup",true,")" + row.dictionary + R"(","teh"]])");
+                                        R"(["Lookup",true,")" + row.dictionary + R"(","teh"]])");
   }
 }
 

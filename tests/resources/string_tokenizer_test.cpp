@@ -32,8 +32,15 @@ TEST(CStringTokenizer, SplitsAtEveryDelimiterAndNeverYieldsEmptyFields) {
       {"fields are not trimmed", " a ; b", ";", {" a ", " b"}},
       {"any of several delimiters", "a,b;c, d", ",; ", {"a", "b", "c", "d"}},
       {"no delimiters at all", "a;b", "", {"a;b"}},
-      {"bytes above 127 as delimiters", "a\xA7" "b\xA7\xA7" "c", "\xA7", {"a", "b", "c"}},
-      {"a NUL is an ordinary character", std::string("a\0b;c", 5), ";",
+      {"bytes above 127 as delimiters",
+       "a\xA7"
+       "b\xA7\xA7"
+       "c",
+       "\xA7",
+       {"a", "b", "c"}},
+      {"a NUL is an ordinary character",
+       std::string("a\0b;c", 5),
+       ";",
        {std::string("a\0b", 3), "c"}},
   };
   for (const Row& row : rows) {

@@ -87,10 +87,14 @@ class FakeSpellOptions final : public settings::CSpellOptions {
 
   static std::vector<settings::CheckingOption> AllOptions() {
     using settings::CheckingOption;
-    return {CheckingOption::IgnoreUpperCase,  CheckingOption::IgnoreMixedCase,
-            CheckingOption::IgnoreWordsWithNumbers, CheckingOption::CaseSensitive,
-            CheckingOption::IgnoreURLs,       CheckingOption::IgnoreUnderscore,
-            CheckingOption::IgnoreMarkups,    CheckingOption::SuggestMode};
+    return {CheckingOption::IgnoreUpperCase,
+            CheckingOption::IgnoreMixedCase,
+            CheckingOption::IgnoreWordsWithNumbers,
+            CheckingOption::CaseSensitive,
+            CheckingOption::IgnoreURLs,
+            CheckingOption::IgnoreUnderscore,
+            CheckingOption::IgnoreMarkups,
+            CheckingOption::SuggestMode};
   }
 
  protected:

@@ -28,11 +28,23 @@ TEST_F(IniTest, BooleansReadAsTheirWordsOrTheirLeadingNumber) {
     std::int32_t with_default_0;
     std::int32_t with_default_1;
   } rows[] = {
-      {"yes", 1, 1},     {"YES", 1, 1},     {"True", 1, 1},    {"tRUE", 1, 1},
-      {"1", 1, 1},       {"7", 1, 1},       {"-3", 1, 1},      {"+2", 1, 1},
-      {"2 apples", 1, 1}, {"0", 0, 0},      {"false", 0, 0},   {"no", 0, 0},
-      {"on", 0, 0},      {"yes please", 0, 0}, {"-", 0, 0},    {"", 0, 1},
-      {"\"\"", 0, 1},    // quotes are taken off first: empty
+      {"yes", 1, 1},
+      {"YES", 1, 1},
+      {"True", 1, 1},
+      {"tRUE", 1, 1},
+      {"1", 1, 1},
+      {"7", 1, 1},
+      {"-3", 1, 1},
+      {"+2", 1, 1},
+      {"2 apples", 1, 1},
+      {"0", 0, 0},
+      {"false", 0, 0},
+      {"no", 0, 0},
+      {"on", 0, 0},
+      {"yes please", 0, 0},
+      {"-", 0, 0},
+      {"", 0, 1},
+      {"\"\"", 0, 1},  // quotes are taken off first: empty
       // Only the first 64 characters count.
       {std::string(64, '0') + "1", 0, 0},
       {std::string(63, '0') + "1", 1, 1},

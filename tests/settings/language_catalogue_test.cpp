@@ -23,8 +23,8 @@ namespace scrivla::settings {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeSpellOptions;
+using ::testing::IsEmpty;
 using testing::TestEnvironment;
 
 // What the machine has, for the lister below.
@@ -65,10 +65,15 @@ TEST_F(LanguageCatalogueTest, InstalledDictionariesFollowTheStoresEntriesUnderTh
   options_.Load();
   // en_US is an entry's; "fr" and "de" have dictionaries with a country; "Deutsch" is taken.
   EXPECT_THAT(options_.GetLanguages(),
-              ElementsAre("English (US)", "English (UK)", "Deutsch", "Fran\xE7" "ais (Suisse)",
-                          "Fran\xE7" "ais (France)", "Deutsch (Schweiz)", "English (Australian)",
-                          "xx (YY)"));
-  EXPECT_THAT(options_.GetDictionaries("Fran\xE7" "ais (France)"), ElementsAre("fr_FR.multi"));
+              ElementsAre("English (US)", "English (UK)", "Deutsch",
+                          "Fran\xE7"
+                          "ais (Suisse)",
+                          "Fran\xE7"
+                          "ais (France)",
+                          "Deutsch (Schweiz)", "English (Australian)", "xx (YY)"));
+  EXPECT_THAT(options_.GetDictionaries("Fran\xE7"
+                                       "ais (France)"),
+              ElementsAre("fr_FR.multi"));
   EXPECT_THAT(options_.GetDictionaries("Deutsch"), ElementsAre("de_DE.multi"));
   EXPECT_THAT(options_.GetDictionaries("Klingon"), IsEmpty());
 
@@ -120,8 +125,7 @@ TEST_F(LanguageCatalogueTest, WithoutAListerOnlyTheStoresEntriesAreOffered) {
   SetDictionaryLister(nullptr);
   options_.Load();
   EXPECT_THAT(options_.GetLanguages(), ElementsAre("English (US)", "English (UK)", "Deutsch"));
-  EXPECT_THAT(options_.Installed().folders,
-              ElementsAre(options_.GetInstallFolder() + "/data"));
+  EXPECT_THAT(options_.Installed().folders, ElementsAre(options_.GetInstallFolder() + "/data"));
 }
 
 TEST_F(LanguageCatalogueTest, AStoreWithoutLanguagesOffersTheInstalledOnesAndTellsItOnce) {
@@ -149,10 +153,9 @@ TEST_F(LanguageCatalogueTest, TheCatalogueTellsWhereEachDictionaryLies) {
                                         "en_US.multi", data + "/en_US.multi")));
   const CSpellOptions::CatalogueEntry gone = options_.CatalogueEntryOf("Gone");
   EXPECT_TRUE(gone.Available());
-  EXPECT_THAT(gone.dictionaries,
-              ElementsAre(std::pair<std::string, std::string>("zz_ZZ.multi", ""),
-                          std::pair<std::string, std::string>("fr_CH.multi",
-                                                              system_ + "/fr_CH.multi")));
+  EXPECT_THAT(gone.dictionaries, ElementsAre(std::pair<std::string, std::string>("zz_ZZ.multi", ""),
+                                             std::pair<std::string, std::string>(
+                                                 "fr_CH.multi", system_ + "/fr_CH.multi")));
   EXPECT_FALSE(options_.CatalogueEntryOf("Nowhere").Available());
   const CSpellOptions::CatalogueEntry installed = options_.CatalogueEntryOf("xx (YY)");
   EXPECT_FALSE(installed.stored);
@@ -170,10 +173,16 @@ TEST_F(LanguageCatalogueTest, ALanguageIsFoundByNameOrByDictionaryCode) {
       {"english (uk)", "English (UK)"},
       {"de_DE", "Deutsch"},
       {"de", "Deutsch"},
-      {"fr", "Fran\xE7" "ais (France)"},  // its own country's, though Swiss French comes first
-      {"en", "English (US)"},              // no en_EN: the first
-      {"fr_CH", "Fran\xE7" "ais (Suisse)"},
-      {"FR_ch", "Fran\xE7" "ais (Suisse)"},
+      {"fr",
+       "Fran\xE7"
+       "ais (France)"},        // its own country's, though Swiss French comes first
+      {"en", "English (US)"},  // no en_EN: the first
+      {"fr_CH",
+       "Fran\xE7"
+       "ais (Suisse)"},
+      {"FR_ch",
+       "Fran\xE7"
+       "ais (Suisse)"},
       {"en_GB", "English (UK)"},
       {"Klingon", ""},
       {"", ""},
@@ -191,16 +200,20 @@ TEST_F(LanguageCatalogueTest, NamesAreThoseOfTheirSpeakersWhereTheCodePageHoldsT
     const char* code;
     const char* name;
   } rows[] = {
-      {1252, "fr_FR", "Fran\xE7" "ais (France)"},
+      {1252, "fr_FR",
+       "Fran\xE7"
+       "ais (France)"},
       {1252, "de_AT", "Deutsch (\xD6sterreich)"},
       {1252, "en_GB", "English (UK)"},
       {1252, "es", "Espa\xF1ol"},
-      {1252, "ru", "Russian"},           // Cyrillic is not in Windows-1252
+      {1252, "ru", "Russian"},  // Cyrillic is not in Windows-1252
       {1251, "ru", "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"},
-      {1252, "cs", "Czech"},             // nor is the "C" with a caron
-      {1250, "cs", "\xC8" "e\x9Atina"},
+      {1252, "cs", "Czech"},  // nor is the "C" with a caron
+      {1250, "cs",
+       "\xC8"
+       "e\x9Atina"},
       {1252, "pt_BR", "Portugu\xEAs (Brasil)"},
-      {1252, "de_LI", "Deutsch (LI)"},   // a country without a name here keeps its code
+      {1252, "de_LI", "Deutsch (LI)"},  // a country without a name here keeps its code
       {1252, "qqq", "qqq"},
   };
   for (const Row& row : rows) {
@@ -219,7 +232,7 @@ TEST_F(LanguageCatalogueTest, AFirstStartTakesTheLanguageOfTheLocale) {
     const char* language;
   } rows[] = {
       {"", "de_DE.UTF-8", std::nullopt, "Deutsch"},
-      {"", "de_AT.UTF-8", std::nullopt, "Deutsch"},      // the same language, another country
+      {"", "de_AT.UTF-8", std::nullopt, "Deutsch"},       // the same language, another country
       {"de_CH", "en_US.UTF-8", std::nullopt, "Deutsch"},  // LC_ALL wins
       {"", "fr_FR.UTF-8", std::nullopt, "English (US)"},  // no library speaks it
       {"", "C", std::nullopt, "English (US)"},
@@ -245,7 +258,9 @@ TEST_F(LanguageCatalogueTest, TheLanguageOfOneProcessIsNeverSaved) {
   options_.user.language = "English (UK)";
   env_.SetVariable(std::string(CSpellOptions::kLanguageOverrideVariable), "fr");
   options_.Load();
-  EXPECT_EQ(options_.Language, "Fran\xE7" "ais (France)");
+  EXPECT_EQ(options_.Language,
+            "Fran\xE7"
+            "ais (France)");
   EXPECT_THAT(options_.GetDictionaries(), ElementsAre("fr_FR.multi"));
   options_.Save();
   EXPECT_EQ(options_.user.language, "English (UK)");
@@ -277,10 +292,14 @@ TEST_F(LanguageCatalogueTest, NeitherStoreSavesTheLanguageOfOneProcess) {
     };
     {
       platform::ScopedEnvironmentVariable once(
-          std::string(CSpellOptions::kLanguageOverrideVariable), "Fran\xC3\xA7" "ais (France)");
+          std::string(CSpellOptions::kLanguageOverrideVariable),
+          "Fran\xC3\xA7"
+          "ais (France)");
       auto store = make();
       store->Load();
-      EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+      EXPECT_EQ(store->Language,
+                "Fran\xE7"
+                "ais (France)");
       store->Save();
     }
     auto next = make();

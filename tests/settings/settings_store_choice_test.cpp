@@ -25,9 +25,9 @@ constexpr char kUserKey[] = "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivl
 TEST(SettingsStoreChoiceTest, TheStoreFollowsTheMachineAndUserValues) {
   const struct {
     const char* what;
-    const char* machine;  // lines of the machine's product key; null: no such key
-    const char* user;     // lines of the user's product key; null: no such key
-    bool ini;             // the INI store is chosen
+    const char* machine;      // lines of the machine's product key; null: no such key
+    const char* user;         // lines of the user's product key; null: no such key
+    bool ini;                 // the INI store is chosen
     const char* default_ini;  // its default file: "own", or a file name below the root
     const char* user_ini;     // its user file, likewise
   } rows[] = {
@@ -38,15 +38,15 @@ TEST(SettingsStoreChoiceTest, TheStoreFollowsTheMachineAndUserValues) {
       {"useINI of 2 bytes", "\"useINI\"=hex(4):01,00", nullptr, false, "", ""},
       {"useINI as binary", "\"useINI\"=hex:01,00,00,00", nullptr, false, "", ""},
       {"useINI 1, nothing else", "\"useINI\"=dword:00000001", nullptr, true, "own", "own"},
-      {"useINI 7, a missing defaultINI", "\"useINI\"=dword:00000007\r\n\"defaultINI\"=\"@/gone.ini\"",
-       nullptr, true, "own", "own"},
-      {"an existing defaultINI", "\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"@/d.ini\"",
-       nullptr, true, "d.ini", "own"},
-      {"a folder is no file", "\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"@/folder\"",
-       nullptr, true, "own", "own"},
+      {"useINI 7, a missing defaultINI",
+       "\"useINI\"=dword:00000007\r\n\"defaultINI\"=\"@/gone.ini\"", nullptr, true, "own", "own"},
+      {"an existing defaultINI", "\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"@/d.ini\"", nullptr,
+       true, "d.ini", "own"},
+      {"a folder is no file", "\"useINI\"=dword:00000001\r\n\"defaultINI\"=\"@/folder\"", nullptr,
+       true, "own", "own"},
       {"an expandable string is taken as stored",
-       "\"useINI\"=dword:00000001\r\n\"defaultINI\"=hex2:@/%HOME%.ini", nullptr, true,
-       "%HOME%.ini", "own"},
+       "\"useINI\"=dword:00000001\r\n\"defaultINI\"=hex2:@/%HOME%.ini", nullptr, true, "%HOME%.ini",
+       "own"},
       {"both userINI exist: the user's wins",
        "\"useINI\"=dword:00000001\r\n\"userINI\"=\"@/u1.ini\"", "\"userINI\"=\"@/u2.ini\"", true,
        "own", "u2.ini"},
@@ -102,8 +102,9 @@ TEST(SettingsStoreChoiceTest, TheStoreFollowsTheMachineAndUserValues) {
     const auto expected = [&env](const std::string& choice, const std::string& own) {
       return choice == "own" ? own : env.root() + "/" + choice;
     };
-    EXPECT_EQ(ini->GetDefaultIni().GetPathName(),
-              expected(row.default_ini, platform::PathJoin(ini->GetInstallFolder(), "default.ini")));
+    EXPECT_EQ(
+        ini->GetDefaultIni().GetPathName(),
+        expected(row.default_ini, platform::PathJoin(ini->GetInstallFolder(), "default.ini")));
     EXPECT_EQ(ini->GetUserIni().GetPathName(),
               expected(row.user_ini, platform::PathJoin(ini->GetUserFolder(), "user.ini")));
     EXPECT_TRUE(answerer->Boxes().empty());

@@ -52,21 +52,21 @@ TEST_F(IniStoreTest, ItsFilesAreDefaultIniInTheInstallFolderAndUserIniInThePerUs
   EXPECT_EQ(store.GetUserIni().GetPathName(), UserIni());
 }
 
-
 TEST_F(IniStoreTest, SaveWritesTheOptionsSectionAndRewritesCustomDics) {
   Default("[CustomDics]\r\nmachine=machine.dic\r\n");
-  User("; the user's own notes\r\n"
-       "[Spell_Check_Options]\r\n"
-       "IgnoreUpperCase=yes\r\n"
-       "CaseSensitive=false\r\n"
-       "selectedCustom= b ;; a\t;\r\n"
-       "[CustomDics]\r\n"
-       "b=b.dic\r\n"
-       "a=\\a.dic\r\n"
-       "b=second.dic\r\n"
-       "stale entry without equals\r\n"
-       "[Other]\r\n"
-       "kept=1\r\n");
+  User(
+      "; the user's own notes\r\n"
+      "[Spell_Check_Options]\r\n"
+      "IgnoreUpperCase=yes\r\n"
+      "CaseSensitive=false\r\n"
+      "selectedCustom= b ;; a\t;\r\n"
+      "[CustomDics]\r\n"
+      "b=b.dic\r\n"
+      "a=\\a.dic\r\n"
+      "b=second.dic\r\n"
+      "stale entry without equals\r\n"
+      "[Other]\r\n"
+      "kept=1\r\n");
   {
     CSpellOptionsINI store;
     store.Load();
@@ -89,8 +89,8 @@ TEST_F(IniStoreTest, SaveWritesTheOptionsSectionAndRewritesCustomDics) {
   // Exactly the collection, in ascending byte order, nothing stale.
   EXPECT_THAT(CIni(UserIni()).GetKeyNames("CustomDics"), ElementsAre("C", "a"));
   const std::string text = TestEnvironment::ReadFile(UserIni());
-  EXPECT_THAT(text, HasSubstr("[CustomDics]\r\nC=/c.dic\r\na=" + env_.PerUserFolder() +
-                              "/a.dic\r\n"));
+  EXPECT_THAT(text,
+              HasSubstr("[CustomDics]\r\nC=/c.dic\r\na=" + env_.PerUserFolder() + "/a.dic\r\n"));
   EXPECT_THAT(text, ::testing::Not(HasSubstr("stale")));
   EXPECT_THAT(text, HasSubstr("; the user's own notes\r\n"));
   EXPECT_FALSE(std::filesystem::exists(UserIni() + ".saving"));
@@ -104,11 +104,12 @@ TEST_F(IniStoreTest, EmptyValuesAndWordsInTheUserFileReadByTheIniRules) {
           "IgnoreURLs=0\r\n"
           "IgnoreMixedCase=1\r\n"
           "selectedCustom=one;two\r\n");
-  User("[Spell_Check_Options]\r\n"
-       "Language=english (uk)\r\n"  // not on offer: the machine's stays
-       "IgnoreURLs=\r\n"            // empty: the field stays
-       "IgnoreMixedCase=no\r\n"
-       "selectedCustom= ; \r\n");    // no name in it: the machine's list stays
+  User(
+      "[Spell_Check_Options]\r\n"
+      "Language=english (uk)\r\n"  // not on offer: the machine's stays
+      "IgnoreURLs=\r\n"            // empty: the field stays
+      "IgnoreMixedCase=no\r\n"
+      "selectedCustom= ; \r\n");  // no name in it: the machine's list stays
   CSpellOptionsINI store;
   store.Load();
   EXPECT_EQ(store.Language, "English (US)");
@@ -142,11 +143,11 @@ TEST_F(IniStoreTest, AMissingDefaultFileReadsAsEmpty) {
   EXPECT_FALSE(std::filesystem::exists(UserIni()));
 }
 
-
 TEST_F(IniStoreTest, ALoadedStoreDestroyedWithoutSaveChangesNothing) {
   Default(std::string(kLanguages) + "[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\n");
-  User("[Spell_Check_Options]\nIgnoreUpperCase=1\nOnlineDic=Lexicon\n"
-       "[OnlineDics]\nLexicon=http://lexicon.example/?q=\n");
+  User(
+      "[Spell_Check_Options]\nIgnoreUpperCase=1\nOnlineDic=Lexicon\n"
+      "[OnlineDics]\nLexicon=http://lexicon.example/?q=\n");
   const std::string default_before = TestEnvironment::ReadFile(DefaultIni());
   const std::string user_before = TestEnvironment::ReadFile(UserIni());
   {
@@ -178,9 +179,6 @@ TEST_F(IniStoreTest, ASaveThatChangesNothingLeavesTheFileAsItWas) {
   EXPECT_EQ(TestEnvironment::ReadFile(UserIni()), before);
   EXPECT_EQ(std::filesystem::last_write_time(UserIni()), written - std::chrono::hours(1));
 }
-
-
-
 
 }  // namespace
 }  // namespace scrivla::settings

@@ -41,7 +41,9 @@ class RegistryStoreTest : public ::testing::Test {
  protected:
   std::string MachineHive() const { return env_.RegistryFolder() + "/machine.reg"; }
   std::string UserHive() const { return env_.RegistryFolder() + "/user.reg"; }
-  void Machine(const std::string& body) const { env_.WriteFile("registry/machine.reg", kHeader + body); }
+  void Machine(const std::string& body) const {
+    env_.WriteFile("registry/machine.reg", kHeader + body);
+  }
   void User(const std::string& body) const { env_.WriteFile("registry/user.reg", kHeader + body); }
 
   // A value of the current user's hive as stored, read through the registry itself.
@@ -79,7 +81,6 @@ class RegistryStoreTest : public ::testing::Test {
       std::make_shared<platform::ScriptedAnswerer>();
   platform::ScopedModalAnswerer scoped_answerer_{answerer_};
 };
-
 
 TEST_F(RegistryStoreTest, SaveForAUserWithoutAKeyWritesEveryValueWithItsType) {
   {
@@ -120,14 +121,12 @@ TEST_F(RegistryStoreTest, SaveForAUserWithoutAKeyWritesEveryValueWithItsType) {
   EXPECT_FALSE(std::filesystem::exists(MachineHive()));
 }
 
-
-
 TEST_F(RegistryStoreTest, ValuesCountOnlyWithTheirTypeAndSize) {
   Machine(std::string(kMachineLanguages) + "\"English (US) \"=hex(2):65,6e,5f,55,53,00\r\n");
   const struct {
-    const char* line;   // one value in the user's product key
-    int upper;          // IgnoreUpperCase after Load (default 0)
-    int suggest;        // SuggestMode after Load (default 2)
+    const char* line;  // one value in the user's product key
+    int upper;         // IgnoreUpperCase after Load (default 0)
+    int suggest;       // SuggestMode after Load (default 2)
     const char* language;
   } rows[] = {
       {"\"IgnoreUpperCase\"=\"1\"", 0, 2, ""},
@@ -198,11 +197,10 @@ TEST_F(RegistryStoreTest, CustomDicsReadAndRewrite) {
   reloaded.Load();
   // A name holding the separator comes back as two names.
   EXPECT_THAT(reloaded.selectedCustom, ElementsAre("A", "B", "semi", "colon"));
-  EXPECT_THAT(reloaded.CustomDics,
-              ElementsAre(Pair("A", env_.PerUserFolder() + "/a.dic"),
-                          Pair("B", env_.PerUserFolder() + "/b.dic"), Pair("semi;colon", "/s.dic")));
+  EXPECT_THAT(reloaded.CustomDics, ElementsAre(Pair("A", env_.PerUserFolder() + "/a.dic"),
+                                               Pair("B", env_.PerUserFolder() + "/b.dic"),
+                                               Pair("semi;colon", "/s.dic")));
 }
-
 
 TEST_F(RegistryStoreTest, AStoredOnlineDicIsTakenOnlyWhenOnOffer) {
   Machine(
@@ -251,11 +249,16 @@ TEST_F(RegistryStoreTest, DictionariesOfALanguageSkipEmptyFields) {
 }
 
 TEST_F(RegistryStoreTest, AnOverlongValueNameStopsTheEnumerationWithTheSystemErrorBox) {
-  Machine("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
-          "\"First\"=\"a\"\r\n"
-          "\"" + std::string(127, 'n') + "\"=\"b\"\r\n"
-          "\"" + std::string(128, 'n') + "\"=\"c\"\r\n"
-          "\"Last\"=\"d\"\r\n");
+  Machine(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
+      "\"First\"=\"a\"\r\n"
+      "\"" +
+      std::string(127, 'n') +
+      "\"=\"b\"\r\n"
+      "\"" +
+      std::string(128, 'n') +
+      "\"=\"c\"\r\n"
+      "\"Last\"=\"d\"\r\n");
   CSpellOptionsRegistry store;
   EXPECT_THAT(store.GetLanguages(), ElementsAre("First", std::string(127, 'n')));
   ASSERT_EQ(Boxes().size(), 1u);
@@ -284,9 +287,18 @@ TEST_F(RegistryStoreTest, ThePlacementIsKeptAsFortyFourLittleEndianBytes) {
   const std::optional<StoredValue> stored = UserProductValue("validator_wp");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->type, platform::REG_BINARY);
-  const std::string expected = std::string("\x2c\0\0\0" "\0\0\0\0" "\x01\0\0\0", 12) +
+  const std::string expected = std::string(
+                                   "\x2c\0\0\0"
+                                   "\0\0\0\0"
+                                   "\x01\0\0\0",
+                                   12) +
                                std::string(16, '\xff') +
-                               std::string("\x64\0\0\0" "\x50\0\0\0" "\x20\x03\0\0" "\x04\x03\x02\x01", 16);
+                               std::string(
+                                   "\x64\0\0\0"
+                                   "\x50\0\0\0"
+                                   "\x20\x03\0\0"
+                                   "\x04\x03\x02\x01",
+                                   16);
   EXPECT_EQ(stored->data, expected);
 
   CSpellOptionsRegistry loaded;
@@ -299,16 +311,18 @@ TEST_F(RegistryStoreTest, ThePlacementIsKeptAsFortyFourLittleEndianBytes) {
 }
 
 TEST_F(RegistryStoreTest, PlacementReadRules) {
-  const std::string whole = "2c,00,00,00,00,00,00,00,01,00,00,00,ff,ff,ff,ff,ff,ff,ff,ff,"
-                            "ff,ff,ff,ff,ff,ff,ff,ff,64,00,00,00,50,00,00,00,20,03,00,00,"
-                            "58,02,00,00";
+  const std::string whole =
+      "2c,00,00,00,00,00,00,00,01,00,00,00,ff,ff,ff,ff,ff,ff,ff,ff,"
+      "ff,ff,ff,ff,ff,ff,ff,ff,64,00,00,00,50,00,00,00,20,03,00,00,"
+      "58,02,00,00";
   const struct {
     const char* what;
     std::string lines;
     std::uint32_t length;  // of the loaded placement
   } rows[] = {
       {"a whole record", "\"validator_wp\"=hex:" + whole, 44},
-      {"not to be remembered", "\"rem_validator_wp\"=dword:00000000\r\n\"validator_wp\"=hex:" + whole, 0},
+      {"not to be remembered",
+       "\"rem_validator_wp\"=dword:00000000\r\n\"validator_wp\"=hex:" + whole, 0},
       {"too short", "\"validator_wp\"=hex:2c,00,00,00", 0},
       {"too long", "\"validator_wp\"=hex:" + whole + ",00", 0},
       {"of another type", "\"validator_wp\"=hex(4):" + whole, 0},
@@ -328,7 +342,8 @@ TEST_F(RegistryStoreTest, PlacementReadRules) {
 }
 
 TEST_F(RegistryStoreTest, NotRememberingThePlacementDeletesIt) {
-  User(std::string(kUserKey) + "\"validator_wp\"=hex:2c,00,00,00,00,00,00,00,01,00,00,00,"
+  User(std::string(kUserKey) +
+       "\"validator_wp\"=hex:2c,00,00,00,00,00,00,00,01,00,00,00,"
        "00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,"
        "00,00,00,00\r\n");
   {
@@ -395,7 +410,10 @@ TEST_F(RegistryStoreTest, ALoadedStoreDestroyedWithoutSaveChangesOnlyThePlacemen
 
 TEST_F(RegistryStoreTest, ALoadedStoreOfAUserWithoutAKeyWritesNothing) {
   Machine(std::string(kMachineLanguages));
-  { CSpellOptionsRegistry store; store.Load(); }
+  {
+    CSpellOptionsRegistry store;
+    store.Load();
+  }
   EXPECT_FALSE(std::filesystem::exists(UserHive()));
 }
 
@@ -422,7 +440,6 @@ TEST_F(RegistryStoreTest, AKeyThatCannotBeCreatedIsToldByTheStoresMessages) {
   }
 }
 
-
 TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
   const struct {
     const char* what;
@@ -430,10 +447,9 @@ TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
     int suggest;  // SuggestMode after Load
   } rows[] = {
       {"with the product key",
-       std::string(kUserKey) +
-           "\"IgnoreUpperCase\"=dword:00000001\r\n"
-           "\"IgnoreMixedCase\"=dword:zz\r\n"
-           "\"SuggestMode\"=dword:00000000\r\n",
+       std::string(kUserKey) + "\"IgnoreUpperCase\"=dword:00000001\r\n"
+                               "\"IgnoreMixedCase\"=dword:zz\r\n"
+                               "\"SuggestMode\"=dword:00000000\r\n",
        0},
       {"without the product key",
        "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\r\n"
@@ -463,7 +479,6 @@ TEST_F(RegistryStoreTest, ADamagedUserHiveIsReadAsFarAsItGoesAndNeverWritten) {
     EXPECT_THAT(answerer->Boxes()[0].text, ::testing::HasSubstr("line 5"));
   }
 }
-
 
 TEST_F(RegistryStoreTest, TheMachineHiveIsNeverWritten) {
   Machine(std::string(kMachineLanguages) + kMachineKey + "\"IgnoreUpperCase\"=dword:00000001\r\n" +

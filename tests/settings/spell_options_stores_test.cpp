@@ -35,8 +35,8 @@ using testing::TestEnvironment;
 // options (decimal numbers), "Language" and "OnlineDic" (texts).
 struct Stored {
   std::vector<std::pair<std::string, std::string>> values{};
-  std::optional<std::vector<std::string>> active{};  // the active list, when stored at all
-  std::vector<std::pair<std::string, std::string>> dics{};  // custom dictionaries
+  std::optional<std::vector<std::string>> active{};           // the active list, when stored at all
+  std::vector<std::pair<std::string, std::string>> dics{};    // custom dictionaries
   std::vector<std::pair<std::string, std::string>> online{};  // online dictionaries
   std::vector<std::pair<std::string, std::string>> languages{};  // machine-wide only
 };
@@ -73,8 +73,7 @@ struct RegistryStore {
     env.WriteFile("registry/user.reg", Text("HKEY_CURRENT_USER", stored));
   }
   // The URL the user's own source holds for an online dictionary, read past the store.
-  static std::optional<std::string> UserOnlineDic(const TestEnvironment&,
-                                                  const std::string& name) {
+  static std::optional<std::string> UserOnlineDic(const TestEnvironment&, const std::string& name) {
     platform::RegKey key;
     if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser),
                              std::string(kProductKey) + "\\OnlineDics", platform::KEY_READ,
@@ -304,16 +303,18 @@ TYPED_TEST(SettingsStoreTest, SaveThenLoadInANewStoreGivesTheSameSettings) {
 TYPED_TEST(SettingsStoreTest, TheUserSourceOverridesTheMachineSourceGroupByGroup) {
   using Store = typename TestFixture::Store;
   Stored machine = kTwoLanguagesAndALexicon;
-  machine.values = {{"Language", "English (US)"}, {"IgnoreUpperCase", "1"},
-                    {"IgnoreMixedCase", "1"},     {"IgnoreURLs", "0"},
+  machine.values = {{"Language", "English (US)"},
+                    {"IgnoreUpperCase", "1"},
+                    {"IgnoreMixedCase", "1"},
+                    {"IgnoreURLs", "0"},
                     {"SuggestMode", "0"}};
   machine.active = std::vector<std::string>{"one", "two"};
   machine.dics = {{"one", "one.dic"}, {"two", "two.dic"}, {"three", "three.dic"}};
   this->Machine(machine);
-  this->User({.values = {{"Language", "English (UK)"}, {"IgnoreMixedCase", "0"},
-                         {"SuggestMode", "3"}},
-              .active = std::vector<std::string>{},
-              .dics = {{"mine", "C:\\dics\\mine.dic"}}});
+  this->User(
+      {.values = {{"Language", "English (UK)"}, {"IgnoreMixedCase", "0"}, {"SuggestMode", "3"}},
+       .active = std::vector<std::string>{},
+       .dics = {{"mine", "C:\\dics\\mine.dic"}}});
   Store store;
   store.Load();
   EXPECT_EQ(store.Language, "English (UK)");
@@ -427,8 +428,8 @@ TYPED_TEST(SettingsStoreTest, AFailedSaveChangesNothing) {
   this->User({.values = {{"IgnoreUpperCase", "1"}},
               .active = std::vector<std::string>{"A"},
               .dics = {{"A", "a.dic"}}});
-  std::filesystem::permissions(this->UserFile(), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      this->UserFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   const std::string before = TestEnvironment::ReadFile(this->UserFile());
   {
     Store store;

@@ -15,9 +15,9 @@ namespace scrivla::settings {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FakeSpellOptions;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using testing::FakeSpellOptions;
 using testing::TestEnvironment;
 
 TEST(SpellOptionsTest, LoadWithNothingStoredGivesTheDefaults) {
@@ -94,12 +94,12 @@ TEST(SpellOptionsTest, OneSourceIsReadInFourGroupsInOrder) {
   options.machine.online_dic = "Wiktionary";
   options.LoadDefaults();
 
-  EXPECT_THAT(options.log,
-              ElementsAre("ReadLanguage", "GetLanguages", "GetResourceLibrary:English (US)",
-                          "IgnoreUpperCase", "IgnoreMixedCase", "IgnoreWordsWithNumbers",
-                          "CaseSensitive", "IgnoreURLs", "IgnoreUnderscore", "IgnoreMarkups",
-                          "SuggestMode", "ReadActiveList", "ReadCustomDics", "ReadOnlineDic",
-                          "GetOnlineDicNames"));
+  EXPECT_THAT(
+      options.log,
+      ElementsAre("ReadLanguage", "GetLanguages", "GetResourceLibrary:English (US)",
+                  "IgnoreUpperCase", "IgnoreMixedCase", "IgnoreWordsWithNumbers", "CaseSensitive",
+                  "IgnoreURLs", "IgnoreUnderscore", "IgnoreMarkups", "SuggestMode",
+                  "ReadActiveList", "ReadCustomDics", "ReadOnlineDic", "GetOnlineDicNames"));
   EXPECT_EQ(options.Language, "English (US)");
   EXPECT_EQ(options.GetOnlineDic(), "Wiktionary");
 }
@@ -107,10 +107,14 @@ TEST(SpellOptionsTest, OneSourceIsReadInFourGroupsInOrder) {
 TEST(SpellOptionsTest, TheStoreChoosesTheOrderOfTheLastOptions) {
   TestEnvironment env;
   FakeSpellOptions options;
-  options.option_order = {CheckingOption::IgnoreUpperCase,  CheckingOption::IgnoreMixedCase,
-                          CheckingOption::IgnoreWordsWithNumbers, CheckingOption::CaseSensitive,
-                          CheckingOption::IgnoreURLs,       CheckingOption::IgnoreMarkups,
-                          CheckingOption::IgnoreUnderscore, CheckingOption::SuggestMode};
+  options.option_order = {CheckingOption::IgnoreUpperCase,
+                          CheckingOption::IgnoreMixedCase,
+                          CheckingOption::IgnoreWordsWithNumbers,
+                          CheckingOption::CaseSensitive,
+                          CheckingOption::IgnoreURLs,
+                          CheckingOption::IgnoreMarkups,
+                          CheckingOption::IgnoreUnderscore,
+                          CheckingOption::SuggestMode};
   options.LoadDefaults();
   ASSERT_GE(options.log.size(), 9u);
   EXPECT_EQ(options.log[6], "IgnoreMarkups");
@@ -242,8 +246,8 @@ TEST(SpellOptionsTest, OnlyAnOnlineDictionaryOnOfferIsTaken) {
     options.machine.online_dic = row.stored;
     options.LoadDefaults();
     EXPECT_EQ(options.GetOnlineDic(), row.expected);
-    const bool asked = std::find(options.log.begin(), options.log.end(), "GetOnlineDicNames") !=
-                       options.log.end();
+    const bool asked =
+        std::find(options.log.begin(), options.log.end(), "GetOnlineDicNames") != options.log.end();
     EXPECT_EQ(asked, row.names_asked);
   }
 }

@@ -74,8 +74,8 @@ void CSpellValidatorDlg::SelectSuggestion(int index) {
   lookup_target_ = url.empty() ? std::string() : url + suggestion;
 }
 
-std::optional<settings::WindowPlacement> CSpellValidatorDlg::GetPlacementToApply(
-    int width, int height) const {
+std::optional<settings::WindowPlacement> CSpellValidatorDlg::GetPlacementToApply(int width,
+                                                                                 int height) const {
   if (settings_ == nullptr || settings_->validator_wp.length == 0) return std::nullopt;
   settings::WindowPlacement placement = settings_->validator_wp;
   placement.normal_right = placement.normal_left + width;

@@ -26,7 +26,7 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // The results: the id of the button that ended the dialog.
   static constexpr int kIgnore = 248;
   static constexpr int kIgnoreAll = 247;
-  static constexpr int kChange = 225;     // the default button
+  static constexpr int kChange = 225;  // the default button
   static constexpr int kChangeAll = 224;
   static constexpr int kAdd = 220;
   static constexpr int kOptions = 269;

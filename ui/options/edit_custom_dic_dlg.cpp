@@ -79,8 +79,8 @@ void CEditCustomDicDlg::OnInitDialog() {
   path_edit_ = qt::Control<QLineEdit>(dialog, kPathEditId);
   add_ = qt::Control<QPushButton>(dialog, kAddId);
   delete_ = qt::Control<QPushButton>(dialog, kDeleteId);
-  if (word_list_ == nullptr || word_ == nullptr || name_edit_ == nullptr ||
-      path_edit_ == nullptr || add_ == nullptr || delete_ == nullptr) {
+  if (word_list_ == nullptr || word_ == nullptr || name_edit_ == nullptr || path_edit_ == nullptr ||
+      add_ == nullptr || delete_ == nullptr) {
     return;
   }
 
@@ -125,9 +125,9 @@ void CEditCustomDicDlg::OnInitDialog() {
 }
 
 void CEditCustomDicDlg::LoadWords() {
-  platform::File file = platform::File::Open(path_, platform::FileAccess::Read,
-                                             platform::FileShare::ReadWrite,
-                                             platform::FileDisposition::OpenExisting);
+  platform::File file =
+      platform::File::Open(path_, platform::FileAccess::Read, platform::FileShare::ReadWrite,
+                           platform::FileDisposition::OpenExisting);
   if (!file.IsOpen()) return;
   engine::CTextFile text(std::move(file));
   // Words in reading order, the first of each case variant only; then in the list's order. The
@@ -180,9 +180,9 @@ void CEditCustomDicDlg::UpdateButtons() {
     return;
   }
   const int selected = CurrentSelection();
-  const bool same = selected >= 0 && platform::AnsiEqualNoCase(
-                                         qt::ToAnsi(word_list_->item(selected)->text()),
-                                         qt::ToAnsi(text));
+  const bool same =
+      selected >= 0 &&
+      platform::AnsiEqualNoCase(qt::ToAnsi(word_list_->item(selected)->text()), qt::ToAnsi(text));
   add_->setEnabled(!same);
   delete_->setEnabled(same);
 }
@@ -235,9 +235,10 @@ void CEditCustomDicDlg::OnDelete() {
 }
 
 void CEditCustomDicDlg::OnChangeLocation() {
-  qt::CSSFileDialog files(false, ".dic", "",
-                          qt::CSSFileDialog::OFN_OVERWRITEPROMPT | qt::CSSFileDialog::OFN_HIDEREADONLY,
-                          filter_, window_.data());
+  qt::CSSFileDialog files(
+      false, ".dic", "",
+      qt::CSSFileDialog::OFN_OVERWRITEPROMPT | qt::CSSFileDialog::OFN_HIDEREADONLY, filter_,
+      window_.data());
   files.SetInitialFolder(qt::ToAnsi(path_edit_->text()));
   files.SetTitle(resources::LoadString(kLocationTitle));
   if (files.DoModal() == platform::IDOK) path_edit_->setText(qt::FromAnsi(files.GetPathName()));

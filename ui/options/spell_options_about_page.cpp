@@ -33,10 +33,11 @@ void CSpellOptionsAboutPage::OnInitDialog() {
   if (version != nullptr) version->setText(qt::FromAnsi(version_text));
   version_label_.SetBold(true);
 
-  std::string legal = version_ != nullptr ? resources::VersionString(*version_, "LegalCopyright")
-                                          : std::string();
+  std::string legal =
+      version_ != nullptr ? resources::VersionString(*version_, "LegalCopyright") : std::string();
   if (auto* notice = Control<QLabel>(kLegalNoticeId)) {
-    notice->setText(qt::FromUtf8(legal) + QStringLiteral(" ") + qt::FromUtf8(resources::MakerName()));
+    notice->setText(qt::FromUtf8(legal) + QStringLiteral(" ") +
+                    qt::FromUtf8(resources::MakerName()));
   }
 
   if (window() != this) CentreOverOwner(*window());

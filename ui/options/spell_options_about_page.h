@@ -26,9 +26,9 @@ class CSpellOptionsAboutPage : public CSpellOptionsPage {
   // `version` is the deliverable's version record (the module's own, unless a caller shows
   // another); null when there is none: the version label then ends after "Scrivla ", and the
   // legal notice holds only the space and the maker's name. Borrowed; it outlives the page.
-  explicit CSpellOptionsAboutPage(const resources::VersionRecord* version =
-                                      resources::OwnVersionRecord(),
-                                  QWidget* parent = nullptr);
+  explicit CSpellOptionsAboutPage(
+      const resources::VersionRecord* version = resources::OwnVersionRecord(),
+      QWidget* parent = nullptr);
   ~CSpellOptionsAboutPage() override;
 
   qt::CHyperLinkEx& WebSiteLink() { return web_site_; }

@@ -15,11 +15,10 @@ namespace scrivla::ui::options {
 
 CSpellOptionsDictionaryPage::CSpellOptionsDictionaryPage(settings::CSpellOptions& settings,
                                                          QWidget* parent)
-    : CSpellOptionsPage(kTemplateId, parent),
-      filter_(DictionaryFileFilter()),
-      settings_(settings) {
+    : CSpellOptionsPage(kTemplateId, parent), filter_(DictionaryFileFilter()), settings_(settings) {
   auto connect_button = [this](int id, void (CSpellOptionsDictionaryPage::*handler)()) {
-    if (auto* button = Control<QPushButton>(id)) connect(button, &QPushButton::clicked, this, handler);
+    if (auto* button = Control<QPushButton>(id))
+      connect(button, &QPushButton::clicked, this, handler);
   };
   connect_button(kEditId, &CSpellOptionsDictionaryPage::OnEdit);
   connect_button(kMakeDefaultId, &CSpellOptionsDictionaryPage::OnMakeDefault);
@@ -183,11 +182,10 @@ void CSpellOptionsDictionaryPage::OnMakeDefault() {
 
 void CSpellOptionsDictionaryPage::OnNewOrAdd(bool create) {
   if (list_widget_ == nullptr) return;
-  const unsigned flags = create ? qt::CSSFileDialog::OFN_OVERWRITEPROMPT |
-                                      qt::CSSFileDialog::OFN_HIDEREADONLY
-                                : qt::CSSFileDialog::OFN_HIDEREADONLY |
-                                      qt::CSSFileDialog::OFN_FILEMUSTEXIST |
-                                      qt::CSSFileDialog::OFN_PATHMUSTEXIST;
+  const unsigned flags =
+      create ? qt::CSSFileDialog::OFN_OVERWRITEPROMPT | qt::CSSFileDialog::OFN_HIDEREADONLY
+             : qt::CSSFileDialog::OFN_HIDEREADONLY | qt::CSSFileDialog::OFN_FILEMUSTEXIST |
+                   qt::CSSFileDialog::OFN_PATHMUSTEXIST;
   qt::CSSFileDialog files(!create, ".dic", "", flags, filter_, this);
   files.SetInitialFolder(settings_.GetUserFolder());
   files.SetTitle(resources::LoadString(create ? kNewTitleString : kAddTitleString));

@@ -33,7 +33,7 @@ class CSpellOptionsDictionaryPage : public CSpellOptionsPage {
   static constexpr int kNewId = 234;
   static constexpr int kAddId = 228;
   static constexpr int kRemoveId = 235;
-  static constexpr int kDefaultMarkerString = 116;    // "(default)"
+  static constexpr int kDefaultMarkerString = 116;  // "(default)"
   static constexpr int kNameExistsString = 128;
   static constexpr int kNoDictionaryString = 143;
   static constexpr int kAddTitleString = 113;

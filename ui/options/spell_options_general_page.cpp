@@ -19,9 +19,8 @@ void CSpellOptionsGeneralPage::OnInitDialog() {
       qt::AddString(*suggest_mode_, qt::FromAnsi(resources::LoadString(id)));
     }
     const std::int32_t mode = settings_.SuggestMode;
-    suggest_mode_->setCurrentIndex(mode >= 0 && mode < static_cast<std::int32_t>(kSuggestModeStrings.size())
-                                       ? mode
-                                       : -1);
+    suggest_mode_->setCurrentIndex(
+        mode >= 0 && mode < static_cast<std::int32_t>(kSuggestModeStrings.size()) ? mode : -1);
   }
   for (const FlagBox& flag : kFlagBoxes) {
     QCheckBox* box = Control<QCheckBox>(flag.id);

@@ -9,8 +9,7 @@
 
 namespace scrivla::ui::options {
 
-CSpellOptionsOthersPage::CSpellOptionsOthersPage(settings::CSpellOptions& settings,
-                                                 QWidget* parent)
+CSpellOptionsOthersPage::CSpellOptionsOthersPage(settings::CSpellOptions& settings, QWidget* parent)
     : CSpellOptionsPage(kTemplateId, parent), settings_(settings) {
   if (auto* edit_list = Control<QPushButton>(kEditListId)) {
     connect(edit_list, &QPushButton::clicked, this, [this] { OnEditList(); });

@@ -80,8 +80,7 @@ void CSpellOptionsSheet::FitToPages() {
   // goes round the largest, and the sheet's layout round the frame.
   QSize page_size(0, 0);
   for (CSpellOptionsPage* page : pages_) page_size = page_size.expandedTo(page->size());
-  const QSize stack_size =
-      page_size + QSize(2 * stack_->frameWidth(), 2 * stack_->frameWidth());
+  const QSize stack_size = page_size + QSize(2 * stack_->frameWidth(), 2 * stack_->frameWidth());
   if (stack_->size() != stack_size || stack_->minimumSize() != stack_size) {
     stack_->setFixedSize(stack_size);
   }
@@ -183,11 +182,11 @@ int PresentOptions(qt::CQtModalAnswerer& answerer, CSpellOptionsDlg& dialog,
 
 void RegisterQtPresenters(qt::CQtModalAnswerer& answerer) {
   // The answerer owns its presenters, so the reference they keep lives as long as they do.
-  answerer.SetPresenter("options", [&answerer](platform::ModalDialog& dialog,
-                                               platform::WindowHandle owner) {
-    auto* options = dynamic_cast<CSpellOptionsDlg*>(&dialog);
-    return options != nullptr ? PresentOptions(answerer, *options, owner) : -1;
-  });
+  answerer.SetPresenter(
+      "options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle owner) {
+        auto* options = dynamic_cast<CSpellOptionsDlg*>(&dialog);
+        return options != nullptr ? PresentOptions(answerer, *options, owner) : -1;
+      });
 }
 
 }  // namespace scrivla::ui::options

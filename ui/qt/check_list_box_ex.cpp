@@ -64,8 +64,8 @@ class CCheckListBoxEx::Delegate : public QStyledItemDelegate {
     painter->fillRect(item, option.palette.brush(QPalette::Active, QPalette::Base));
 
     // The box at the leading edge, vertically centred.
-    QRect box(item.left(), item.top() + (item.height() - box_size.height()) / 2,
-              box_size.width(), box_size.height());
+    QRect box(item.left(), item.top() + (item.height() - box_size.height()) / 2, box_size.width(),
+              box_size.height());
     box = QStyle::visualRect(direction, item, box);
     int state = owner_.GetCheck(row);
     if (owner_.Drawing() == BoxDrawing::kBitmap) {
@@ -78,8 +78,9 @@ class CCheckListBoxEx::Delegate : public QStyledItemDelegate {
       check.rect = box;
       check.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange |
                        QStyle::State_HasFocus | QStyle::State_MouseOver);
-      check.state |= state == 0 ? QStyle::State_Off
-                                : state == 1 ? QStyle::State_On : QStyle::State_NoChange;
+      check.state |= state == 0   ? QStyle::State_Off
+                     : state == 1 ? QStyle::State_On
+                                  : QStyle::State_NoChange;
       if (!enabled) check.state &= ~QStyle::State_Enabled;
       list->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, list);
     }
@@ -246,8 +247,8 @@ void CCheckListBoxEx::SetDefault(int index) {
 
 CCheckListBoxEx::BoxDrawing CCheckListBoxEx::Drawing() const {
   QStyle* style = list_ != nullptr ? list_->style() : QApplication::style();
-  bool classic = style != nullptr && style->name().compare(QStringLiteral("windows"),
-                                                           Qt::CaseInsensitive) == 0;
+  bool classic = style != nullptr &&
+                 style->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) == 0;
   return classic && !strip_.isNull() ? BoxDrawing::kBitmap : BoxDrawing::kStyle;
 }
 
@@ -274,8 +275,7 @@ QRect CCheckListBoxEx::BoxArea(int index) const {
   QListWidgetItem* item = Item(index);
   if (item == nullptr) return {};
   QRect rect = list_->visualItemRect(item);
-  QRect area(rect.left(), rect.top(), std::min(BoxSize().width() + 2, rect.width()),
-             rect.height());
+  QRect area(rect.left(), rect.top(), std::min(BoxSize().width() + 2, rect.width()), rect.height());
   return QStyle::visualRect(list_->layoutDirection(), rect, area);
 }
 
@@ -301,8 +301,8 @@ void CCheckListBoxEx::Redraw(int index) {
 
 bool CCheckListBoxEx::eventFilter(QObject* watched, QEvent* event) {
   if (list_ == nullptr || forwarding_) return false;
-  if (watched == list_->viewport() && (event->type() == QEvent::MouseButtonPress ||
-                                       event->type() == QEvent::MouseButtonDblClick)) {
+  if (watched == list_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     QPoint position = mouse->position().toPoint();

@@ -49,10 +49,8 @@ bool CanTakeFocus(ControlKind kind) {
     case ControlKind::kLabel:
     case ControlKind::kIcon:
     case ControlKind::kGroupBox:
-    case ControlKind::kLink:
-      return false;
-    default:
-      return true;
+    case ControlKind::kLink: return false;
+    default: return true;
   }
 }
 
@@ -92,12 +90,10 @@ Qt::Alignment LabelAlignment(const DialogControl& control) {
 }
 
 void SetScrollBars(QAbstractScrollArea& area, const DialogControl& control) {
-  area.setVerticalScrollBarPolicy(HasStyle(control, resources::kStyleVScroll)
-                                      ? Qt::ScrollBarAsNeeded
-                                      : Qt::ScrollBarAlwaysOff);
-  area.setHorizontalScrollBarPolicy(HasStyle(control, resources::kStyleHScroll)
-                                        ? Qt::ScrollBarAsNeeded
-                                        : Qt::ScrollBarAlwaysOff);
+  area.setVerticalScrollBarPolicy(
+      HasStyle(control, resources::kStyleVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  area.setHorizontalScrollBarPolicy(
+      HasStyle(control, resources::kStyleHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units, QWidget& parent,
@@ -122,9 +118,7 @@ QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units,
       widget = label;
       break;
     }
-    case ControlKind::kGroupBox:
-      widget = new QGroupBox(text, &parent);
-      break;
+    case ControlKind::kGroupBox: widget = new QGroupBox(text, &parent); break;
     case ControlKind::kPushButton:
     case ControlKind::kDefaultPushButton: {
       auto* button = new QPushButton(text, &parent);
@@ -176,9 +170,7 @@ QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units,
       widget = combo;
       break;
     }
-    case ControlKind::kTab:
-      widget = new QTabBar(&parent);
-      break;
+    case ControlKind::kTab: widget = new QTabBar(&parent); break;
   }
   if (widget == nullptr) return nullptr;
 
@@ -194,7 +186,8 @@ QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units,
     for (std::uint32_t i = 0; i < control.item_count; ++i) {
       AddString(*combo, FromUtf8(control.items[i]));
     }
-  } else if (control.kind == ControlKind::kIcon && !qobject_cast<QLabel*>(widget)->pixmap().isNull()) {
+  } else if (control.kind == ControlKind::kIcon &&
+             !qobject_cast<QLabel*>(widget)->pixmap().isNull()) {
     // An icon control takes the size of its icon.
     widget->setGeometry(QRect(rect.topLeft(), qobject_cast<QLabel*>(widget)->pixmap().size()));
   } else {
@@ -210,7 +203,7 @@ QWidget* MakeControl(const DialogControl& control, const DialogBaseUnits& units,
     widget->setFocusPolicy(Qt::NoFocus);
   } else {
     widget->setFocusPolicy(HasStyle(control, resources::kStyleTabStop) ? Qt::StrongFocus
-                                                                        : Qt::ClickFocus);
+                                                                       : Qt::ClickFocus);
   }
   if (HasStyle(control, resources::kStyleDisabled)) widget->setEnabled(false);
   if (HasStyle(control, resources::kStyleHidden)) widget->setVisible(false);
@@ -266,7 +259,8 @@ void FitControlsToTexts(QWidget& dialog) {
   const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   // The template's margin on the right, kept when the dialog grows.
   int rightmost = 0;
-  for (const QWidget* control : controls) rightmost = std::max(rightmost, control->geometry().right());
+  for (const QWidget* control : controls)
+    rightmost = std::max(rightmost, control->geometry().right());
   const int margin = std::max(0, dialog.width() - 1 - rightmost);
   int needed_width = dialog.width();
   for (QWidget* control : controls) {
@@ -424,8 +418,8 @@ int SortedPosition(const Control& control, int count, const QString& text, TextA
 }  // namespace
 
 int AddString(QListWidget& list, const QString& text) {
-  int position = SortedPosition(list, list.count(), text,
-                                [&list](int i) { return list.item(i)->text(); });
+  int position =
+      SortedPosition(list, list.count(), text, [&list](int i) { return list.item(i)->text(); });
   list.insertItem(position, text);
   return position;
 }

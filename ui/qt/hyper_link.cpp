@@ -172,8 +172,7 @@ bool CHyperLink::eventFilter(QObject* watched, QEvent* event) {
       if (label_->rect().contains(mouse->position().toPoint())) Navigate();
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

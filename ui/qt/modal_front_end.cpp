@@ -58,11 +58,11 @@ ModalFrontEnd ChooseModalFrontEnd(bool scripted, const ModalFrontEndFacts& facts
 
 void RegisterQtPresenters(CQtModalAnswerer& answerer) {
   // The answerer owns its presenters, so the reference they keep lives as long as they do.
-  answerer.SetPresenter("validator", [&answerer](platform::ModalDialog& dialog,
-                                                 platform::WindowHandle owner) {
-    auto* validator = dynamic_cast<CSpellValidatorDlg*>(&dialog);
-    return validator != nullptr ? PresentValidator(answerer, *validator, owner) : -1;
-  });
+  answerer.SetPresenter(
+      "validator", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle owner) {
+        auto* validator = dynamic_cast<CSpellValidatorDlg*>(&dialog);
+        return validator != nullptr ? PresentValidator(answerer, *validator, owner) : -1;
+      });
 }
 
 CQtModalAnswerer* AsQtModalAnswerer(platform::ModalAnswerer* answerer) {

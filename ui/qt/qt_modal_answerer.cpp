@@ -114,7 +114,7 @@ QWidget* CQtModalAnswerer::WidgetOf(platform::WindowHandle handle) const {
 }
 
 CQtModalAnswerer::CScopedWindow::CScopedWindow(CQtModalAnswerer& answerer,
-                                             platform::WindowHandle handle, QWidget* widget)
+                                               platform::WindowHandle handle, QWidget* widget)
     : answerer_(answerer), handle_(handle), previous_(answerer.WidgetOf(handle)) {
   answerer_.RegisterWindow(handle_, widget);
 }

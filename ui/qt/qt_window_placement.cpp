@@ -58,8 +58,7 @@ int DistanceSquared(const QRect& area, QPoint point) {
   const long long dy = point.y() < area.top()      ? area.top() - point.y()
                        : point.y() > area.bottom() ? point.y() - area.bottom()
                                                    : 0;
-  return static_cast<int>(std::min<long long>(dx * dx + dy * dy,
-                                              std::numeric_limits<int>::max()));
+  return static_cast<int>(std::min<long long>(dx * dx + dy * dy, std::numeric_limits<int>::max()));
 }
 
 // The available area of the screen that holds `point`, else of the screen nearest to it.
@@ -109,8 +108,8 @@ void MoveFrameTo(QWidget& window, QPoint corner, const QMargins& frame) {
 // it got is not the one its place was worked out with. A busy window manager may frame the
 // window only after its first exposure, so until a frame is known every exposure and move is
 // looked at. It sees each of them before the widget does, while the widget's own geometry may
-// still hold no frame; the move goes by the frame it got. Lives as a child of the window, until it has acted (forever where no window
-// manager draws frames, doing nothing).
+// still hold no frame; the move goes by the frame it got. Lives as a child of the window, until it
+// has acted (forever where no window manager draws frames, doing nothing).
 class FrameCorrection : public QObject {
  public:
   FrameCorrection(QWidget& window, const QMargins& assumed, CornerRule rule)
@@ -120,8 +119,8 @@ class FrameCorrection : public QObject {
 
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if ((event->type() != QEvent::Expose && event->type() != QEvent::Move) ||
-        window_ == nullptr || !window_->isVisible()) {
+    if ((event->type() != QEvent::Expose && event->type() != QEvent::Move) || window_ == nullptr ||
+        !window_->isVisible()) {
       return false;
     }
     const QMargins real = window_->windowHandle()->frameMargins();

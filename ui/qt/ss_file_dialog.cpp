@@ -52,8 +52,7 @@ int CSSFileDialog::DoModal() {
   dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open_ && (flags_ & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
                                                                 : QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite,
-                   open_ || (flags_ & OFN_OVERWRITEPROMPT) == 0);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, open_ || (flags_ & OFN_OVERWRITEPROMPT) == 0);
   if (!filters_.isEmpty()) dialog.setNameFilters(filters_);
   if (!default_extension_.empty()) dialog.setDefaultSuffix(FromAnsi(default_extension_));
   if (!initial_folder_.empty()) {

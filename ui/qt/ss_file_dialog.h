@@ -14,10 +14,10 @@ namespace scrivla::ui::qt {
 class CSSFileDialog {
  public:
   // The flags the dialogs use.
-  static constexpr unsigned OFN_OVERWRITEPROMPT = 0x2;  // a save asks before it replaces a file
-  static constexpr unsigned OFN_HIDEREADONLY = 0x4;     // no read-only check box (Qt has none)
-  static constexpr unsigned OFN_PATHMUSTEXIST = 0x800;  // only files in an existing folder
-  static constexpr unsigned OFN_FILEMUSTEXIST = 0x1000; // an open takes only an existing file
+  static constexpr unsigned OFN_OVERWRITEPROMPT = 0x2;   // a save asks before it replaces a file
+  static constexpr unsigned OFN_HIDEREADONLY = 0x4;      // no read-only check box (Qt has none)
+  static constexpr unsigned OFN_PATHMUSTEXIST = 0x800;   // only files in an existing folder
+  static constexpr unsigned OFN_FILEMUSTEXIST = 0x1000;  // an open takes only an existing file
 
   // `filter` is written with "|" between its parts: description, pattern, description,
   // pattern, ... and an empty part (or the end) after the last; patterns are separated by ";".

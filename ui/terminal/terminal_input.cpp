@@ -20,7 +20,8 @@ std::optional<std::string> ReadAnswerLine(std::istream& in, std::ostream& out, b
   for (;;) {
     const int key = terminal.Read(-1);
     if (key == platform::CTerminalKeys::kTimeout) continue;
-    if (key == platform::CTerminalKeys::kEnd || key == 0x03 || key == 0x1b || (key == 0x04 && line.empty())) {
+    if (key == platform::CTerminalKeys::kEnd || key == 0x03 || key == 0x1b ||
+        (key == 0x04 && line.empty())) {
       out << "\n" << std::flush;
       return std::nullopt;
     }

@@ -47,20 +47,23 @@ struct Values {
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
 std::string Trimmed(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.pop_back();
   const std::size_t first = line.find_first_not_of(" \t");
   return first == std::string::npos ? std::string() : line.substr(first);
 }
 
 // A number from 1 to `count` (0 too with `zero`), or -1.
 int Number(const std::string& text, int count, bool zero = false) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
   const int number = std::stoi(text);
   return (number >= 1 && number <= count) || (zero && number == 0) ? number : -1;
 }
 
-void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vector<std::string>& dictionaries,
-          const std::string& message, std::ostream& out) {
+void Show(const CSpellOptionsDlg& dialog, const Values& values,
+          const std::vector<std::string>& dictionaries, const std::string& message,
+          std::ostream& out) {
   settings::CSpellOptions& record = dialog.GetSettings();
   const std::string none = Text(text::kNone);
   std::string text = "\n== " + Utf8(dialog.GetCaption()) + " ==\n" + Text(text::kGeneral) + "\n";
@@ -77,8 +80,9 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vecto
     const auto active = std::find(values.active.begin(), values.active.end(), dictionaries[i]);
     const bool is_default = !values.active.empty() && values.active.front() == dictionaries[i];
     const auto path = record.CustomDics.find(dictionaries[i]);
-    text += "  " + std::to_string(i + 1) + " [" + (active != values.active.end() ? "*" : " ") + "] " +
-            Utf8(dictionaries[i]) + (is_default ? " " + Text(116) /* "(default)" */ : std::string()) +
+    text += "  " + std::to_string(i + 1) + " [" + (active != values.active.end() ? "*" : " ") +
+            "] " + Utf8(dictionaries[i]) +
+            (is_default ? " " + Text(116) /* "(default)" */ : std::string()) +
             (path != record.CustomDics.end() ? "  " + Utf8(path->second) : std::string()) + "\n";
   }
   text += Text(text::kLookUpMeaning) + "\n  u " + Text(text::kOnlineDictionary) + " " +
@@ -90,11 +94,12 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values, const std::vecto
 }
 
 // A choice among `names` by number, asked on the next line; nullopt when none was made.
-std::optional<std::string> Choose(const std::vector<std::string>& names, bool none, std::istream& in, std::ostream& out,
-                                  bool keys) {
+std::optional<std::string> Choose(const std::vector<std::string>& names, bool none,
+                                  std::istream& in, std::ostream& out, bool keys) {
   std::string text;
   if (none) text += "  0 " + Text(text::kNone) + "\n";
-  for (std::size_t i = 0; i < names.size(); ++i) text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
   text += Text(text::kNumber) + " ";
   out << platform::Utf8ToLocale(text) << std::flush;
   const std::optional<std::string> line = ReadAnswerLine(in, out, keys);
@@ -109,11 +114,13 @@ std::optional<std::string> Choose(const std::vector<std::string>& names, bool no
 int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out) {
   settings::CSpellOptions& record = dialog.GetSettings();
   Values values;
-  for (std::size_t i = 0; i < std::size(kFlags); ++i) values.flags[i] = record.OptionField(kFlags[i].option);
+  for (std::size_t i = 0; i < std::size(kFlags); ++i)
+    values.flags[i] = record.OptionField(kFlags[i].option);
   values.mode = record.SuggestMode;
   values.language = record.Language;
   for (const std::string& name : record.selectedCustom) {
-    if (record.CustomDics.count(name) != 0 && std::find(values.active.begin(), values.active.end(), name) == values.active.end()) {
+    if (record.CustomDics.count(name) != 0 &&
+        std::find(values.active.begin(), values.active.end(), name) == values.active.end()) {
       values.active.push_back(name);
     }
   }
@@ -173,7 +180,8 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
       }
       case 'u':
       case 'U':
-        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out, keys)) values.online = *chosen;
+        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out, keys))
+          values.online = *chosen;
         continue;
       case 's':
       case 'S':
@@ -181,7 +189,8 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
           message = Text(143);  // "Please select at least one custom dictionary!"
           continue;
         }
-        for (std::size_t i = 0; i < std::size(kFlags); ++i) record.OptionField(kFlags[i].option) = values.flags[i];
+        for (std::size_t i = 0; i < std::size(kFlags); ++i)
+          record.OptionField(kFlags[i].option) = values.flags[i];
         record.SuggestMode = values.mode;
         record.selectedCustom = values.active;
         record.SetOnlineDic(values.online);
@@ -191,11 +200,8 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
       case 'q':
       case 'Q':
       case 'n':
-      case 'N':
-        out << "\n";
-        return platform::IDCANCEL;
-      default:
-        message = Text(text::kPleaseTypeAKey);
+      case 'N': out << "\n"; return platform::IDCANCEL;
+      default: message = Text(text::kPleaseTypeAKey);
     }
   }
 }

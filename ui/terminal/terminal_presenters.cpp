@@ -25,9 +25,9 @@ struct Button {
 // The keys are the English buttons' mnemonics, the same in every language (docs/cli.md); the
 // labels are the buttons' captions in the validator's template of the interface language.
 constexpr Button kButtons[] = {
-    {'i', Dlg::kIgnore, "Ignore"},  {'g', Dlg::kIgnoreAll, "Ignore All"},
-    {'c', Dlg::kChange, "Change"},  {'h', Dlg::kChangeAll, "Change All"},
-    {'a', Dlg::kAdd, "Add"},        {'o', Dlg::kOptions, "Options..."},
+    {'i', Dlg::kIgnore, "Ignore"}, {'g', Dlg::kIgnoreAll, "Ignore All"},
+    {'c', Dlg::kChange, "Change"}, {'h', Dlg::kChangeAll, "Change All"},
+    {'a', Dlg::kAdd, "Add"},       {'o', Dlg::kOptions, "Options..."},
     {'n', Dlg::kCancel, "Cancel"},
 };
 constexpr int kPageSize = 10;  // keys 1-9 and 0
@@ -36,7 +36,9 @@ constexpr char kNormal[] = "\x1b[27m";
 
 std::string Shown(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
-std::string LabelOf(const Button& button) { return ControlText(Dlg::kTemplateId, button.id, button.label); }
+std::string LabelOf(const Button& button) {
+  return ControlText(Dlg::kTemplateId, button.id, button.label);
+}
 
 // Code points of UTF-8 text, each taken as one column.
 std::vector<std::string> CodePoints(const std::string& utf8) {
@@ -45,7 +47,8 @@ std::vector<std::string> CodePoints(const std::string& utf8) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !points.empty()) {
       points.back() += c;
-    } else if (static_cast<unsigned char>(c) >= 0x20 || (static_cast<unsigned char>(c) & 0x80) != 0) {
+    } else if (static_cast<unsigned char>(c) >= 0x20 ||
+               (static_cast<unsigned char>(c) & 0x80) != 0) {
       points.emplace_back(1, c);
     }
   }
@@ -66,7 +69,8 @@ std::string Fit(const std::string& text, int columns, bool keep_end = false) {
   std::string out;
   if (keep_end) {
     out = columns > 3 ? "..." : "";
-    for (std::size_t i = points.size() - static_cast<std::size_t>(columns) + out.size(); i < points.size(); ++i) {
+    for (std::size_t i = points.size() - static_cast<std::size_t>(columns) + out.size();
+         i < points.size(); ++i) {
       out += points[i];
     }
   } else {
@@ -79,9 +83,9 @@ std::string Fit(const std::string& text, int columns, bool keep_end = false) {
 struct Question {
   Dlg& dialog;
   const WordContext* context;
-  int page = 0;          // of the suggestions
-  std::string message;   // on the prompt row, until the next key
-  std::string typing;    // the replacement being typed (UTF-8)
+  int page = 0;         // of the suggestions
+  std::string message;  // on the prompt row, until the next key
+  std::string typing;   // the replacement being typed (UTF-8)
   bool typing_on = false;
 };
 
@@ -99,23 +103,26 @@ std::vector<std::string> KeyRows(const Question& question, int columns, bool lon
   const int count = static_cast<int>(dialog.GetSuggestions().size());
   if (long_form) {
     for (const Button& button : kButtons) {
-      items.push_back(std::string("[") + button.key + "] " + LabelOf(button) + (button.id == Dlg::kChange ? " (Enter)" : ""));
+      items.push_back(std::string("[") + button.key + "] " + LabelOf(button) +
+                      (button.id == Dlg::kChange ? " (Enter)" : ""));
     }
     if (dialog.IsListEnabled()) {
       const int shown = std::min(kPageSize, count - question.page * kPageSize);
-      items.push_back(std::string("[1") + (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string()) +
-                      "] " + Text(text::kChangeToSuggestion));
+      items.push_back(std::string("[1") +
+                      (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string()) + "] " +
+                      Text(text::kChangeToSuggestion));
       if (Pages(dialog) > 1) items.push_back("[m] " + Text(text::kMore));
     }
     items.push_back("[r] " + Text(text::kTypeReplacement));
     if (dialog.IsLookupLinkShown()) {
-      items.push_back("[l] " + ControlText(Dlg::kTemplateId, Dlg::kLookupLinkId, "Look up meaning"));
+      items.push_back("[l] " +
+                      ControlText(Dlg::kTemplateId, Dlg::kLookupLinkId, "Look up meaning"));
     }
   } else {
     // Spaced when it fits, else run together.
     for (const char* gap : {" ", ""}) {
-      std::string keys = std::string("i") + gap + "g" + gap + "c" + gap + "h" + gap + "a" + gap + "o" + gap + "n" +
-                         gap + "r";
+      std::string keys = std::string("i") + gap + "g" + gap + "c" + gap + "h" + gap + "a" + gap +
+                         "o" + gap + "n" + gap + "r";
       if (dialog.IsListEnabled()) keys += " 1-9";
       if (Pages(dialog) > 1) keys += " m";
       if (dialog.IsLookupLinkShown()) keys += " l";
@@ -141,11 +148,13 @@ std::vector<std::string> KeyRows(const Question& question, int columns, bool lon
 
 // The suggestions of the current page in rows of cells, at most `max_rows` rows; `shown` is
 // set to the number of suggestions the rows hold.
-std::vector<std::string> SuggestionRows(const Question& question, int columns, int max_rows, int& shown) {
+std::vector<std::string> SuggestionRows(const Question& question, int columns, int max_rows,
+                                        int& shown) {
   const Dlg& dialog = question.dialog;
   shown = 0;
   if (max_rows <= 0) return {};
-  if (!dialog.IsListEnabled()) return {Fit(Text(text::kSuggestions) + " " + Shown(dialog.GetListItems().front()), columns)};
+  if (!dialog.IsListEnabled())
+    return {Fit(Text(text::kSuggestions) + " " + Shown(dialog.GetListItems().front()), columns)};
   const std::vector<std::string>& all = dialog.GetSuggestions();
   const int first = question.page * kPageSize;
   const int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
@@ -153,17 +162,20 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   std::size_t widest = 0;
   for (int i = 0; i < count; ++i) {
     const bool selected = first + i == dialog.GetSelection();
-    cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " + Shown(all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]));
+    cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " +
+                    Shown(all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]));
     widest = std::max(widest, Width(cells.back()));
   }
-  const int cell = static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));
+  const int cell =
+      static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));
   const int per_row = std::max(1, columns / std::max(1, cell));
   std::vector<std::string> rows;
   for (int i = 0; i < count && static_cast<int>(rows.size()) < max_rows; i += per_row) {
     std::string row;
     for (int k = i; k < std::min(count, i + per_row); ++k) {
       std::string text = Fit(cells[static_cast<std::size_t>(k)], cell);
-      if (k + 1 < std::min(count, i + per_row)) text += std::string(static_cast<std::size_t>(cell) - Width(text), ' ');
+      if (k + 1 < std::min(count, i + per_row))
+        text += std::string(static_cast<std::size_t>(cell) - Width(text), ' ');
       row += text;
       ++shown;
     }
@@ -173,7 +185,8 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
 }
 
 // The word's line, `rows` rows of `columns`, with the word where it can be seen, marked.
-std::vector<std::string> ContextRows(const Question& question, int columns, int rows, bool escapes) {
+std::vector<std::string> ContextRows(const Question& question, int columns, int rows,
+                                     bool escapes) {
   const std::string word = Shown(question.dialog.GetWord());
   std::vector<std::string> before;
   std::vector<std::string> after;
@@ -183,11 +196,13 @@ std::vector<std::string> ContextRows(const Question& question, int columns, int 
   }
   const std::vector<std::string> word_points = CodePoints(word);
   const std::size_t marks = escapes ? 0 : 2;
-  const std::size_t room = static_cast<std::size_t>(std::max(1, columns)) * static_cast<std::size_t>(std::max(1, rows));
+  const std::size_t room =
+      static_cast<std::size_t>(std::max(1, columns)) * static_cast<std::size_t>(std::max(1, rows));
   const std::size_t word_width = word_points.size() + marks;
   // A third of what is left before the word, the rest after it, when the line is longer.
   std::size_t left = room > word_width ? room - word_width : 0;
-  std::size_t take_before = std::min(before.size(), std::max(left / 3, left > after.size() ? left - after.size() : 0));
+  std::size_t take_before =
+      std::min(before.size(), std::max(left / 3, left > after.size() ? left - after.size() : 0));
   take_before = std::min(take_before, left);
   const std::size_t take_after = std::min(after.size(), left - take_before);
   struct Cell {
@@ -195,14 +210,16 @@ std::vector<std::string> ContextRows(const Question& question, int columns, int 
     bool marked;
   };
   std::vector<Cell> cells;
-  for (std::size_t i = before.size() - take_before; i < before.size(); ++i) cells.push_back({before[i], false});
+  for (std::size_t i = before.size() - take_before; i < before.size(); ++i)
+    cells.push_back({before[i], false});
   if (!escapes) cells.push_back({"[", false});
   for (const std::string& point : word_points) cells.push_back({point, true});
   if (!escapes) cells.push_back({"]", false});
   for (std::size_t i = 0; i < take_after; ++i) cells.push_back({after[i], false});
   std::vector<std::string> out;
   const std::size_t width = static_cast<std::size_t>(std::max(1, columns));
-  for (std::size_t start = 0; start < cells.size() && static_cast<int>(out.size()) < rows; start += width) {
+  for (std::size_t start = 0; start < cells.size() && static_cast<int>(out.size()) < rows;
+       start += width) {
     std::string row;
     bool in_mark = false;
     for (std::size_t i = start; i < std::min(cells.size(), start + width); ++i) {
@@ -249,8 +266,10 @@ std::vector<std::string> Screen(const Question& question, const TerminalFacts& f
   std::vector<std::string> rows;
   if (caption) rows.push_back(Fit(Shown(dialog.GetCaption()), columns));
   if (where) rows.push_back(Fit(question.context->where, columns, true));
-  for (std::string& row : ContextRows(question, columns, context_rows, facts.escapes)) rows.push_back(std::move(row));
-  for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown)) rows.push_back(std::move(row));
+  for (std::string& row : ContextRows(question, columns, context_rows, facts.escapes))
+    rows.push_back(std::move(row));
+  for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown))
+    rows.push_back(std::move(row));
   if (replacement) {
     rows.push_back(Fit(Text(text::kReplaceWith) + " " + Shown(dialog.GetReplacementText()) +
                            (dialog.IsChangeEnabled() ? "" : Text(text::kChangeIsOff)),
@@ -334,7 +353,8 @@ bool AllDigits(const std::string& text) {
 }
 
 // One line at a time from a stream that is no terminal.
-int PresentByLines(Question& question, std::istream& in, std::ostream& out, const TerminalFacts& facts) {
+int PresentByLines(Question& question, std::istream& in, std::ostream& out,
+                   const TerminalFacts& facts) {
   Dlg& dialog = question.dialog;
   for (;;) {
     Draw(question, facts, out);
@@ -413,7 +433,8 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
       } else if (c == 0x1b || c == 0x03) {
         question.typing_on = false;  // back to the question, the replacement as it was
       } else if (c == 0x7f || c == 0x08) {
-        while (!question.typing.empty() && (static_cast<unsigned char>(question.typing.back()) & 0xC0) == 0x80) {
+        while (!question.typing.empty() &&
+               (static_cast<unsigned char>(question.typing.back()) & 0xC0) == 0x80) {
           question.typing.pop_back();
         }
         if (!question.typing.empty()) question.typing.pop_back();
@@ -437,8 +458,11 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
         out << "\n" << std::flush;
         return Dlg::kCancel;
       }
-      for (int more = next; more != platform::CTerminalKeys::kTimeout && more != platform::CTerminalKeys::kEnd;) {
-        if (more != '[' && more != 'O' && ((more >= 'A' && more <= 'Z') || (more >= 'a' && more <= 'z') || more == '~')) break;
+      for (int more = next;
+           more != platform::CTerminalKeys::kTimeout && more != platform::CTerminalKeys::kEnd;) {
+        if (more != '[' && more != 'O' &&
+            ((more >= 'A' && more <= 'Z') || (more >= 'a' && more <= 'z') || more == '~'))
+          break;
         more = keys.Read(50);
       }
       question.message = Text(text::kPressAKeyShown);
@@ -470,29 +494,36 @@ bool Dumb() {
 TerminalFacts DetectTerminalFacts(std::istream& in, std::ostream& out) {
   TerminalFacts facts;
   const bool standard = &in == &std::cin && &out == &std::cout;
-  facts.keys = standard && platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal();
+  facts.keys =
+      standard && platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal();
   facts.escapes = facts.keys && !Dumb();
   if (facts.keys) platform::TerminalSize(facts.columns, facts.rows);
   return facts;
 }
 
-int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in, std::ostream& out,
-                      const TerminalFacts& facts) {
+int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in,
+                      std::ostream& out, const TerminalFacts& facts) {
   struct Name {
     int id;
     char key;  // the same in every language
     int label;
   };
-  constexpr Name kNames[] = {{platform::IDOK, 'o', text::kOk},         {platform::IDCANCEL, 'c', text::kCancel},
-                             {platform::IDYES, 'y', text::kYes},       {platform::IDNO, 'n', text::kNo},
-                             {platform::IDRETRY, 'r', text::kRetry},   {platform::IDABORT, 'a', text::kAbort},
-                             {platform::IDIGNORE, 'i', text::kIgnore}};
+  constexpr Name kNames[] = {
+      {platform::IDOK, 'o', text::kOk},        {platform::IDCANCEL, 'c', text::kCancel},
+      {platform::IDYES, 'y', text::kYes},      {platform::IDNO, 'n', text::kNo},
+      {platform::IDRETRY, 'r', text::kRetry},  {platform::IDABORT, 'a', text::kAbort},
+      {platform::IDIGNORE, 'i', text::kIgnore}};
   std::vector<int> buttons = platform::ButtonsOf(request.type);
   if (buttons.empty()) buttons.push_back(platform::IDOK);
-  const int default_button =
-      (request.type & platform::MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? buttons[1] : buttons.front();
-  auto has = [&buttons](int id) { return std::find(buttons.begin(), buttons.end(), id) != buttons.end(); };
-  const int cancelling = has(platform::IDCANCEL) ? platform::IDCANCEL : has(platform::IDNO) ? platform::IDNO : buttons.front();
+  const int default_button = (request.type & platform::MB_DEFBUTTON2) != 0 && buttons.size() > 1
+                                 ? buttons[1]
+                                 : buttons.front();
+  auto has = [&buttons](int id) {
+    return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
+  };
+  const int cancelling = has(platform::IDCANCEL) ? platform::IDCANCEL
+                         : has(platform::IDNO)   ? platform::IDNO
+                                                 : buttons.front();
   auto name_of = [&kNames](int id) -> const Name& {
     for (const Name& name : kNames) {
       if (name.id == id) return name;
@@ -542,7 +573,8 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
     }
     const std::size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return default_button;
-    if (const int button = answer(static_cast<unsigned char>(line[first])); button != 0) return button;
+    if (const int button = answer(static_cast<unsigned char>(line[first])); button != 0)
+      return button;
     out << platform::Utf8ToLocale(Text(text::kPleasePressAKey) + "\n> ") << std::flush;
   }
 }
@@ -550,25 +582,31 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
 int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context) {
   Question question{dialog, context, 0, {}, {}, false};
-  return facts.keys ? PresentByKeys(question, out, facts) : PresentByLines(question, in, out, facts);
+  return facts.keys ? PresentByKeys(question, out, facts)
+                    : PresentByLines(question, in, out, facts);
 }
 
 void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
   answerer.SetBoxPresenter([&answerer](const platform::MessageBoxRequest& request) {
-    return PresentMessageBox(request, answerer.in(), answerer.out(), DetectTerminalFacts(answerer.in(), answerer.out()));
+    return PresentMessageBox(request, answerer.in(), answerer.out(),
+                             DetectTerminalFacts(answerer.in(), answerer.out()));
   });
-  answerer.SetPresenter("validator", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
-    auto* validator = dynamic_cast<Dlg*>(&dialog);
-    if (validator == nullptr) return -1;
-    auto* source = dynamic_cast<IWordContextSource*>(&answerer);
-    const std::optional<WordContext> where = source != nullptr ? source->WordContextOf(*validator) : std::nullopt;
-    const TerminalFacts facts = DetectTerminalFacts(answerer.in(), answerer.out());
-    return PresentValidator(*validator, answerer.in(), answerer.out(), facts, where ? &*where : nullptr);
-  });
-  answerer.SetPresenter("options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
-    auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
-    return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
-  });
+  answerer.SetPresenter(
+      "validator", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
+        auto* validator = dynamic_cast<Dlg*>(&dialog);
+        if (validator == nullptr) return -1;
+        auto* source = dynamic_cast<IWordContextSource*>(&answerer);
+        const std::optional<WordContext> where =
+            source != nullptr ? source->WordContextOf(*validator) : std::nullopt;
+        const TerminalFacts facts = DetectTerminalFacts(answerer.in(), answerer.out());
+        return PresentValidator(*validator, answerer.in(), answerer.out(), facts,
+                                where ? &*where : nullptr);
+      });
+  answerer.SetPresenter(
+      "options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
+        auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
+        return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
+      });
 }
 
 }  // namespace scrivla::ui::terminal

@@ -66,8 +66,8 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 // every language. Text is written in the locale's character set and read from it, and kept in
 // the code page. Returns the id of the button chosen; the dialog's own DoModal
 // prepares and closes the showing.
-int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
-                     const WordContext* context = nullptr);
+int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream& out,
+                     const TerminalFacts& facts, const WordContext* context = nullptr);
 
 // A message box at the terminal: the caption and text, then one key per button (o OK, c Cancel,
 // y Yes, n No, r Retry, a Abort, i Ignore; Enter the default button, the second with
@@ -75,8 +75,8 @@ int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream&
 // cancelling choice (Cancel, else No, else OK), as the end of the input does; another key is
 // passed over. The buttons are named in the interface language, their keys the same in every
 // language; text is written in the locale's character set. Returns the button's id.
-int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in, std::ostream& out,
-                      const TerminalFacts& facts);
+int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in,
+                      std::ostream& out, const TerminalFacts& facts);
 
 // The options sheet in text form, one line per answer from `in`: the General page's checking
 // flags and suggestion mode, the language, the custom dictionaries (which are active, which is

@@ -23,11 +23,14 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
   return out;
 }
 
-std::string Text(int id, std::initializer_list<std::string_view> values) { return Format(Text(id), values); }
+std::string Text(int id, std::initializer_list<std::string_view> values) {
+  return Format(Text(id), values);
+}
 
 std::string ControlText(int dialog, int control, std::string_view fallback) {
   const resources::DialogTemplate* found = resources::LoadDialogTemplate(dialog);
-  const resources::DialogControl* item = found != nullptr ? resources::FindControl(*found, control) : nullptr;
+  const resources::DialogControl* item =
+      found != nullptr ? resources::FindControl(*found, control) : nullptr;
   if (item == nullptr || item->text == nullptr) return std::string(fallback);
   const std::string_view text = item->text;
   std::string out;

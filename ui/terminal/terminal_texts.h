@@ -23,9 +23,10 @@ inline constexpr int kPickToLookUp = 1007;        // "pick a suggestion to look 
 inline constexpr int kNoOnlineDictionary = 1008;  // "no online dictionary is chosen in the options"
 inline constexpr int kOpened = 1009;              // "opened %s"
 inline constexpr int kPressAKeyShown = 1010;      // "press one of the keys shown"
-inline constexpr int kReplacementFirst = 1011;    // "type a replacement (r) or pick a suggestion first"
-inline constexpr int kLine = 1012;                // "line %s"
-inline constexpr int kOk = 1020;                  // message box buttons: "OK" ... "Ignore"
+inline constexpr int kReplacementFirst =
+    1011;                           // "type a replacement (r) or pick a suggestion first"
+inline constexpr int kLine = 1012;  // "line %s"
+inline constexpr int kOk = 1020;    // message box buttons: "OK" ... "Ignore"
 inline constexpr int kCancel = 1021;
 inline constexpr int kYes = 1022;
 inline constexpr int kNo = 1023;
@@ -45,14 +46,15 @@ inline constexpr int kNoSuchDictionary = 1038;    // "There is no dictionary %s.
 inline constexpr int kDefaultStaysOn = 1039;      // "The default dictionary stays on: ..."
 inline constexpr int kPleaseTypeAKey = 1040;      // "Please type one of the keys shown."
 inline constexpr int kLanguageAndDictionaries = 1041;  // "Language and Dictionaries"
-inline constexpr int kGeneral = 1042;             // "General"
-inline constexpr int kReportedOne = 1050;         // "%s unknown word reported; the page was not changed (%s)."
-inline constexpr int kReportedMany = 1051;        // "%s unknown words reported; ..."
-inline constexpr int kReportOnly = 1052;          // "report only"
-inline constexpr int kNobodyToAsk = 1053;         // "nobody to ask: no display, no terminal, no --answers"
-inline constexpr int kNotToItsEnd = 1054;         // "The check did not run to its end (...)."
-inline constexpr int kNoCorrections = 1055;       // "No corrections were made; nothing was written."
-inline constexpr int kWrote = 1056;               // "Wrote %s"
+inline constexpr int kGeneral = 1042;                  // "General"
+inline constexpr int kReportedOne =
+    1050;  // "%s unknown word reported; the page was not changed (%s)."
+inline constexpr int kReportedMany = 1051;  // "%s unknown words reported; ..."
+inline constexpr int kReportOnly = 1052;    // "report only"
+inline constexpr int kNobodyToAsk = 1053;  // "nobody to ask: no display, no terminal, no --answers"
+inline constexpr int kNotToItsEnd = 1054;  // "The check did not run to its end (...)."
+inline constexpr int kNoCorrections = 1055;  // "No corrections were made; nothing was written."
+inline constexpr int kWrote = 1056;          // "Wrote %s"
 }  // namespace text
 
 // String `id` of the current resource source (UTF-8); "" when no table has it.

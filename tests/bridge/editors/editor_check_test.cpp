@@ -51,7 +51,9 @@ const std::vector<const char*> kUndone = {"A quick brown fox jumps over the lazz
                                           "A qiuck borwn fox jumps over the lazzy dog."};
 
 const EditorRow kEditors[] = {
-    {"react", "A quick brown fox|jumps over the lazy dog.", "",
+    {"react",
+     "A quick brown fox|jumps over the lazy dog.",
+     "",
      {"A quick brown fox|jumps over the lazzy dog."}},
     {"quill", kQuick, "brown", kUndone, std::chrono::milliseconds(1100)},
     {"prosemirror", kQuick, "brown", kUndone},
@@ -113,8 +115,12 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
   void PressUndo() {
     for (const char* type : {"rawKeyDown", "keyUp"}) {
       harness_->browser().Command("Input.dispatchKeyEvent",
-                                  {{"type", type}, {"modifiers", 2}, {"key", "z"}, {"code", "KeyZ"},
-                                   {"windowsVirtualKeyCode", 90}, {"nativeVirtualKeyCode", 90}},
+                                  {{"type", type},
+                                   {"modifiers", 2},
+                                   {"key", "z"},
+                                   {"code", "KeyZ"},
+                                   {"windowsVirtualKeyCode", 90},
+                                   {"nativeVirtualKeyCode", 90}},
                                   tab_.session);
     }
   }
@@ -134,13 +140,15 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
   ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
                                << " page: scripts/bootstrap.sh installs the editor packages";
   const std::string url = std::string("http://e.test/") + row.name + ".html";
-  harness_->browser().Serve(url, "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-                                 "<body><div id=\"root\"></div><script>" + bundle +
-                                     "</script></body></html>");
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+                            "<body><div id=\"root\"></div><script>" +
+                                bundle + "</script></body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
-  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}}, tab_.session);
+  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
+                              tab_.session);
   ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
       << "the editor did not start";
 
@@ -163,7 +171,8 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
 
   for (std::size_t i = 0; i < row.undone.size(); ++i) {
     PressUndo();
-    EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i])) << "after " << i + 1 << " Ctrl+Z";
+    EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i]))
+        << "after " << i + 1 << " Ctrl+Z";
   }
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
@@ -173,7 +182,8 @@ using FieldCheck = LiveCheck;
 
 TEST_F(FieldCheck, ThreeHundredFieldsTenChecksInARowEveryCorrectionExact) {
   std::string html = "<!doctype html><html><body>";
-  for (int i = 0; i < 300; ++i) html += "<input id=\"f" + std::to_string(i) + "\" value=\"a mistaek\">";
+  for (int i = 0; i < 300; ++i)
+    html += "<input id=\"f" + std::to_string(i) + "\" value=\"a mistaek\">";
   html += "</body></html>";
   const std::string url = "http://e.test/fields.html";
   harness_->browser().Serve(url, html);
@@ -182,7 +192,9 @@ TEST_F(FieldCheck, ThreeHundredFieldsTenChecksInARowEveryCorrectionExact) {
   tab_ = *tab;
   for (int check = 0; check < 10; ++check) {
     SCOPED_TRACE("check " + std::to_string(check + 1));
-    Eval("document.querySelectorAll('input').forEach(function (f) { f.value = 'a mistaek'; }), true");
+    Eval(
+        "document.querySelectorAll('input').forEach(function (f) { f.value = 'a mistaek'; }), "
+        "true");
     shown_.clear();
     for (int i = 0; i < 300; ++i) Change("mistake");
     user_->AnswerBox(platform::IDOK);
@@ -205,11 +217,12 @@ TEST_F(FieldCheck, ThreeHundredFieldsTenChecksInARowEveryCorrectionExact) {
 
 TEST_F(FieldCheck, AChangeThePageMakesWhileTheUserIsAskedIsKeptAndTheCorrectionLandsOnTheWord) {
   const std::string url = "http://e.test/changing.html";
-  harness_->browser().Serve(url, "<!doctype html><html><body>"
-                                 "<textarea id=\"ta\">an exampel of text</textarea>"
-                                 "<input id=\"in\" value=\"one wrod here\">"
-                                 "<div id=\"ed\" contenteditable=\"true\">the editabel part</div>"
-                                 "</body></html>");
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><body>"
+                            "<textarea id=\"ta\">an exampel of text</textarea>"
+                            "<input id=\"in\" value=\"one wrod here\">"
+                            "<div id=\"ed\" contenteditable=\"true\">the editabel part</div>"
+                            "</body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
@@ -246,12 +259,13 @@ TEST_F(FieldCheck, AChangeThePageMakesWhileTheUserIsAskedIsKeptAndTheCorrectionL
 
 TEST_F(FieldCheck, WhatThePageRefusesStaysAndTheNextCorrectionsStillLandOnTheirWords) {
   const std::string url = "http://e.test/refusing.html";
-  harness_->browser().Serve(url, "<!doctype html><html><body>"
-                                 "<textarea id=\"ro\" readonly>a fixd mistaek</textarea>"
-                                 "<div id=\"ed\" contenteditable=\"true\">one "
-                                 "<span contenteditable=\"false\">wrods</span> and thigns</div>"
-                                 "<input id=\"in\" value=\"last fieldd\">"
-                                 "</body></html>");
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><body>"
+                            "<textarea id=\"ro\" readonly>a fixd mistaek</textarea>"
+                            "<div id=\"ed\" contenteditable=\"true\">one "
+                            "<span contenteditable=\"false\">wrods</span> and thigns</div>"
+                            "<input id=\"in\" value=\"last fieldd\">"
+                            "</body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
@@ -274,17 +288,19 @@ TEST_F(FieldCheck, WhatThePageRefusesStaysAndTheNextCorrectionsStillLandOnTheirW
 
 TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumentOrder) {
   const std::string url = "http://e.test/shadow.html";
-  harness_->browser().Serve(url, "<!doctype html><html><body>"
-                                 "<textarea id=\"a\">one mistaek</textarea>"
-                                 "<x-box id=\"box\"><template shadowrootmode=\"open\">"
-                                 "<input id=\"b\" value=\"two wrods\">"
-                                 "<div id=\"c\" contenteditable=\"true\">three thigns</div>"
-                                 "<slot></slot></template>"
-                                 "<input id=\"d\" value=\"four frogz\"></x-box>"
-                                 "<div id=\"e\"></div>"
-                                 "<script>document.getElementById('e').attachShadow({mode: 'open'}).innerHTML ="
-                                 " '<p>five <b contenteditable=\"true\">peices</b></p>';</script>"
-                                 "</body></html>");
+  harness_->browser().Serve(
+      url,
+      "<!doctype html><html><body>"
+      "<textarea id=\"a\">one mistaek</textarea>"
+      "<x-box id=\"box\"><template shadowrootmode=\"open\">"
+      "<input id=\"b\" value=\"two wrods\">"
+      "<div id=\"c\" contenteditable=\"true\">three thigns</div>"
+      "<slot></slot></template>"
+      "<input id=\"d\" value=\"four frogz\"></x-box>"
+      "<div id=\"e\"></div>"
+      "<script>document.getElementById('e').attachShadow({mode: 'open'}).innerHTML ="
+      " '<p>five <b contenteditable=\"true\">peices</b></p>';</script>"
+      "</body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;

@@ -25,8 +25,7 @@ TEST(ScriptEngineTest, AnExceptionOfANativeBodySaysWhatHappened) {
     const char* message;
   };
   const Row rows[] = {
-      {"a logic error", &Native<ThrowsLogicError>,
-       "the script host failed: no such page"},
+      {"a logic error", &Native<ThrowsLogicError>, "the script host failed: no such page"},
       {"no memory", &Native<ThrowsBadAlloc>, "out of memory in the script host"},
       {"not a std::exception", &Native<ThrowsNumber>, "the script host failed: unknown exception"},
   };

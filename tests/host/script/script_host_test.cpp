@@ -20,10 +20,10 @@
 namespace scrivla::host {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using extension::testing::ComponentPath;
 using extension::testing::ComponentTest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr char kProgID[] = "Scrivla.ScrivlaExtension";
 
@@ -32,7 +32,8 @@ class ScriptHostTest : public ComponentTest {
   std::shared_ptr<CEmbeddedPage> Page(std::string html) {
     EmbeddedPageOptions options;
     options.open_windows_with_shell = false;
-    std::shared_ptr<CEmbeddedPage> page = CEmbeddedPage::LoadHtml(std::move(html), env_.root(), options);
+    std::shared_ptr<CEmbeddedPage> page =
+        CEmbeddedPage::LoadHtml(std::move(html), env_.root(), options);
     EXPECT_NE(page, nullptr);
     return page;
   }
@@ -41,7 +42,8 @@ class ScriptHostTest : public ComponentTest {
   ScriptPageResult RunResourcePage(const char* name, CEmbeddedPage& shown) {
     const std::optional<std::string_view> page = resources::LoadHtml(name);
     EXPECT_TRUE(page.has_value()) << name;
-    return CScriptHost::RunPage(page.value_or(""), OptionsFor(shown, "res://" + ComponentPath() + "/" + name));
+    return CScriptHost::RunPage(page.value_or(""),
+                                OptionsFor(shown, "res://" + ComponentPath() + "/" + name));
   }
 
   ScriptPageOptions OptionsFor(CEmbeddedPage& shown, std::string location) {
@@ -56,7 +58,8 @@ class ScriptHostTest : public ComponentTest {
   void Dictionaries(const std::string& chosen) {
     settings::CSpellOptionsRegistry options;
     options.Load();
-    ASSERT_TRUE(options.WriteOnlineDic("Merriam Webster", "http://www.merriam-webster.com/dictionary?va="));
+    ASSERT_TRUE(
+        options.WriteOnlineDic("Merriam Webster", "http://www.merriam-webster.com/dictionary?va="));
     ASSERT_TRUE(options.WriteOnlineDic("Wordnik", "http://www.wordnik.com/words?word="));
     options.SetOnlineDic(chosen);
     options.Save();
@@ -91,8 +94,8 @@ TEST_F(ScriptHostTest, TheCheckPageLeavesAPagesOwnSpellButtonToThePage) {
     const char* name;    // and name
   } rows[] = {
       {"named btnSpell", "name=\"btnSpell\"", "", "btnSpell"},
-      {"with the id btnSpell only", "id=\"other\"><input type=\"button\" id=\"btnSpell\"", "btnSpell",
-       ""},
+      {"with the id btnSpell only", "id=\"other\"><input type=\"button\" id=\"btnSpell\"",
+       "btnSpell", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -112,7 +115,9 @@ TEST_F(ScriptHostTest, TheCheckPageLeavesAPagesOwnSpellButtonToThePage) {
 
 // The selection keeps its trailing space, which goes into the address as "%20".
 TEST_F(ScriptHostTest, TheCheckPageChecksThePageThroughTheComponent) {
-  auto shown = Page("<html><body><form><textarea>Teh text</textarea><input value=\"wrold\"></form></body></html>");
+  auto shown = Page(
+      "<html><body><form><textarea>Teh text</textarea><input "
+      "value=\"wrold\"></form></body></html>");
   std::vector<std::string> words;
   for (const char* replacement : {"The", "world"}) {
     user_->AnswerDialog("validator", [&words, replacement](platform::ModalDialog& dialog) {
@@ -137,7 +142,9 @@ TEST_F(ScriptHostTest, TheCheckPageChecksThePageThroughTheComponent) {
 
 // A host's own page hands a page object to a method and reads its result.
 TEST_F(ScriptHostTest, PageObjectsGoToMethodsAndResultsComeBack) {
-  auto shown = Page("<html><body><input name=\"n\" value=\"fine words\"><textarea>wrold</textarea></body></html>");
+  auto shown = Page(
+      "<html><body><input name=\"n\" value=\"fine "
+      "words\"><textarea>wrold</textarea></body></html>");
   ScriptPageOptions options = OptionsFor(*shown, "res:///opt/Scrivla.so/NODE.HTM");
   options.external["node"] = std::shared_ptr<document::IHostObject>(
       shown->TopDocument()->getElementsByName(u"n")->front());
@@ -181,7 +188,8 @@ TEST_F(ScriptHostTest, ALookupPageFileLooksUpInTheDictionaryItIsNamedAfter) {
   EXPECT_TRUE(result.ran) << result.error;
   EXPECT_THAT(result.alerts, IsEmpty());
   ASSERT_EQ(shown->OpenedWindows().size(), 1u);
-  EXPECT_EQ(shown->OpenedWindows()[0].url, "http://www.merriam-webster.com/dictionary?va=tele%20phone");
+  EXPECT_EQ(shown->OpenedWindows()[0].url,
+            "http://www.merriam-webster.com/dictionary?va=tele%20phone");
 }
 
 TEST_F(ScriptHostTest, AFailingCallReachesThePageAsAnException) {
@@ -191,7 +199,8 @@ TEST_F(ScriptHostTest, AFailingCallReachesThePageAsAnException) {
   ASSERT_TRUE(shown->SelectText(*shown->TopDocument()->get_body()->get_children()->item(0), 0, 4));
   user_->AnswerBox(platform::IDOK);  // the component's own message
   user_->AnswerBox(platform::IDOK);  // the page's alert
-  const ScriptPageResult result = CScriptHost::RunPage(page, OptionsFor(*shown, "file:///srv/Nowhere.HTM"));
+  const ScriptPageResult result =
+      CScriptHost::RunPage(page, OptionsFor(*shown, "file:///srv/Nowhere.HTM"));
   EXPECT_TRUE(result.ran) << result.error;
   EXPECT_THAT(result.alerts, ElementsAre("Exception raised! Unspecified error"));
   ASSERT_EQ(user_->Boxes().size(), 2u);
@@ -212,8 +221,9 @@ TEST_F(ScriptHostTest, AnObjectThatCannotBeCreatedIsReportedByThePage) {
   EXPECT_TRUE(result.ran) << result.error;
   EXPECT_THAT(result.created, ElementsAre(kProgID));
   ASSERT_EQ(result.alerts.size(), 1u);
-  EXPECT_THAT(result.alerts[0], ::testing::StartsWith(
-                                    "Exception raised! Cannot create the object \"Scrivla.ScrivlaExtension\""));
+  EXPECT_THAT(result.alerts[0],
+              ::testing::StartsWith(
+                  "Exception raised! Cannot create the object \"Scrivla.ScrivlaExtension\""));
 }
 
 // A page of the test's own that reads the page object model and leaves what it saw in
@@ -277,7 +287,8 @@ TEST(ScriptHost, RunsTheScriptElementsOfJavaScriptTypes) {
   } rows[] = {
       {"<script type=\"text/javascript\">a();</script>", {"a();"}},
       {"<SCRIPT>b();</SCRIPT><p>x</p><script language=\"JScript\">c();</script>", {"b();", "c();"}},
-      {"<script type='text/vbscript'>d</script><script type=application/javascript>e();</script>", {"e();"}},
+      {"<script type='text/vbscript'>d</script><script type=application/javascript>e();</script>",
+       {"e();"}},
       {"<script type=\"text/jscript\"\n>f();\n", {"f();\n"}},
       {"<p>no script</p>", {}},
   };

@@ -23,7 +23,8 @@ class SpellValidatorDlgTest : public ::testing::Test {
  protected:
   SpellValidatorDlgTest() {
     options_.Language = "Deutsch";
-    options_.online_dics = {{"Wiktionary", "https://en.wiktionary.org/wiki/Special:Search?search="}};
+    options_.online_dics = {
+        {"Wiktionary", "https://en.wiktionary.org/wiki/Special:Search?search="}};
     options_.SetOnlineDic("Wiktionary");
     dialog_.SetSettings(&options_);
   }
@@ -110,9 +111,10 @@ TEST_F(SpellValidatorDlgTest, OnlyChangeAndChangeAllHandBackTheReplacement) {
     int code;
     bool hands_back;
   };
-  const Row rows[] = {{Dlg::kIgnore, false},   {Dlg::kIgnoreAll, false}, {Dlg::kChange, true},
-                      {Dlg::kChangeAll, true}, {Dlg::kAdd, false},       {Dlg::kOptions, false},
-                      {Dlg::kCancel, false},   {-1, false}};
+  const Row rows[] = {{Dlg::kIgnore, false}, {Dlg::kIgnoreAll, false},
+                      {Dlg::kChange, true},  {Dlg::kChangeAll, true},
+                      {Dlg::kAdd, false},    {Dlg::kOptions, false},
+                      {Dlg::kCancel, false}, {-1, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
     const int result = Show("teh", {"the"}, [&row](platform::ModalDialog& shown) {

@@ -52,8 +52,8 @@ std::vector<std::string> ClippedTexts(const QWidget& widget) {
   };
   if (auto* label = qobject_cast<const QLabel*>(&widget)) {
     if (label->text().isEmpty()) return clipped;
-    const QString text = label->buddy() != nullptr ? qt::WithoutAccessKeys(label->text())
-                                                   : label->text();
+    const QString text =
+        label->buddy() != nullptr ? qt::WithoutAccessKeys(label->text()) : label->text();
     const QRect room = label->contentsRect();
     if (label->wordWrap()) {
       check(text, label->heightForWidth(label->width()), label->height());
@@ -68,8 +68,8 @@ std::vector<std::string> ClippedTexts(const QWidget& widget) {
     QStyleOptionButton option;
     option.initFrom(button);
     option.rect = button->rect();
-    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                       button);
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     const QString text = qt::WithoutAccessKeys(button->text());
     check(text, metrics.horizontalAdvance(text), room.width());
   } else if (qobject_cast<const QCheckBox*>(&widget) != nullptr ||
@@ -98,9 +98,10 @@ std::vector<std::string> ClippedTexts(const QWidget& widget) {
 // Where a control draws: a label (aligned to its top) only as far down as its text goes.
 QRect Drawn(const QWidget& widget) {
   QRect rect = widget.geometry();
-  if (auto* label = qobject_cast<const QLabel*>(&widget); label != nullptr && !label->text().isEmpty()) {
-    const int text_height = label->wordWrap() ? label->heightForWidth(label->width())
-                                              : label->fontMetrics().height();
+  if (auto* label = qobject_cast<const QLabel*>(&widget);
+      label != nullptr && !label->text().isEmpty()) {
+    const int text_height =
+        label->wordWrap() ? label->heightForWidth(label->width()) : label->fontMetrics().height();
     rect.setHeight(std::min(rect.height(), text_height));
   }
   return rect;
@@ -251,15 +252,15 @@ TEST_F(SheetTextsTest, TheGermanSheetSaysNothingInEnglish) {
   const Texts german = texts_of(true);
   ASSERT_EQ(english.size(), german.size());
   // Names, numbers and what reads the same in both languages.
-  const std::set<std::string> the_same = {"&OK", "OK", "Lexicon", "Merriam Webster", "CUSTOM",
-                                          "medical", "work", "English (US)", "English (UK)",
-                                          "Deutsch", ""};
+  const std::set<std::string> the_same = {"&OK",          "OK",      "Lexicon", "Merriam Webster",
+                                          "CUSTOM",       "medical", "work",    "English (US)",
+                                          "English (UK)", "Deutsch", ""};
   std::vector<std::string> english_left;
   for (std::size_t i = 0; i < english.size(); ++i) {
     ASSERT_EQ(english[i].first, german[i].first);
     const std::string& text = german[i].second;
-    if (text == english[i].second && !the_same.count(text) &&
-        text.find("Scrivla ") != 0 && text.find("http") != 0 && text.find("Copyright") != 0) {
+    if (text == english[i].second && !the_same.count(text) && text.find("Scrivla ") != 0 &&
+        text.find("http") != 0 && text.find("Copyright") != 0) {
       english_left.push_back(german[i].first + " \"" + text + "\"");
     }
   }

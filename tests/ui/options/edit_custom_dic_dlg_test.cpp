@@ -297,8 +297,9 @@ TEST_F(EditCustomDicTest, AnOldFileThatCannotBeRemovedIsToldWithTheSystemsReason
   ASSERT_EQ(boxes.size(), 2u);
   ASSERT_TRUE(boxes[1]->seen);
   EXPECT_EQ(boxes[1]->title, "Scrivla");
-  EXPECT_EQ(boxes[1]->text.toStdString(), "The file <" + old_path + "> cannot be removed!\n" +
-                                              platform::FormatSystemMessage(platform::ERROR_ACCESS_DENIED));
+  EXPECT_EQ(boxes[1]->text.toStdString(),
+            "The file <" + old_path + "> cannot be removed!\n" +
+                platform::FormatSystemMessage(platform::ERROR_ACCESS_DENIED));
   EXPECT_EQ(boxes[1]->icon, QMessageBox::Critical);
 }
 

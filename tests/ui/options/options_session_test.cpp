@@ -21,8 +21,8 @@
 namespace scrivla::ui::options {
 namespace {
 
-using scrivla::testing::TestEnvironment;
 using qt::testing::WhenModalShown;
+using scrivla::testing::TestEnvironment;
 
 TEST(OptionsSession, RunOptionsSheetShowsTheSheetAndSavesWhatOkConfirms) {
   TestEnvironment env;

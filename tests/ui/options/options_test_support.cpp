@@ -49,18 +49,20 @@ std::string MakeInstallFolder(TestEnvironment& env) {
 std::string StoreName(StoreKind kind) { return kind == StoreKind::kRegistry ? "registry" : "ini"; }
 
 RecordValues ValuesOf(const settings::CSpellOptions& record) {
-  return RecordValues{record.SuggestMode,      record.IgnoreUpperCase, record.IgnoreMixedCase,
-                      record.IgnoreWordsWithNumbers, record.IgnoreURLs, record.IgnoreUnderscore,
-                      record.IgnoreMarkups,    record.CaseSensitive,   record.rem_validator_wp,
-                      record.selectedCustom,   record.CustomDics,      record.Language,
+  return RecordValues{record.SuggestMode,      record.IgnoreUpperCase,
+                      record.IgnoreMixedCase,  record.IgnoreWordsWithNumbers,
+                      record.IgnoreURLs,       record.IgnoreUnderscore,
+                      record.IgnoreMarkups,    record.CaseSensitive,
+                      record.rem_validator_wp, record.selectedCustom,
+                      record.CustomDics,       record.Language,
                       record.GetOnlineDic()};
 }
 
 void PrintTo(const RecordValues& values, std::ostream* out) {
   *out << "{mode " << values.SuggestMode << ", flags " << values.IgnoreUpperCase
        << values.IgnoreMixedCase << values.IgnoreWordsWithNumbers << values.IgnoreURLs
-       << values.IgnoreUnderscore << values.IgnoreMarkups << values.CaseSensitive
-       << ", remember " << values.rem_validator_wp << ", active [";
+       << values.IgnoreUnderscore << values.IgnoreMarkups << values.CaseSensitive << ", remember "
+       << values.rem_validator_wp << ", active [";
   for (const std::string& name : values.selectedCustom) *out << name << ";";
   *out << "], dics [";
   for (const auto& [name, path] : values.CustomDics) *out << name << "=" << path << ";";
@@ -123,9 +125,13 @@ std::map<std::string, std::string> OptionsTest::StoreFiles() const {
 
 std::string OptionsTest::MenuEntriesHive() const {
   return "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Check &Spelling]\r\n"
-         "@=\"res://" + install_ + "/Scrivla.so/SPELLCHECK.HTM\"\r\n\r\n"
-         "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\&Scrivla Options]\r\n"
-         "@=\"res://" + install_ + "/Scrivla.so/SPELLOPTION.HTM\"\r\n\r\n";
+         "@=\"res://" +
+         install_ +
+         "/Scrivla.so/SPELLCHECK.HTM\"\r\n\r\n"
+         "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\&Scrivla "
+         "Options]\r\n"
+         "@=\"res://" +
+         install_ + "/Scrivla.so/SPELLOPTION.HTM\"\r\n\r\n";
 }
 
 void OptionsTest::WriteUserSettings(StoreKind kind) {
@@ -134,41 +140,55 @@ void OptionsTest::WriteUserSettings(StoreKind kind) {
   UserFile("medical.dic", "aorta\r\n");
   UserFile("work.dic", "kanban\r\n");
   if (kind == StoreKind::kRegistry) {
-    UserHive("[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
-             "\"IgnoreUpperCase\"=dword:00000001\r\n"
-             "\"IgnoreMixedCase\"=dword:00000001\r\n"
-             "\"IgnoreWordsWithNumbers\"=dword:00000001\r\n"
-             "\"CaseSensitive\"=dword:00000000\r\n"
-             "\"IgnoreURLs\"=dword:00000000\r\n"
-             "\"IgnoreMarkups\"=dword:00000001\r\n"
-             "\"IgnoreUnderscore\"=dword:00000001\r\n"
-             "\"SuggestMode\"=dword:00000001\r\n"
-             "\"Language\"=\"English (UK)\"\r\n"
-             "\"OnlineDic\"=\"Merriam Webster\"\r\n"
-             "\"rem_validator_wp\"=dword:00000000\r\n\r\n"
-             "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\CustomDics]\r\n"
-             "@=\"CUSTOM;medical;\"\r\n"
-             "\"CUSTOM\"=\"" + folder + "/CUSTOM.DIC\"\r\n"
-             "\"medical\"=\"" + folder + "/medical.dic\"\r\n"
-             "\"work\"=\"" + folder + "/work.dic\"\r\n\r\n"
-             "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-             "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
-             "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n\r\n" +
-             MenuEntriesHive());
+    UserHive(
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
+        "\"IgnoreUpperCase\"=dword:00000001\r\n"
+        "\"IgnoreMixedCase\"=dword:00000001\r\n"
+        "\"IgnoreWordsWithNumbers\"=dword:00000001\r\n"
+        "\"CaseSensitive\"=dword:00000000\r\n"
+        "\"IgnoreURLs\"=dword:00000000\r\n"
+        "\"IgnoreMarkups\"=dword:00000001\r\n"
+        "\"IgnoreUnderscore\"=dword:00000001\r\n"
+        "\"SuggestMode\"=dword:00000001\r\n"
+        "\"Language\"=\"English (UK)\"\r\n"
+        "\"OnlineDic\"=\"Merriam Webster\"\r\n"
+        "\"rem_validator_wp\"=dword:00000000\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\CustomDics]\r\n"
+        "@=\"CUSTOM;medical;\"\r\n"
+        "\"CUSTOM\"=\"" +
+        folder +
+        "/CUSTOM.DIC\"\r\n"
+        "\"medical\"=\"" +
+        folder +
+        "/medical.dic\"\r\n"
+        "\"work\"=\"" +
+        folder +
+        "/work.dic\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
+        "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
+        "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n\r\n" +
+        MenuEntriesHive());
   } else {
     UserHive(MenuEntriesHive());
-    UserIni("[Spell_Check_Options]\r\n"
-            "IgnoreUpperCase=1\r\nIgnoreMixedCase=1\r\nIgnoreWordsWithNumbers=1\r\n"
-            "CaseSensitive=0\r\nIgnoreURLs=0\r\nIgnoreMarkups=1\r\nIgnoreUnderscore=1\r\n"
-            "SuggestMode=1\r\nLanguage=English (UK)\r\nOnlineDic=Merriam Webster\r\n"
-            "selectedCustom=CUSTOM;medical\r\n\r\n"
-            "[CustomDics]\r\n"
-            "CUSTOM=" + folder + "/CUSTOM.DIC\r\n"
-            "medical=" + folder + "/medical.dic\r\n"
-            "work=" + folder + "/work.dic\r\n\r\n"
-            "[OnlineDics]\r\n"
-            "Lexicon=http://lexicon.example.org/search?q=\r\n"
-            "Merriam Webster=http://www.m-w.com/cgi-bin/dictionary?va=\r\n");
+    UserIni(
+        "[Spell_Check_Options]\r\n"
+        "IgnoreUpperCase=1\r\nIgnoreMixedCase=1\r\nIgnoreWordsWithNumbers=1\r\n"
+        "CaseSensitive=0\r\nIgnoreURLs=0\r\nIgnoreMarkups=1\r\nIgnoreUnderscore=1\r\n"
+        "SuggestMode=1\r\nLanguage=English (UK)\r\nOnlineDic=Merriam Webster\r\n"
+        "selectedCustom=CUSTOM;medical\r\n\r\n"
+        "[CustomDics]\r\n"
+        "CUSTOM=" +
+        folder +
+        "/CUSTOM.DIC\r\n"
+        "medical=" +
+        folder +
+        "/medical.dic\r\n"
+        "work=" +
+        folder +
+        "/work.dic\r\n\r\n"
+        "[OnlineDics]\r\n"
+        "Lexicon=http://lexicon.example.org/search?q=\r\n"
+        "Merriam Webster=http://www.m-w.com/cgi-bin/dictionary?va=\r\n");
   }
 }
 

@@ -26,16 +26,16 @@
 
 namespace scrivla::ui::options::testing {
 
-using scrivla::testing::TestEnvironment;
 using qt::testing::WhenModalShown;
+using scrivla::testing::TestEnvironment;
 
 enum class StoreKind { kRegistry, kIni };
 std::string StoreName(StoreKind kind);
 
 // Every field of the record that the sheet may change.
 struct RecordValues {
-  std::int32_t SuggestMode, IgnoreUpperCase, IgnoreMixedCase, IgnoreWordsWithNumbers,
-      IgnoreURLs, IgnoreUnderscore, IgnoreMarkups, CaseSensitive, rem_validator_wp;
+  std::int32_t SuggestMode, IgnoreUpperCase, IgnoreMixedCase, IgnoreWordsWithNumbers, IgnoreURLs,
+      IgnoreUnderscore, IgnoreMarkups, CaseSensitive, rem_validator_wp;
   std::vector<std::string> selectedCustom;
   std::map<std::string, std::string> CustomDics;
   std::string Language;

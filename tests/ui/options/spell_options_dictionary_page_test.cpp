@@ -57,10 +57,13 @@ class DictionaryPageTest : public OptionsTest {
   static std::vector<int> States(Page& page) {
     std::vector<int> states;
     states.reserve(static_cast<std::size_t>(List(page)->count()));
-    for (int i = 0; i < List(page)->count(); ++i) states.push_back(page.DictionaryList().GetCheck(i));
+    for (int i = 0; i < List(page)->count(); ++i)
+      states.push_back(page.DictionaryList().GetCheck(i));
     return states;
   }
-  static int IndexOf(Page& page, const QString& name) { return static_cast<int>(Items(page).indexOf(name)); }
+  static int IndexOf(Page& page, const QString& name) {
+    return static_cast<int>(Items(page).indexOf(name));
+  }
   // A click on an item's text (selecting it) or on its box (toggling it), as the user does.
   static void ClickText(Page& page, const QString& name) {
     const int index = IndexOf(page, name);
@@ -78,7 +81,8 @@ class DictionaryPageTest : public OptionsTest {
   static QPushButton* Button(Page& page, int id) { return page.Control<QPushButton>(id); }
   // Edit, Make Default, Remove: enabled or not.
   static std::vector<bool> Buttons(Page& page) {
-    return {Button(page, Page::kEditId)->isEnabled(), Button(page, Page::kMakeDefaultId)->isEnabled(),
+    return {Button(page, Page::kEditId)->isEnabled(),
+            Button(page, Page::kMakeDefaultId)->isEnabled(),
             Button(page, Page::kRemoveId)->isEnabled()};
   }
 };
@@ -93,14 +97,25 @@ TEST_F(DictionaryPageTest, TheListShowsTheCollectionWithTheDefaultAndTheActiveOn
     std::vector<std::string> on_ok;
   } rows[] = {
       {"the default dictionary alone", {"CUSTOM"}, {"CUSTOM"}, {"CUSTOM"}, {2}, {"CUSTOM"}},
-      {"default, ticked, unticked", {"A", "B", "C"}, {"A", "B"}, {"A", "B", "C"}, {2, 1, 0},
+      {"default, ticked, unticked",
+       {"A", "B", "C"},
+       {"A", "B"},
+       {"A", "B", "C"},
+       {2, 1, 0},
        {"A", "B"}},
-      {"the default first, the others in list order", {"A", "M", "Z"}, {"M", "Z", "A"},
-       {"A", "M", "Z"}, {1, 2, 1}, {"M", "A", "Z"}},
-      {"an unknown first name: the first item is the default", {"A", "B"}, {"X", "B"},
-       {"A", "B"}, {2, 1}, {"A", "B"}},
-      {"no active list: the first item is the default", {"A", "B"}, {}, {"A", "B"}, {2, 0},
-       {"A"}},
+      {"the default first, the others in list order",
+       {"A", "M", "Z"},
+       {"M", "Z", "A"},
+       {"A", "M", "Z"},
+       {1, 2, 1},
+       {"M", "A", "Z"}},
+      {"an unknown first name: the first item is the default",
+       {"A", "B"},
+       {"X", "B"},
+       {"A", "B"},
+       {2, 1},
+       {"A", "B"}},
+      {"no active list: the first item is the default", {"A", "B"}, {}, {"A", "B"}, {2, 0}, {"A"}},
       {"sorted ignoring case", {"Zeta", "alpha"}, {"Zeta"}, {"alpha", "Zeta"}, {0, 2}, {"Zeta"}},
   };
   for (const Row& row : rows) {
@@ -317,13 +332,19 @@ TEST_F(DictionaryPageTest, TheDictionariesOnTheMachineAreOnOfferAfterTheInstalla
   auto page = Open(*store);
   auto* languages = page->Control<QComboBox>(Page::kLanguageId);
   // The bootstrap installs aspell-fr and aspell-de: their dictionaries that no entry names.
-  EXPECT_GE(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")), 0);
+  EXPECT_GE(languages->findText(QString::fromUtf8("Fran\xC3\xA7"
+                                                  "ais (France)")),
+            0);
   EXPECT_GE(languages->findText(QStringLiteral("Deutsch (Schweiz)")), 0);
   const int german = languages->findText(QStringLiteral("Deutsch"));
   ASSERT_GE(german, 0) << "the installation's own entry, found on the machine";
-  languages->setCurrentIndex(languages->findText(QString::fromUtf8("Fran\xC3\xA7" "ais (France)")));
+  languages->setCurrentIndex(
+      languages->findText(QString::fromUtf8("Fran\xC3\xA7"
+                                            "ais (France)")));
   page->OnApply();
-  EXPECT_EQ(store->Language, "Fran\xE7" "ais (France)");
+  EXPECT_EQ(store->Language,
+            "Fran\xE7"
+            "ais (France)");
   EXPECT_EQ(store->GetDictionaries(), std::vector<std::string>{"fr_FR.multi"});
 }
 
@@ -426,8 +447,7 @@ TEST_F(DictionaryPageTest, AMovedFileIsFollowedEvenWhenTheReopenedEditorIsCancel
     qt::Control<QLineEdit>(first, CEditCustomDicDlg::kPathEditId)
         ->setText(QString::fromStdString(moved));
     WhenModalShown(
-        [](QWidget& again) { Click(qt::Control<QPushButton>(again, platform::IDCANCEL)); },
-        &first);
+        [](QWidget& again) { Click(qt::Control<QPushButton>(again, platform::IDCANCEL)); }, &first);
     Click(qt::Control<QPushButton>(first, platform::IDOK));
   });
   Click(Button(*page, Page::kEditId));
@@ -444,7 +464,8 @@ TEST_F(DictionaryPageTest, WithoutDictionariesThePageCannotBeLeftUntilOneIsTicke
   const std::string words = UserFile("words.dic");
   int result = RunSheet(*store, [&](CSpellOptionsSheet& sheet) {
     QTabBar* tabs = sheet.Tabs();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CSpellOptionsDlg::kDictionaryPage).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(CSpellOptionsDlg::kDictionaryPage).center());
     auto* page = sheet.PageAs<Page>(CSpellOptionsDlg::kDictionaryPage);
     ASSERT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kDictionaryPage);
     EXPECT_EQ(List(*page)->count(), 0);
@@ -452,7 +473,8 @@ TEST_F(DictionaryPageTest, WithoutDictionariesThePageCannotBeLeftUntilOneIsTicke
 
     // Neither another tab nor OK leaves the page: the box is owned by the sheet.
     auto refused_tab = AnswerBox(QMessageBox::Ok, &sheet);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CSpellOptionsDlg::kOthersPage).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(CSpellOptionsDlg::kOthersPage).center());
     EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kDictionaryPage);
     EXPECT_EQ(tabs->currentIndex(), CSpellOptionsDlg::kDictionaryPage);
     EXPECT_FALSE(sheet.Page(CSpellOptionsDlg::kOthersPage)->IsInitialized());

@@ -23,8 +23,8 @@ TEST_F(GeneralPageTest, TheModeListsFourModesAndItsPositionIsTheSuggestMode) {
   struct Row {
     const char* what;
     std::int32_t stored;
-    int shown;        // the selected position, -1 for none
-    int chosen;       // what the user picks, -1 for nothing
+    int shown;   // the selected position, -1 for none
+    int chosen;  // what the user picks, -1 for nothing
     std::int32_t saved;
   } rows[] = {
       {"normal shown, ultra chosen", 2, 2, 0, 0},

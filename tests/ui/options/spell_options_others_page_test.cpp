@@ -37,11 +37,12 @@ class OthersPageTest : public OptionsTest {
 TEST_F(OthersPageTest, TheMenuBoxCreatesAndRemovesBothEntriesAndTellsToRestartOnce) {
   const std::string check_spelling =
       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Check &Spelling]\r\n"
-      "@=\"res://" + install_ + "/Scrivla.so/SPELLCHECK.HTM\"\r\n\r\n";
+      "@=\"res://" +
+      install_ + "/Scrivla.so/SPELLCHECK.HTM\"\r\n\r\n";
   struct Row {
     const char* what;
     std::string hive;
-    bool ticked;   // as the page shows it
+    bool ticked;  // as the page shows it
     bool click;
     bool entries;  // both there after OK (otherwise neither)
     bool notice;
@@ -139,13 +140,12 @@ TEST_F(OthersPageTest, EditListRefillsTheListWhicheverWayTheEditorEndsAndFollows
     qt::Control<QLineEdit>(modal, CEditOnlineDicDlg::kNameEditId)->setText("Wiktionary");
     qt::Control<QLineEdit>(modal, CEditOnlineDicDlg::kUrlEditId)
         ->setText("http://en.wiktionary.org/w/index.php?search=");
-    Click(qt::Control<QPushButton>(modal, platform::IDOK));   // saves the entry
+    Click(qt::Control<QPushButton>(modal, platform::IDOK));      // saves the entry
     Click(qt::Control<QPushButton>(modal, platform::IDCANCEL));  // closes the dialog
   });
   Click(page.Control<QPushButton>(CSpellOptionsOthersPage::kEditListId));
   EXPECT_TRUE(edited);
-  EXPECT_EQ(Items(LookupList(page)),
-            (QStringList{"Lexicon", "Merriam Webster", "Wiktionary"}));
+  EXPECT_EQ(Items(LookupList(page)), (QStringList{"Lexicon", "Merriam Webster", "Wiktionary"}));
   EXPECT_EQ(LookupList(page)->currentText(), "Merriam Webster");
 }
 

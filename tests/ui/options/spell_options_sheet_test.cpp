@@ -113,11 +113,12 @@ TEST_F(SheetTest, IsCentredOverItsOwner) {
       [&](CSpellOptionsSheet& sheet) {
         EXPECT_EQ(sheet.parentWidget(), &owner);
         const QPoint offset = sheet.frameGeometry().center() - owner.frameGeometry().center();
-        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y() << " sheet "
-            << sheet.frameGeometry().x() << "," << sheet.frameGeometry().y() << " "
-            << sheet.frameGeometry().width() << "x" << sheet.frameGeometry().height() << " owner "
-            << owner.frameGeometry().x() << "," << owner.frameGeometry().y() << " "
-            << owner.frameGeometry().width() << "x" << owner.frameGeometry().height();
+        EXPECT_LE(offset.manhattanLength(), 2)
+            << offset.x() << "," << offset.y() << " sheet " << sheet.frameGeometry().x() << ","
+            << sheet.frameGeometry().y() << " " << sheet.frameGeometry().width() << "x"
+            << sheet.frameGeometry().height() << " owner " << owner.frameGeometry().x() << ","
+            << owner.frameGeometry().y() << " " << owner.frameGeometry().width() << "x"
+            << owner.frameGeometry().height();
         Click(sheet.CancelButton());
       },
       handle);
@@ -190,8 +191,9 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
 
   // Every flag turned over, the slowest mode, work ticked and medical unticked behind the
   // default, the first language and online dictionary of the sorted lists.
-  RecordValues expected{3, 0, 0, 0, 1, 0, 0, 1, ini ? 0 : 1,
-                        {"CUSTOM", "work"}, store->CustomDics, "Deutsch", "Lexicon"};
+  RecordValues expected{
+      3,         0,        0, 0, 1, 0, 0, 1, ini ? 0 : 1, {"CUSTOM", "work"}, store->CustomDics,
+      "Deutsch", "Lexicon"};
   EXPECT_EQ(ValuesOf(*store), expected);
   EXPECT_EQ(store->CustomDics.size(), 3u);
 

@@ -59,7 +59,7 @@ std::string why_not;  // why there is no desktop, when there is none
 // A window as the X server shows it.
 struct OnServer {
   bool viewable = false;
-  QRect client;              // absolute
+  QRect client;                   // absolute
   std::optional<QMargins> frame;  // the window manager's frame around it, once it has one
 
   QRect Frame() const { return frame ? client.marginsAdded(*frame) : client; }
@@ -156,10 +156,10 @@ void Drag(const OnServer& seen, QPoint by) {
 // The person clicks `button` (at `point` of it, its centre by default) of the window the X
 // server shows as `seen`.
 void Click(const OnServer& seen, QWidget& button, std::optional<QPoint> point = std::nullopt) {
-  const QPoint at = seen.client.topLeft() +
-                    button.mapTo(button.window(), point.value_or(button.rect().center()));
-  const Outcome clicked = X({"xdotool", "mousemove", std::to_string(at.x()),
-                             std::to_string(at.y()), "click", "1"});
+  const QPoint at =
+      seen.client.topLeft() + button.mapTo(button.window(), point.value_or(button.rect().center()));
+  const Outcome clicked =
+      X({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
   EXPECT_EQ(clicked.code, 0) << clicked.out;
 }
 
@@ -210,7 +210,8 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItAtEveryShowing)
       if (!left_at) {
         // No placement known: the frame is centred on the screen.
         const auto centred = WaitFor(
-            id, [](const OnServer& s) {
+            id,
+            [](const OnServer& s) {
               return s.Frame().topLeft() == CentredCorner(s.Frame().size(), ScreenCentre());
             },
             &seen);
@@ -220,17 +221,18 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItAtEveryShowing)
         Drag(seen, by);
         const QPoint moved = seen.client.topLeft() + by;
         EXPECT_TRUE(WaitFor(
-            id, [&](const OnServer& s) {
+            id,
+            [&](const OnServer& s) {
               return s.client.topLeft() == moved && window.geometry().topLeft() == moved;
             },
             &seen))
             << "the drag left the client at " << Text(seen.client);
         left_at = moved;
       } else {
-        const auto placed =
-            WaitFor(id, [&](const OnServer& s) { return s.client.topLeft() == *left_at; }, &seen);
-        EXPECT_TRUE(placed) << "client at " << Text(seen.client) << ", left at "
-                            << left_at->x() << "," << left_at->y();
+        const auto placed = WaitFor(
+            id, [&](const OnServer& s) { return s.client.topLeft() == *left_at; }, &seen);
+        EXPECT_TRUE(placed) << "client at " << Text(seen.client) << ", left at " << left_at->x()
+                            << "," << left_at->y();
       }
       Click(seen, *qt::Control<QPushButton>(window, Dlg::kIgnore));
       ExpectEnded(window);
@@ -293,15 +295,17 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
   std::optional<QPoint> left_at;
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run + 1));
-    ChildProcess check({{TestEnvironment::BinFolder() + "/ui_options_window_manager_test", "--gtest_filter=-*"},
-                        {{kRunVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}}});
+    ChildProcess check(
+        {{TestEnvironment::BinFolder() + "/ui_options_window_manager_test", "--gtest_filter=-*"},
+         {{kRunVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}}});
     ASSERT_TRUE(check.started());
     const std::optional<std::string> id = WindowOf(check);
     ASSERT_TRUE(id) << "the run's dialog did not come up with the focus";
     OnServer seen;
     if (!left_at) {
       ASSERT_TRUE(WaitFor(
-          *id, [](const OnServer& s) {
+          *id,
+          [](const OnServer& s) {
             return s.Frame().topLeft() == CentredCorner(s.Frame().size(), ScreenCentre());
           },
           &seen))
@@ -309,13 +313,13 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
       const QPoint by(211, -143);
       Drag(seen, by);
       const QPoint moved = seen.client.topLeft() + by;
-      ASSERT_TRUE(
-          WaitFor(*id, [&](const OnServer& s) { return s.client.topLeft() == moved; }, &seen))
+      ASSERT_TRUE(WaitFor(
+          *id, [&](const OnServer& s) { return s.client.topLeft() == moved; }, &seen))
           << "the drag left the client at " << Text(seen.client);
       left_at = moved;
     } else {
-      EXPECT_TRUE(
-          WaitFor(*id, [&](const OnServer& s) { return s.client.topLeft() == *left_at; }, &seen))
+      EXPECT_TRUE(WaitFor(
+          *id, [&](const OnServer& s) { return s.client.topLeft() == *left_at; }, &seen))
           << "client at " << Text(seen.client) << ", left at " << left_at->x() << ","
           << left_at->y();
     }
@@ -331,9 +335,10 @@ TEST_F(WindowManagerTest, TheOptionsSheetAndItsEditorAreCentredByTheirFramesOver
   browser.move(120, 90);
   browser.show();
   OnServer owner;
-  ASSERT_TRUE(WaitFor(IdOf(browser), [&](const OnServer& s) {
-    return browser.frameGeometry() == s.Frame();
-  }, &owner)) << "the owner is at " << Text(owner.Frame());
+  ASSERT_TRUE(WaitFor(
+      IdOf(browser), [&](const OnServer& s) { return browser.frameGeometry() == s.Frame(); },
+      &owner))
+      << "the owner is at " << Text(owner.Frame());
   const platform::WindowHandle handle = platform::NewWindowHandle();
   answerer_->RegisterWindow(handle, &browser);
 
@@ -343,10 +348,14 @@ TEST_F(WindowManagerTest, TheOptionsSheetAndItsEditorAreCentredByTheirFramesOver
   qt::testing::WhenModalShown([&](QWidget& window) {
     auto& sheet = *qobject_cast<CSpellOptionsSheet*>(&window);
     OnServer seen;
-    EXPECT_TRUE(WaitFor(IdOf(sheet), [&](const OnServer& s) {
-      return s.Frame().topLeft() == CentredCorner(s.Frame().size(), owner.Frame().center());
-    }, &seen)) << "the sheet's frame is at " << Text(seen.Frame()) << ", its owner's at "
-               << Text(owner.Frame());
+    EXPECT_TRUE(WaitFor(
+        IdOf(sheet),
+        [&](const OnServer& s) {
+          return s.Frame().topLeft() == CentredCorner(s.Frame().size(), owner.Frame().center());
+        },
+        &seen))
+        << "the sheet's frame is at " << Text(seen.Frame()) << ", its owner's at "
+        << Text(owner.Frame());
     // The Others page, and its Edit List: the online dictionary editor over the sheet.
     Click(seen, *sheet.Tabs(), sheet.Tabs()->tabRect(CSpellOptionsDlg::kOthersPage).center());
     for (int turn = 0; turn < kTurns && sheet.CurrentPage() != CSpellOptionsDlg::kOthersPage;
@@ -358,10 +367,15 @@ TEST_F(WindowManagerTest, TheOptionsSheetAndItsEditorAreCentredByTheirFramesOver
         [&, seen](QWidget& editor) {
           edited = true;
           OnServer shown;
-          EXPECT_TRUE(WaitFor(IdOf(editor), [&](const OnServer& s) {
-            return s.Frame().topLeft() == CentredCorner(s.Frame().size(), seen.Frame().center());
-          }, &shown)) << "the editor's frame is at " << Text(shown.Frame())
-                      << ", the sheet's at " << Text(seen.Frame());
+          EXPECT_TRUE(WaitFor(
+              IdOf(editor),
+              [&](const OnServer& s) {
+                return s.Frame().topLeft() ==
+                       CentredCorner(s.Frame().size(), seen.Frame().center());
+              },
+              &shown))
+              << "the editor's frame is at " << Text(shown.Frame()) << ", the sheet's at "
+              << Text(seen.Frame());
           Click(shown, *qt::FindControl(editor, platform::IDCANCEL));
           ExpectEnded(editor);
           // Back on the sheet: Cancel.

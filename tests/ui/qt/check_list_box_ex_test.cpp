@@ -203,7 +203,8 @@ class CheckListDrawingTest : public CheckListTest {
   static int Darkest(const QImage& image, const QRect& area) {
     int darkest = 255;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-      for (int x = area.left(); x <= area.right(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+      for (int x = area.left(); x <= area.right(); ++x)
+        darkest = std::min(darkest, qGray(image.pixel(x, y)));
     }
     return darkest;
   }
@@ -211,8 +212,7 @@ class CheckListDrawingTest : public CheckListTest {
   QRect TextArea(int index) {
     QRect item = list_.visualItemRect(list_.item(index));
     int box = check_list_.BoxSize().width() + 2;
-    return QStyle::visualRect(list_.layoutDirection(), item,
-                              item.adjusted(box, 0, 0, 0));
+    return QStyle::visualRect(list_.layoutDirection(), item, item.adjusted(box, 0, 0, 0));
   }
 
   std::unique_ptr<QStyle> style_;
@@ -262,8 +262,10 @@ TEST_F(CheckListDrawingTest, AThemedStyleDrawsItsOwnBox) {
   QRect first = list_.visualItemRect(list_.item(0));
   QRect second = list_.visualItemRect(list_.item(1));
   int top = (first.height() - indicator.height()) / 2;
-  QImage unticked = image.copy(first.left(), first.top() + top, indicator.width(), indicator.height());
-  QImage ticked = image.copy(second.left(), second.top() + top, indicator.width(), indicator.height());
+  QImage unticked =
+      image.copy(first.left(), first.top() + top, indicator.width(), indicator.height());
+  QImage ticked =
+      image.copy(second.left(), second.top() + top, indicator.width(), indicator.height());
   EXPECT_NE(unticked, ticked);
   EXPECT_NE(unticked, check_list_.BoxImage(0).convertToFormat(QImage::Format_ARGB32));
 }

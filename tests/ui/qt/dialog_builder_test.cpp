@@ -68,8 +68,8 @@ void ExpectBuiltAsTemplated(const DialogTemplate& dialog) {
   ASSERT_NE(built, nullptr);
   Base base = ExpectedBase(dialog);
   EXPECT_EQ(built->windowTitle(), QString::fromUtf8(dialog.caption));
-  EXPECT_EQ(built->size(), QSize(ExpectedPixels(dialog.cx, base.x, 4),
-                                 ExpectedPixels(dialog.cy, base.y, 8)));
+  EXPECT_EQ(built->size(),
+            QSize(ExpectedPixels(dialog.cx, base.x, 4), ExpectedPixels(dialog.cy, base.y, 8)));
   EXPECT_EQ(built->font().pointSize(), dialog.font_size);
 
   std::vector<QWidget*> widgets;
@@ -216,8 +216,8 @@ TEST(BuildDialog, BaseUnitsMapAsThePlatformRounds) {
     int units;
     int x;
     int y;
-  } rows[] = {{0, 0, 0}, {1, 2, 2}, {2, 4, 4}, {4, 7, 8}, {6, 11, 11}, {262, 459, 491},
-              {-1, -2, -2}};
+  } rows[] = {{0, 0, 0},   {1, 2, 2},       {2, 4, 4},   {4, 7, 8},
+              {6, 11, 11}, {262, 459, 491}, {-1, -2, -2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.units);
     EXPECT_EQ(units.X(row.units), row.x);

@@ -48,15 +48,15 @@
 namespace scrivla::ui::qt {
 namespace {
 
+using scrivla::testing::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using scrivla::testing::TestEnvironment;
 using Dlg = CSpellValidatorDlg;
 using testing::ChildProcess;
+using testing::Describe;
 using testing::EnvironmentChanges;
 using testing::Outcome;
 using testing::RunToEnd;
-using testing::Describe;
 using testing::VirtualDisplay;
 
 // A top-level window on the display.
@@ -162,9 +162,9 @@ class Person {
 
 // What a person does in one showing of the Not in Dictionary dialog.
 struct Answer {
-  const char* word;     // the word the dialog asks about (for the failure messages)
-  const char* typed;    // typed over the proposed replacement (selected), or null
-  int button;           // the button clicked with the pointer, or 0 for Enter (Change)
+  const char* word;   // the word the dialog asks about (for the failure messages)
+  const char* typed;  // typed over the proposed replacement (selected), or null
+  int button;         // the button clicked with the pointer, or 0 for Enter (Change)
 };
 
 std::string ReadFile(const std::string& path) { return TestEnvironment::ReadFile(path); }
@@ -297,11 +297,9 @@ TEST_F(ExamplePageCheckTest, APersonAnsweringTheQtDialogsCorrectsThePageAsTheExa
   const std::string page = CopyOfThePage("shown");
   StartCheck(page);
   const Answer answers[] = {
-      {"Recieved", nullptr, Dlg::kChange},     // the first suggestion, proposed already
-      {"orderd", "ordered", Dlg::kChange},
-      {"pleese", "please", 0},                 // Enter presses Change
-      {"Teh", "The", Dlg::kChange},
-      {"Stret", "Street", Dlg::kChangeAll},
+      {"Recieved", nullptr, Dlg::kChange},  // the first suggestion, proposed already
+      {"orderd", "ordered", Dlg::kChange}, {"pleese", "please", 0},  // Enter presses Change
+      {"Teh", "The", Dlg::kChange},        {"Stret", "Street", Dlg::kChangeAll},
   };
   for (const Answer& answer : answers) {
     AnswerTheValidator(answer);
@@ -317,9 +315,9 @@ TEST_F(ExamplePageCheckTest, APersonAnsweringTheQtDialogsCorrectsThePageAsTheExa
   EXPECT_EQ(CheckOutput(), "Wrote " + env_.root() + "/shown/page.checked.html\n") << CheckErrors();
   const std::string checked = ReadFile(env_.root() + "/shown/page.checked.html");
   EXPECT_EQ(checked, expected);
-  for (const char* corrected : {"value=\"Received the wrong parcel\"", "I ordered a blue kettle",
-                                "Could you please send", ">The parcel may be left",
-                                "12 High Street, Bristol"}) {
+  for (const char* corrected :
+       {"value=\"Received the wrong parcel\"", "I ordered a blue kettle", "Could you please send",
+        ">The parcel may be left", "12 High Street, Bristol"}) {
     EXPECT_THAT(checked, HasSubstr(corrected));
   }
   EXPECT_EQ(ReadFile(page), ReadFile(ExamplePage())) << "the original stays as it was";

@@ -40,16 +40,14 @@ TEST(DetectModalFrontEndFacts, ADisplayIsAnyOfTheThreeVariablesSetAndNotEmpty) {
     const char* wayland;
     bool expected;
   } rows[] = {
-      {nullptr, nullptr, nullptr, false},
-      {"", "", "", false},
-      {"offscreen", nullptr, nullptr, true},
-      {nullptr, ":77", nullptr, true},
+      {nullptr, nullptr, nullptr, false},    {"", "", "", false},
+      {"offscreen", nullptr, nullptr, true}, {nullptr, ":77", nullptr, true},
       {nullptr, nullptr, "wayland-0", true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message() << (row.qpa ? row.qpa : "-") << " "
-                                      << (row.display ? row.display : "-") << " "
-                                      << (row.wayland ? row.wayland : "-"));
+    SCOPED_TRACE(::testing::Message()
+                 << (row.qpa ? row.qpa : "-") << " " << (row.display ? row.display : "-") << " "
+                 << (row.wayland ? row.wayland : "-"));
     scrivla::testing::TestEnvironment environment;
     auto value = [](const char* text) {
       return text == nullptr ? std::nullopt : std::optional<std::string>(text);

@@ -258,8 +258,8 @@ TEST_F(SpellValidatorViewTest, ASavedPlacementOffTheScreenIsBroughtBackOnIt) {
   settings_->validator_wp = saved;
   Show("teh", {"the"}, [](QDialog& window) { Button(window, Dlg::kIgnore).click(); });
   QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_TRUE(available.contains(shown_geometry_)) << "shown at " << shown_geometry_.x() << ","
-                                                    << shown_geometry_.y();
+  EXPECT_TRUE(available.contains(shown_geometry_))
+      << "shown at " << shown_geometry_.x() << "," << shown_geometry_.y();
 }
 
 TEST_F(SpellValidatorViewTest, TheDialogIsOwnedByItsOwnersWindowAndCentredOverIt) {
@@ -268,18 +268,21 @@ TEST_F(SpellValidatorViewTest, TheDialogIsOwnedByItsOwnersWindowAndCentredOverIt
   browser.show();
   platform::WindowHandle handle = platform::NewWindowHandle();
   answerer_->RegisterWindow(handle, &browser);
-  Show("teh", {"the"},
-       [&](QDialog& window) {
-         EXPECT_EQ(window.parentWidget(), &browser);
-         EXPECT_LE(std::abs(window.frameGeometry().center().x() -
-                            browser.frameGeometry().center().x()), 1);
-         EXPECT_LE(std::abs(window.frameGeometry().center().y() -
-                            browser.frameGeometry().center().y()), 1);
-         // Boxes the dialog's code shows are owned by the dialog.
-         EXPECT_EQ(answerer_->WidgetOf(platform::ActiveWindow()), &window);
-         Button(window, Dlg::kIgnore).click();
-       },
-       handle);
+  Show(
+      "teh", {"the"},
+      [&](QDialog& window) {
+        EXPECT_EQ(window.parentWidget(), &browser);
+        EXPECT_LE(
+            std::abs(window.frameGeometry().center().x() - browser.frameGeometry().center().x()),
+            1);
+        EXPECT_LE(
+            std::abs(window.frameGeometry().center().y() - browser.frameGeometry().center().y()),
+            1);
+        // Boxes the dialog's code shows are owned by the dialog.
+        EXPECT_EQ(answerer_->WidgetOf(platform::ActiveWindow()), &window);
+        Button(window, Dlg::kIgnore).click();
+      },
+      handle);
 }
 
 TEST_F(SpellValidatorViewTest, TheGermanLibraryGivesAGermanDialog) {

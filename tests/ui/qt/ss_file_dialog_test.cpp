@@ -25,8 +25,7 @@ TEST(CSSFileDialog, TheBarFilterBecomesQtsNameFilters) {
   } rows[] = {
       {kFilter, {"Dictionary Files (*.dic)"}},
       {"Dictionary Files|*.dic||", {"Dictionary Files (*.dic)"}},
-      {"Word lists|*.dic;*.txt|All files|*.*||",
-       {"Word lists (*.dic *.txt)", "All files (*.*)"}},
+      {"Word lists|*.dic;*.txt|All files|*.*||", {"Word lists (*.dic *.txt)", "All files (*.*)"}},
       {"Dictionary Files|*.dic", {"Dictionary Files (*.dic)"}},
       {"", {}},
   };

@@ -135,7 +135,8 @@ struct Outcome {
 };
 
 // Runs a program to its end and collects what it printed.
-inline Outcome RunToEnd(std::vector<std::string> arguments, const EnvironmentChanges& environment = {}) {
+inline Outcome RunToEnd(std::vector<std::string> arguments,
+                        const EnvironmentChanges& environment = {}) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
   ChildProcess child({std::move(arguments), environment, pipe_fds[1], pipe_fds[1]});
@@ -174,13 +175,13 @@ class VirtualDisplay {
       int ready[2];
       if (pipe2(ready, O_CLOEXEC) != 0) break;
       std::FILE* errors = std::tmpfile();
-      auto server = std::make_unique<ChildProcess>(ChildProcess::Launch{
-          {"Xvfb", ":" + std::to_string(number), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
-           "-displayfd", "3"},
-          {},
-          -1,
-          errors != nullptr ? fileno(errors) : -1,
-          ready[1]});
+      auto server = std::make_unique<ChildProcess>(
+          ChildProcess::Launch{{"Xvfb", ":" + std::to_string(number), "-screen", "0", "1280x900x24",
+                                "-nolisten", "tcp", "-displayfd", "3"},
+                               {},
+                               -1,
+                               errors != nullptr ? fileno(errors) : -1,
+                               ready[1]});
       close(ready[1]);
       std::string said;
       char buffer[64];
@@ -225,7 +226,6 @@ class VirtualDisplay {
   std::unique_ptr<ChildProcess> server_;
 };
 
-
 // A window manager that draws frames (openbox) on a display, started with a configuration of
 // its own in `home` (nothing of the user's is read or written). Ready once it has announced
 // itself on the root window.
@@ -233,10 +233,13 @@ class WindowManager {
  public:
   static std::unique_ptr<WindowManager> Start(const std::string& display, const std::string& home,
                                               std::string* why_not) {
-    auto manager = std::make_unique<ChildProcess>(ChildProcess::Launch{
-        {"openbox", "--sm-disable"},
-        {{"DISPLAY", display}, {"HOME", home}, {"XDG_CONFIG_HOME", home + "/config"},
-         {"XDG_CACHE_HOME", home + "/cache"}, {"XDG_DATA_HOME", home + "/data"}}});
+    auto manager =
+        std::make_unique<ChildProcess>(ChildProcess::Launch{{"openbox", "--sm-disable"},
+                                                            {{"DISPLAY", display},
+                                                             {"HOME", home},
+                                                             {"XDG_CONFIG_HOME", home + "/config"},
+                                                             {"XDG_CACHE_HOME", home + "/cache"},
+                                                             {"XDG_DATA_HOME", home + "/data"}}});
     for (int turn = 0; turn < 1200; ++turn) {
       if (const std::optional<int> code = manager->Poll()) {
         *why_not = code == 127 ? "openbox cannot be started (is it installed? "
@@ -244,8 +247,8 @@ class WindowManager {
                                : "openbox exited with " + std::to_string(*code);
         return nullptr;
       }
-      const Outcome said = RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-                                    {{"DISPLAY", display}});
+      const Outcome said =
+          RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", display}});
       if (said.code == 127) {
         *why_not = "xprop is missing (x11-utils; scripts/bootstrap.sh installs it)";
         return nullptr;

@@ -28,10 +28,14 @@ using Dlg = CSpellValidatorDlg;
 class ScopedGerman {
  public:
   ScopedGerman() {
-    resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(), "ScrivlaDEU.so;1031");
-    EXPECT_FALSE(resources::CurrentResourceSourceIsOwn()) << "the German resource library did not load";
+    resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(),
+                                         "ScrivlaDEU.so;1031");
+    EXPECT_FALSE(resources::CurrentResourceSourceIsOwn())
+        << "the German resource library did not load";
   }
-  ~ScopedGerman() { resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(), ""); }
+  ~ScopedGerman() {
+    resources::ApplyResourceLibraryEntry(testing::TestEnvironment::BinFolder(), "");
+  }
   ScopedGerman(const ScopedGerman&) = delete;
   ScopedGerman& operator=(const ScopedGerman&) = delete;
 };
@@ -107,23 +111,23 @@ TEST_F(TerminalValidatorTest, KeysEndTheDialogWithTheirButtons) {
       {"a\n", true, Dlg::kAdd, ""},
       {"o\n", true, Dlg::kOptions, ""},
       {"n\n", true, Dlg::kCancel, ""},
-      {"\n", true, Dlg::kChange, "the"},                 // Enter is Change
-      {"2\n", true, Dlg::kChange, "tea"},                // a number changes to it at once
-      {"r tea\nh\n", true, Dlg::kChangeAll, "tea"},      // Change All to a typed text
-      {"m\n1\n", true, Dlg::kChange, "the"},             // one page only: "more" comes round
-      {"r thee\nc\n", true, Dlg::kChange, "thee"},       // a typed replacement
-      {"r\nten\nc\n", true, Dlg::kChange, "ten"},        // typed on its own line
-      {"r\n\nc\nh\n\ni\n", true, Dlg::kIgnore, ""},      // emptied: Change refused
-      {"c\n\nr x\nc\n", false, Dlg::kChange, "x"},       // no suggestions: nothing to change
-      {"9\n0\nzz\ni\n", true, Dlg::kIgnore, ""},         // out of range and unknown keys
-      {"", true, Dlg::kCancel, ""},                      // the end of input closes it
+      {"\n", true, Dlg::kChange, "the"},             // Enter is Change
+      {"2\n", true, Dlg::kChange, "tea"},            // a number changes to it at once
+      {"r tea\nh\n", true, Dlg::kChangeAll, "tea"},  // Change All to a typed text
+      {"m\n1\n", true, Dlg::kChange, "the"},         // one page only: "more" comes round
+      {"r thee\nc\n", true, Dlg::kChange, "thee"},   // a typed replacement
+      {"r\nten\nc\n", true, Dlg::kChange, "ten"},    // typed on its own line
+      {"r\n\nc\nh\n\ni\n", true, Dlg::kIgnore, ""},  // emptied: Change refused
+      {"c\n\nr x\nc\n", false, Dlg::kChange, "x"},   // no suggestions: nothing to change
+      {"9\n0\nzz\ni\n", true, Dlg::kIgnore, ""},     // out of range and unknown keys
+      {"", true, Dlg::kCancel, ""},                  // the end of input closes it
       {"r\n", true, Dlg::kCancel, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
-    const int result = Run(row.input, "teh",
-                           row.suggestions ? std::vector<std::string>{"the", "tea"}
-                                           : std::vector<std::string>{});
+    const int result =
+        Run(row.input, "teh",
+            row.suggestions ? std::vector<std::string>{"the", "tea"} : std::vector<std::string>{});
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(dialog_.GetReplacement(), row.replacement);
   }
@@ -132,7 +136,8 @@ TEST_F(TerminalValidatorTest, KeysEndTheDialogWithTheirButtons) {
 TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacement) {
   Run("i\n", "teh", {"the", "tea"});
   const std::string shown = out_.str();
-  EXPECT_THAT(shown, HasSubstr("\nScrivla - English (US)\n[teh]\n*1 the   2 tea\nReplace with: the\n"));
+  EXPECT_THAT(shown,
+              HasSubstr("\nScrivla - English (US)\n[teh]\n*1 the   2 tea\nReplace with: the\n"));
   EXPECT_THAT(shown, HasSubstr("[l] Look up meaning"));
   EXPECT_THAT(shown, ::testing::Not(HasSubstr("\x1b"))) << "no escape codes into a stream";
 
@@ -146,13 +151,17 @@ TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
   std::vector<std::string> many;
   many.reserve(40);
   for (int i = 0; i < 40; ++i) many.push_back("sugg" + std::to_string(i));
-  const WordContext context{"page.html: textarea#notes: line 2", "A long line before the word, then ", ", after it."};
+  const WordContext context{"page.html: textarea#notes: line 2",
+                            "A long line before the word, then ", ", after it."};
   const struct {
     int columns, rows;
     std::vector<std::string> shown;
     std::vector<std::string> not_shown;
   } rows[] = {
-      {80, 24, {"Scrivla - English (US)", "page.html: textarea#notes: line 2", "then [teh], after it.", "0 sugg9", "[m] more"},
+      {80,
+       24,
+       {"Scrivla - English (US)", "page.html: textarea#notes: line 2", "then [teh], after it.",
+        "0 sugg9", "[m] more"},
        {"sugg10"}},
       {20, 5, {"[teh]", "igchaonr 1-9 m l"}, {"Scrivla -", "sugg10"}},
   };
@@ -180,7 +189,8 @@ TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
     }
     EXPECT_LE(count, row.rows + 1) << first;  // and the blank line before it
     for (const std::string& text : row.shown) EXPECT_THAT(first, HasSubstr(text));
-    for (const std::string& text : row.not_shown) EXPECT_THAT(first, ::testing::Not(HasSubstr(text)));
+    for (const std::string& text : row.not_shown)
+      EXPECT_THAT(first, ::testing::Not(HasSubstr(text)));
     if (row.columns == 80) {
       EXPECT_THAT(all.substr(first.size()), HasSubstr("1 sugg10")) << "the next page";
     }
@@ -208,8 +218,9 @@ TEST_F(TerminalValidatorTest, SpeaksTheInterfaceLanguageInTheLocalesCharacterSet
     EXPECT_EQ(Run("zz\n9\ni\n", "teh", {"the", "tea"}), Dlg::kIgnore);
     const std::string shown = out_.str();
     for (const char* part :
-         {"Ersetzen durch: the\n", "[i] Ignorieren  [g] Alle ignorieren  [c] Ändern (Enter)", "[h] Alle ändern",
-          "[n] Abbrechen", "[1-2] zu einem Vorschlag ändern", "[r] Ersetzung eingeben", "[l] Bedeutung nachschlagen",
+         {"Ersetzen durch: the\n", "[i] Ignorieren  [g] Alle ignorieren  [c] Ändern (Enter)",
+          "[h] Alle ändern", "[n] Abbrechen", "[1-2] zu einem Vorschlag ändern",
+          "[r] Ersetzung eingeben", "[l] Bedeutung nachschlagen",
           "> bitte eine der angezeigten Tasten drücken\n", "> es gibt keinen Vorschlag 9"}) {
       EXPECT_THAT(shown, HasSubstr(As(locale, part)));
     }
@@ -226,11 +237,16 @@ TEST_F(TerminalValidatorTest, SpeaksTheInterfaceLanguageInTheLocalesCharacterSet
     auto answerer = std::make_shared<platform::TerminalAnswerer>(in, out);
     RegisterTerminalPresenters(*answerer);
     platform::ScopedModalAnswerer scoped(answerer);
-    EXPECT_EQ(platform::MessageBox(platform::kNoWindow, "Die Rechtschreibpr\xFC" "fung ist abgeschlossen.",
-                                   "Scrivla - Fran\xE7" "ais", platform::MB_YESNO),
+    EXPECT_EQ(platform::MessageBox(platform::kNoWindow,
+                                   "Die Rechtschreibpr\xFC"
+                                   "fung ist abgeschlossen.",
+                                   "Scrivla - Fran\xE7"
+                                   "ais",
+                                   platform::MB_YESNO),
               platform::IDYES);
-    EXPECT_THAT(out.str(), HasSubstr(As(locale, "== Scrivla - Français ==\nDie Rechtschreibprüfung ist "
-                                                "abgeschlossen.\n[y] Ja (Enter)  [n] Nein\n> ")));
+    EXPECT_THAT(out.str(), HasSubstr(As(locale,
+                                        "== Scrivla - Français ==\nDie Rechtschreibprüfung ist "
+                                        "abgeschlossen.\n[y] Ja (Enter)  [n] Nein\n> ")));
     EXPECT_THAT(out.str(), HasSubstr(As(locale, "Bitte drücken Sie eine der angezeigten Tasten.")));
   }
 }
@@ -247,7 +263,8 @@ class TerminalOptionsTest : public ::testing::Test {
   TerminalOptionsTest() {
     options_.languages = {{"English (US)", {"en_US"}}, {"Deutsch", {"de_DE"}}};
     options_.Language = "English (US)";
-    options_.online_dics = {{"Dict", "https://dict.example/?q="}, {"Other", "https://other.example/?w="}};
+    options_.online_dics = {{"Dict", "https://dict.example/?q="},
+                            {"Other", "https://other.example/?w="}};
     options_.SetOnlineDic("Dict");
     options_.CustomDics = {{"CUSTOM", "/d/CUSTOM.DIC"}, {"work", "/d/work.dic"}};
     options_.selectedCustom = {"CUSTOM"};
@@ -272,10 +289,11 @@ class TerminalOptionsTest : public ::testing::Test {
 TEST_F(TerminalOptionsTest, ShowsEveryPartOfTheSheetInText) {
   EXPECT_EQ(Run("q\n"), platform::IDCANCEL);
   const std::string shown = out_.str();
-  for (const char* part : {"== Scrivla - Options ==", "  1 [ ] Ignore words in UPPERCASE",
-                           "  7 [x] Spell check is case sensitive", "  8 Suggestion Mode: Normal speed and accuracy",
-                           "  l Language: English (US)", "  1 [*] CUSTOM (default)  /d/CUSTOM.DIC",
-                           "  2 [ ] work  /d/work.dic", "  u Online dictionary: Dict", "[s] OK  [q] Cancel"}) {
+  for (const char* part :
+       {"== Scrivla - Options ==", "  1 [ ] Ignore words in UPPERCASE",
+        "  7 [x] Spell check is case sensitive", "  8 Suggestion Mode: Normal speed and accuracy",
+        "  l Language: English (US)", "  1 [*] CUSTOM (default)  /d/CUSTOM.DIC",
+        "  2 [ ] work  /d/work.dic", "  u Online dictionary: Dict", "[s] OK  [q] Cancel"}) {
     EXPECT_THAT(shown, HasSubstr(part));
   }
 }
@@ -313,9 +331,10 @@ TEST_F(TerminalOptionsTest, TheSheetSpeaksTheInterfaceLanguage) {
     EXPECT_EQ(Run("zz\nd 1\nq\n"), platform::IDCANCEL);
     const std::string shown = out_.str();
     for (const char* part :
-         {"\nAllgemein\n", "  1 [ ] Wörter in GROSSBUCHSTABEN ignorieren\n", "-/Kleinschreibung beachten\n",
-          "  8 Vorschlagsmodus: Normal schnell und genau\n", "\nSprache und Wörterbücher\n",
-          "  l Sprache: English (US)\n", "  1 [*] CUSTOM (Standard)  /d/CUSTOM.DIC", "  u Online-Wörterbuch: Dict\n",
+         {"\nAllgemein\n", "  1 [ ] Wörter in GROSSBUCHSTABEN ignorieren\n",
+          "-/Kleinschreibung beachten\n", "  8 Vorschlagsmodus: Normal schnell und genau\n",
+          "\nSprache und Wörterbücher\n", "  l Sprache: English (US)\n",
+          "  1 [*] CUSTOM (Standard)  /d/CUSTOM.DIC", "  u Online-Wörterbuch: Dict\n",
           "[s] OK  [q] Abbrechen\n", "Bitte geben Sie eine der angezeigten Tasten ein.",
           "Das Standardwörterbuch bleibt eingeschaltet"}) {
       EXPECT_THAT(shown, HasSubstr(As(locale, part)));

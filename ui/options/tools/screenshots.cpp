@@ -106,27 +106,26 @@ bool ShootTheDialogs(settings::CSpellOptions& store, const QString& output, cons
        ok;
 
   ui::CSpellOptionsDlg options(store);
-  ok = WhileShown([&] { options.DoModal(platform::kNoWindow); },
-                  [&](QWidget& window) {
-                    auto* sheet = qobject_cast<ui::options::CSpellOptionsSheet*>(&window);
-                    if (sheet == nullptr) return false;
-                    const char* names[] = {"about", "general", "dictionaries", "others"};
-                    bool saved = true;
-                    for (int page = 0; page < sheet->PageCount(); ++page) {
-                      sheet->SetCurrentPage(page);
-                      if (page == ui::CSpellOptionsDlg::kDictionaryPage) {
-                        // With a dictionary chosen, as a user would look at it.
-                        auto* dictionaries =
-                            sheet->PageAs<ui::options::CSpellOptionsDictionaryPage>(page);
-                        QListWidget* list = dictionaries->DictionaryList().list();
-                        if (list != nullptr && list->count() > 1) list->setCurrentRow(1);
-                      }
-                      saved = Save(*sheet, output + "/options-" + names[page] + suffix + ".png") &&
-                              saved;
-                    }
-                    sheet->reject();
-                    return saved;
-                  }) &&
+  ok = WhileShown(
+           [&] { options.DoModal(platform::kNoWindow); },
+           [&](QWidget& window) {
+             auto* sheet = qobject_cast<ui::options::CSpellOptionsSheet*>(&window);
+             if (sheet == nullptr) return false;
+             const char* names[] = {"about", "general", "dictionaries", "others"};
+             bool saved = true;
+             for (int page = 0; page < sheet->PageCount(); ++page) {
+               sheet->SetCurrentPage(page);
+               if (page == ui::CSpellOptionsDlg::kDictionaryPage) {
+                 // With a dictionary chosen, as a user would look at it.
+                 auto* dictionaries = sheet->PageAs<ui::options::CSpellOptionsDictionaryPage>(page);
+                 QListWidget* list = dictionaries->DictionaryList().list();
+                 if (list != nullptr && list->count() > 1) list->setCurrentRow(1);
+               }
+               saved = Save(*sheet, output + "/options-" + names[page] + suffix + ".png") && saved;
+             }
+             sheet->reject();
+             return saved;
+           }) &&
        ok;
   return ok;
 }
@@ -136,9 +135,9 @@ bool ShootTheDialogs(settings::CSpellOptions& store, const QString& output, cons
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  const QString output = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                       : QStringLiteral("docs/images"))
-                             .absolutePath();
+  const QString output =
+      QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/images"))
+          .absolutePath();
   if (!QDir().mkpath(output)) {
     std::fprintf(stderr, "cannot make %s\n", qPrintable(output));
     return 1;

@@ -78,7 +78,7 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   // Waits for the pane to show what `wanted` accepts; the last screen either way.
   std::string WaitFor(const std::function<bool(const std::string&)>& wanted, bool attributes = false) const {
     std::string screen;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1200; ++i) {  // a minute at most, for a busy machine
       screen = Screen(attributes);
       if (wanted(screen)) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

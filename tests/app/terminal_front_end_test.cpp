@@ -84,7 +84,7 @@ class TerminalFrontEndTest : public extension::testing::ComponentTest {
   std::string WaitFor(const std::function<bool(const std::string&)>& wanted,
                       bool attributes = false) const {
     std::string screen;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1200; ++i) {  // a minute at most, for a busy machine
       screen = Screen(attributes);
       if (wanted(screen)) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -129,8 +129,19 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
   EXPECT_THAT(screen, HasSubstr("teh second wrold"))
       << "a key that means nothing leaves the question";
 
-  Keys("1");
-  screen = WaitFor("the second wrold");
+  // A typed replacement, a character taken back, then Change: a longer word than the one it
+  // replaces, so that the next word's place moves.
+  Keys("r");
+  Keys("-l thex");
+  WaitFor("Replace with: thex");
+  Keys("BSpace");
+  Keys("-l ee");
+  WaitFor("Replace with: theee");
+  Keys("BSpace Enter");
+  WaitFor("Replace with: thee\n");
+  Keys("c");
+  screen = WaitFor("thee second wrold");
+  EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
   EXPECT_THAT(screen, HasSubstr("*1 world"));
   EXPECT_THAT(screen, Not(HasSubstr("teh"))) << "the screen was drawn anew, not scrolled";
   EXPECT_THAT(screen, Not(HasSubstr("press one of the keys")));
@@ -139,7 +150,7 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
   WaitFor("The Spelling check is complete.");
   Keys("Enter");
   EXPECT_EQ(ExitCode(), 0);
-  EXPECT_THAT(Checked(), HasSubstr("Good words.\nthe second wrold"));
+  EXPECT_THAT(Checked(), HasSubstr("Good words.\nthee second wrold"));
 }
 
 TEST_F(TerminalFrontEndTest, TwentyByFiveHoldsTheWordAndTheKeysAndAResizeRedraws) {

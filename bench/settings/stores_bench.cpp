@@ -103,8 +103,8 @@ void BM_IniLoadByValueLength(benchmark::State& state) {
   state.counters["x2"] = small_seconds > 0 ? large_seconds / small_seconds : 0;
 }
 
-BENCHMARK(BM_RegistryLoadBySiblingKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IniLoadByValueLength)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryLoadBySiblingKeys)->Arg(10000)->Arg(40000)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniLoadByValueLength)->Arg(1 << 20)->Arg(4 << 20)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

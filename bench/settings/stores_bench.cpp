@@ -134,8 +134,16 @@ void BM_IniLoadByValueLength(benchmark::State& state) {
   Report(state, small_seconds, large_seconds);
 }
 
-BENCHMARK(BM_RegistryLoadBySiblingKeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IniLoadByValueLength)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryLoadBySiblingKeys)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniLoadByValueLength)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

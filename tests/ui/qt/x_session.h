@@ -60,12 +60,16 @@ class ChildProcess {
     // Everything the child needs is made before the fork: after it, only calls that are safe
     // in a copy of a threaded process.
     std::vector<std::string> entries;
-    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    entries.reserve(variables.size());
+    for (const auto& [name, value] : variables)
+      entries.push_back(std::string(name).append("=").append(value));
     std::vector<char*> envp;
+    envp.reserve(entries.size() + 1);
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::vector<std::string> arguments = launch.arguments;
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -18,7 +18,7 @@ using scrivla::platform::Utf8ToUtf16;
 // sign, a character 1252 lacks and an emoji now and then.
 const std::u16string& SampleUtf16() {
   static const std::u16string text = [] {
-    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): a literal split ends a hex escape
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma): a literal split ends a hex escape
     const char* words[] = {"the",
                            "caf\xC3\xA9",
                            "na\xC3\xAFve",
@@ -33,6 +33,7 @@ const std::u16string& SampleUtf16() {
                            "\xC4\x80",
                            "\xF0\x9F\x98\x80",
                            "words\r\n"};
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     std::string utf8;
     unsigned state = 12345;
     while (utf8.size() < 4u << 20) {

@@ -42,6 +42,7 @@ class CStreamBridgeTransport : public IBridgeTransport {
 };
 
 // The answer to one of the host's requests.
+// NOLINTNEXTLINE(bugprone-exception-escape): the implicit move is Json's, which does not throw
 struct BridgeReply {
   bool ok = false;
   Json result;        // the result object when ok

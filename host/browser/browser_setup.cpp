@@ -57,7 +57,8 @@ bool BrowserInstalled(BrowserFlavour flavour) {
     const std::string folder(rest.substr(0, colon));
     for (const std::string& name : names) {
       std::error_code ignored;
-      if (!folder.empty() && std::filesystem::is_regular_file(folder + "/" + name, ignored))
+      if (!folder.empty() &&
+          std::filesystem::is_regular_file(std::string(folder).append("/").append(name), ignored))
         return true;
     }
     if (colon == std::string_view::npos) return false;
@@ -176,7 +177,7 @@ std::string ManifestNaming(const std::string& program) {
   for (BrowserFlavour flavour : {BrowserFlavour::Chromium, BrowserFlavour::Chrome}) {
     for (const std::string& folder : {NativeHostFolder(flavour), SystemNativeHostFolder(flavour)}) {
       if (folder.empty()) continue;
-      const std::string file = ManifestFile(folder);
+      std::string file = ManifestFile(folder);
       if (ProgramNamedIn(file) == program) return file;
     }
   }

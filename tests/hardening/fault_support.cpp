@@ -116,10 +116,9 @@ ChildEnd RunAndKillAtCall(const std::function<void()>& work, const std::set<long
     *why = "the child did not stop for its tracer";
     return ChildEnd::Failed;
   }
-  // ptrace takes its data as a pointer.
-  if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
-             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) !=
-      0) {  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): ptrace takes its data as a pointer
+  void* const options = reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, options) != 0) {
     *why = Errno("ptrace (this machine does not allow tracing a child)");
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

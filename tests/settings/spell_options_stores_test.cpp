@@ -159,12 +159,14 @@ struct IniStore {
  private:
   static std::string Text(const Stored& stored) {
     std::string text = "[Spell_Check_Options]\r\n";
-    for (const auto& [name, value] : stored.values) text += name + "=" + value + "\r\n";
+    for (const auto& [name, value] : stored.values)
+      text.append(name).append("=").append(value).append("\r\n");
     if (stored.active) text += "selectedCustom=" + Joined(*stored.active, ";", "") + "\r\n";
     const auto section = [&text](const char* name, const auto& entries) {
       if (entries.empty()) return;
       text += std::string("[") + name + "]\r\n";
-      for (const auto& [key, value] : entries) text += key + "=" + value + "\r\n";
+      for (const auto& [key, value] : entries)
+        text.append(key).append("=").append(value).append("\r\n");
     };
     section("CustomDics", stored.dics);
     section("OnlineDics", stored.online);

@@ -48,6 +48,15 @@ void CleanSignals(posix_spawnattr_t& attributes, short flags) {
       &attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
 }
 
+// A program to start: a name, and no argument holding a NUL (it would cut the argument short).
+bool Spawnable(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.front().empty()) return false;
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
 // The argv of `arguments`, which must outlive it.
 std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -87,10 +96,7 @@ bool StartProgram(const std::vector<std::string>& arguments, Status* status) {
     if (status != nullptr) *status = code;
     return code == ERROR_SUCCESS;
   };
-  if (arguments.empty() || arguments.front().empty()) return finish(ERROR_INVALID_PARAMETER);
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return finish(ERROR_INVALID_PARAMETER);
-  }
+  if (!Spawnable(arguments)) return finish(ERROR_INVALID_PARAMETER);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -121,10 +127,7 @@ bool RunProgram(const std::vector<std::string>& arguments, int* exit_code, std::
     if (status != nullptr) *status = code;
     return code == ERROR_SUCCESS;
   };
-  if (arguments.empty() || arguments.front().empty()) return finish(ERROR_INVALID_PARAMETER);
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return finish(ERROR_INVALID_PARAMETER);
-  }
+  if (!Spawnable(arguments)) return finish(ERROR_INVALID_PARAMETER);
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) return finish(StatusFromErrno(errno));
   posix_spawn_file_actions_t actions;

@@ -6,6 +6,7 @@
 
 #include "document/host/host_document.h"
 #include "platform/text.h"
+#include "ui/model/left_out_notice.h"
 #include "ui/model/spell_validator_dlg.h"
 
 namespace scrivla::app {
@@ -340,6 +341,25 @@ int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) 
 }
 
 int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) {
+  if (auto* notice = dynamic_cast<ui::CLeftOutNotice*>(&dialog)) {
+    for (const ui::CLeftOutNotice::Part& part : notice->Parts()) {
+      std::string record;
+      if (format_ == Format::kJson) {
+        record = "{\"left_out\":";
+        AppendJsonString(record, part.kind);
+        record += ",\"frame\":";
+        AppendJsonString(record, part.frame);
+        record += ",\"label\":";
+        AppendJsonString(record, part.label);
+        record += "}\n";
+      } else {
+        record = "left out: " + QuotedLabel(part.kind) + ": " + QuotedLabel(part.frame) + ": " +
+                 QuotedLabel(part.label) + "\n";
+      }
+      out_ << record;
+    }
+    return platform::IDOK;
+  }
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
   const std::string word = platform::AnsiToUtf8(validator->GetWord());

@@ -71,6 +71,9 @@ std::string QuotedLabel(std::string_view label);
 //   {"document":..,"field":..,"line":n,"column":n,"offset":n,"word":..,"suggestions":[..]}
 // (every suggestion; docs/report.schema.json). The records are UTF-8 whatever the locale,
 // "line" and "no suggestions" included: they are data for scripts, in every language.
+// What the check could not check or place (the notice of parts left out) is reported too, one
+// line per part: "left out: <kind>: <frame>: <label>", or in JSON
+//   {"left_out":<kind>,"frame":..,"label":..}
 // The question after a selection is answered Yes (the rest is reported too), notices OK; the
 // options sheet is never shown (Cancel). Message boxes with an error or warning icon are
 // printed on `err` ("Scrivla: <text>"), in the locale's character set.

@@ -266,4 +266,21 @@ void CSpellCheckHTML::ClearSelections() {
   }
 }
 
+void CSpellCheckHTML::NoteLeftOut(LeftOutPart part) {
+  for (const LeftOutPart& known : left_out_) {
+    if (known == part) return;
+  }
+  left_out_.push_back(std::move(part));
+}
+
+void CSpellCheckHTML::CollectLeftOut(IHostObject* page) {
+  auto take = [this](IHostObject& object) {
+    for (LeftOutPart& part : object.TakeLeftOut()) NoteLeftOut(std::move(part));
+  };
+  if (page != nullptr) take(*page);
+  for (const auto* list : {&editable_, &fields_}) {
+    for (const auto& document : *list) take(*document);
+  }
+}
+
 }  // namespace scrivla::document

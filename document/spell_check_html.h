@@ -78,6 +78,14 @@ class CSpellCheckHTML {
   // Empties the selection of every collected document, editable documents first.
   void ClearSelections();
 
+  // What the check could not check or place, for the user at its end: parts the walk noted
+  // itself, and those the hosts of its documents (and of `page`, when given: the page of a
+  // node check) hand out when asked at the end. Parts listed twice are listed once. The list
+  // lives here, in the walker, so that every host feeds the same one.
+  void NoteLeftOut(LeftOutPart part);
+  void CollectLeftOut(IHostObject* page);
+  const std::vector<LeftOutPart>& LeftOut() const { return left_out_; }
+
  private:
   void DropChecker();
   // The editable-or-field decision of one document with a body, and the list it goes in.
@@ -85,6 +93,7 @@ class CSpellCheckHTML {
 
   std::vector<std::shared_ptr<IHostDocument>> editable_;
   std::vector<std::shared_ptr<IHostDocument>> fields_;
+  std::vector<LeftOutPart> left_out_;
   checker::CSpellCheckerA* checker_ = nullptr;
   bool checker_owned_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/com/service_provider.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/model/left_out_notice.h"
 #include "ui/qt/modal_front_end.h"
 #include "ui/terminal/terminal_presenters.h"
 
@@ -228,7 +229,10 @@ HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG sil
   if (result == nullptr) return E_POINTER;
   *result = 0;
   const HRESULT hr = AcquireDocument(disp);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    TellLeftOutOf(disp);
+    return hr;
+  }
   // A document of a host the component cannot walk: nothing of it is touched.
   const std::shared_ptr<document::IHostDocument> top = HostPart(
       document_.get(), [](document::IHostObject& object) { return object.QueryDocument(); });
@@ -247,8 +251,9 @@ HRESULT CScrivlaExtension::CheckAllLinkedDocumentsImpl(IDispatch* disp, LONG sil
   std::shared_ptr<document::IHostTextRange> selection;
   const bool found = walker.FindSelection(&selection, true) == S_OK && selection;
   const LONG outcome = CheckSelectionThenRest(
-      walker, found ? selection : nullptr, silent, [&walker] { return walker.CheckAllDocuments(); },
-      found ? selection : nullptr, [&walker] { walker.ClearSelections(); });
+      walker, top.get(), found ? selection : nullptr, silent,
+      [&walker] { return walker.CheckAllDocuments(); }, found ? selection : nullptr,
+      [&walker] { walker.ClearSelections(); });
   *result = outcome;
   return S_OK;
 }
@@ -257,7 +262,10 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   if (result == nullptr) return E_POINTER;
   *result = 0;
   const HRESULT hr = AcquireDocument(disp);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    TellLeftOutOf(disp);
+    return hr;
+  }
 
   InstallPresenters();
   checker::CSpellChecker session;
@@ -303,7 +311,7 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   const std::optional<std::u16string> type = selection ? selection->get_type() : std::nullopt;
   const bool counts = selected && type == u"Text" && range->inRange(*selected) == true;
   const LONG outcome = CheckSelectionThenRest(
-      walker, counts ? selected : nullptr, silent,
+      walker, page.get(), counts ? selected : nullptr, silent,
       [&walker, &range] { return walker.CheckTextRange(range, document::Positioning::kSearch); },
       selected,
       [&selection] {
@@ -314,9 +322,10 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
 }
 
 LONG CScrivlaExtension::CheckSelectionThenRest(
-    document::CSpellCheckHTML& walker, const std::shared_ptr<document::IHostTextRange>& selection,
-    LONG silent, const std::function<bool()>& rest,
-    const std::shared_ptr<document::IHostTextRange>& put_back, const std::function<void()>& clear) {
+    document::CSpellCheckHTML& walker, document::IHostObject* page,
+    const std::shared_ptr<document::IHostTextRange>& selection, LONG silent,
+    const std::function<bool()>& rest, const std::shared_ptr<document::IHostTextRange>& put_back,
+    const std::function<void()>& clear) {
   LONG outcome = 1;
   if (selection) {
     // Checked on a copy, so that the user's selection can be put back at the end. Search
@@ -333,12 +342,28 @@ LONG CScrivlaExtension::CheckSelectionThenRest(
     if (outcome == 1 && silent == 0)
       Box(browser_window_, resources::LoadString(kCheckComplete), kNoticeBox);
   }
+  walker.CollectLeftOut(page);
+  TellLeftOut(walker.LeftOut());
   if (put_back) {
     put_back->select();
   } else {
     clear();
   }
   return outcome;
+}
+
+void CScrivlaExtension::TellLeftOut(const std::vector<document::LeftOutPart>& parts) const {
+  if (parts.empty()) return;
+  std::vector<ui::CLeftOutNotice::Part> listed;
+  for (const document::LeftOutPart& part : parts)
+    listed.push_back({part.kind, part.frame, part.label});
+  ui::CLeftOutNotice(std::move(listed)).Show(browser_window_);
+}
+
+void CScrivlaExtension::TellLeftOutOf(IDispatch* disp) const {
+  if (const std::shared_ptr<document::IHostObject> object = host::HostObjectOf(disp)) {
+    TellLeftOut(object->TakeLeftOut());
+  }
 }
 
 bool CScrivlaExtension::Ask(std::string_view question) const {

@@ -66,13 +66,21 @@ class CScrivlaExtension final
   // first) is checked first, on a copy, by the same positioning as every region; unless the
   // user cancelled there, or answered No when asked (not when `silent`) whether to go on,
   // `rest` checks the rest, followed (not when `silent`) by the final notice. Then
-  // `put_back`, when given, is selected again, else `clear` empties the selections. Returns
-  // the check's result: 1 when it ran to its end, 0 otherwise.
-  LONG CheckSelectionThenRest(document::CSpellCheckHTML& walker,
+  // `put_back`, when given, is selected again, else `clear` empties the selections. What the
+  // check could not check or place (the walker's list, fed by the hosts of its documents and
+  // of `page`) is told right after the final notice, also when `silent` or cancelled: the
+  // notice of the parts left out is the only way a caller learns of them. Returns the
+  // check's result: 1 when it ran to its end, 0 otherwise.
+  LONG CheckSelectionThenRest(document::CSpellCheckHTML& walker, document::IHostObject* page,
                               const std::shared_ptr<document::IHostTextRange>& selection,
                               LONG silent, const std::function<bool()>& rest,
                               const std::shared_ptr<document::IHostTextRange>& put_back,
                               const std::function<void()>& clear);
+  // The notice of the parts left out, when there are any.
+  void TellLeftOut(const std::vector<document::LeftOutPart>& parts) const;
+  // After a failure to reach the page's document: what the host of `disp` knows it could not
+  // read is told, so that the failure is never silent.
+  void TellLeftOutOf(IDispatch* disp) const;
 
   // A Yes/No question over the browser window; true for Yes.
   bool Ask(std::string_view question) const;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/modal.h"
 
@@ -43,6 +45,17 @@ class IHostInputElement;
 class IHostObjectElement;
 class IHostTextRange;
 
+// Something of a page that a check could not check or place, as the user is told of it at the
+// end: what it is ("frame", "code editor", "correction"), which frame it is in ("the page" for
+// the top document, else the frame's own short name) and a short label of its own (an id, a
+// name, a word, why). Texts are short and human, in UTF-8.
+struct LeftOutPart {
+  std::string kind;
+  std::string frame;
+  std::string label;
+  bool operator==(const LeftOutPart&) const = default;
+};
+
 // What every host object answers: which interfaces it offers. Each Query operation returns
 // this same object as that interface, or null when the object is not of that kind; it is the
 // interface query of the browser's object model, and how the walk tells kinds apart. An
@@ -76,6 +89,13 @@ class IHostObject : public std::enable_shared_from_this<IHostObject> {
   // shown in a browser, the browser object of the page's top level (also when this object
   // belongs to a frame). Null when the object is not part of a browser page.
   virtual std::shared_ptr<IHostBrowser> QueryTopLevelBrowser() { return nullptr; }
+
+  // What the host could not check or place on this object's page since the last call: frames
+  // that failed or did not answer in time, regions its page could not check, corrections it
+  // could not place. Work still queued for the page (posted edits) is finished first, so that
+  // the list is complete when the check ends. Each part is handed out once. Empty from a host
+  // that loses nothing.
+  virtual std::vector<LeftOutPart> TakeLeftOut() { return {}; }
 
  protected:
   // For implementations of the Query operations: this object as `Interface`.

@@ -11,24 +11,69 @@ namespace scrivla::host {
 CStreamBridgeTransport::CStreamBridgeTransport(std::istream& in, std::ostream& out)
     : in_(in), out_(out) {}
 
+CStreamBridgeTransport::~CStreamBridgeTransport() {
+  if (reader_.joinable()) reader_.join();
+}
+
 bool CStreamBridgeTransport::SendText(std::string_view text) {
-  if (ended_) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (end_received_) return false;
+  }
   return WriteNativeMessage(out_, text, CBridgeSchema::Get().HostToBrowserLimit());
 }
 
-std::optional<std::string> CStreamBridgeTransport::ReceiveText() {
-  if (ended_) return std::nullopt;
-  std::string text;
-  switch (ReadNativeMessage(in_, CBridgeSchema::Get().BrowserToHostLimit(), text)) {
-    case FrameStatus::Ok: return text;
-    case FrameStatus::End: end_reason_ = "the browser closed the connection"; break;
-    case FrameStatus::Truncated: end_reason_ = "the connection ended inside a message"; break;
-    case FrameStatus::TooLarge:
-      end_reason_ = "the browser sent a message above the size limit";
-      break;
+void CStreamBridgeTransport::StartReading() {
+  if (!reader_.joinable() && !ended_) reader_ = std::thread([this] { ReadLoop(); });
+}
+
+void CStreamBridgeTransport::ReadLoop() {
+  while (true) {
+    std::string text;
+    const FrameStatus status =
+        ReadNativeMessage(in_, CBridgeSchema::Get().BrowserToHostLimit(), text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status == FrameStatus::Ok) {
+      received_.push_back(std::move(text));
+      arrived_.notify_all();
+      continue;
+    }
+    switch (status) {
+      case FrameStatus::Ok: break;
+      case FrameStatus::End: end_reason_ = "the browser closed the connection"; break;
+      case FrameStatus::Truncated: end_reason_ = "the connection ended inside a message"; break;
+      case FrameStatus::TooLarge:
+        end_reason_ = "the browser sent a message above the size limit";
+        break;
+    }
+    ended_ = true;
+    arrived_.notify_all();
+    return;
   }
-  ended_ = true;
-  return std::nullopt;
+}
+
+bool CStreamBridgeTransport::WaitForText(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  StartReading();
+  return arrived_.wait_until(lock, until, [this] { return ended_ || !received_.empty(); });
+}
+
+std::optional<std::string> CStreamBridgeTransport::ReceiveText() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  StartReading();
+  arrived_.wait(lock, [this] { return ended_ || !received_.empty(); });
+  if (received_.empty()) {
+    end_received_ = true;
+    return std::nullopt;
+  }
+  std::string text = std::move(received_.front());
+  received_.pop_front();
+  return text;
+}
+
+std::string CStreamBridgeTransport::end_reason() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return end_reason_;
 }
 
 CBridgeConnection::CBridgeConnection(std::shared_ptr<IBridgeTransport> transport)
@@ -75,6 +120,10 @@ bool CBridgeConnection::ReadOne(std::int64_t awaited, std::string_view awaited_o
   }
   if (kind == "response") {
     auto id = message->find("id");
+    if (id != message->end() && id->is_number_integer() &&
+        given_up_.erase(id->get<std::int64_t>()) > 0) {
+      return true;  // the late answer of a call given up at its deadline
+    }
     if (awaited <= 0 || id == message->end() || !id->is_number_integer() ||
         id->get<std::int64_t>() != awaited) {
       // An answer nobody waits for (a call given up on): dropped.
@@ -113,7 +162,7 @@ Json Envelope(BridgeRoute route, std::int64_t id, std::string_view op, Json args
 }  // namespace
 
 BridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t tab,
-                                    std::int64_t frame) {
+                                    std::int64_t frame, std::chrono::milliseconds extra) {
   BridgeReply reply;
   if (closed_) {
     reply.error = "the browser is gone";
@@ -134,8 +183,17 @@ BridgeReply CBridgeConnection::Call(std::string_view op, Json args, std::int64_t
     reply.error = "not sent: the message is too large or the browser is gone";
     return reply;
   }
+  const auto until = std::chrono::steady_clock::now() + call_deadline_ + extra;
   bool answered = false;
   while (!answered) {
+    if (!transport_->WaitForText(until)) {
+      given_up_.insert(id);
+      ++stats_.timed_out;
+      reply.ok = false;
+      reply.timed_out = true;
+      reply.error = "no answer in time";
+      return reply;
+    }
     if (!ReadOne(id, op, &reply, &answered)) {
       reply.ok = false;
       reply.error = "the browser is gone";

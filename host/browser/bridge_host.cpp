@@ -218,7 +218,7 @@ Json CBridgeHost::Invoke(const Json& args) {
   if (hr == com::DISP_E_EXCEPTION) hr = info.scode;
   com::ClearExcepInfo(&info);
   // Posted selections reach the page before this answer does.
-  page->connection().Call("sync", Json::object(), tab, 0);
+  page->Call(0, "sync", Json::object());
   Json value = result.get().vt == com::VT_I4 ? Json(result.get().lVal) : Json(nullptr);
   return {{"hresult", static_cast<std::uint32_t>(hr)}, {"value", value}};
 }

@@ -236,8 +236,10 @@ bool CBridgeSchema::ValidateResult(BridgeSide side, std::string_view op, const J
   const Json* spec = Operation(side, op);
   if (spec == nullptr) return Fail(error, "", "no operation " + Quote(op));
   if (!spec->contains("result")) return Fail(error, "", Quote(op) + " has no response");
+  // A result's optional fields are listed beside it ("resultOptional"), as an object's are.
+  const Json* optional = spec->contains("resultOptional") ? &(*spec)["resultOptional"] : nullptr;
   std::string path = "result";
-  return CheckFields((*spec)["result"], nullptr, false, result, path, error, 1);
+  return CheckFields((*spec)["result"], optional, false, result, path, error, 1);
 }
 
 bool CBridgeSchema::ValidateResponse(BridgeSide side, std::string_view op, const Json& message,

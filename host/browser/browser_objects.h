@@ -23,6 +23,7 @@ class CBrowserTopLevel : public document::IHostBrowser {
   std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
     return Self<IHostBrowser>();
   }
+  std::vector<document::LeftOutPart> TakeLeftOut() override { return page_->TakeLeftOut(); }
   std::shared_ptr<document::IHostDocument> get_Document() override;
   std::optional<platform::WindowHandle> get_HWND() override;
 
@@ -56,6 +57,7 @@ class CBrowserWindow : public document::IHostWindow {
   std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
     return page_->TopLevelBrowser();
   }
+  std::vector<document::LeftOutPart> TakeLeftOut() override { return page_->TakeLeftOut(); }
   std::shared_ptr<document::IHostDocument> get_document() override;
   std::shared_ptr<document::IHostWindow> open(std::u16string_view url, std::u16string_view name,
                                               std::u16string_view features, bool replace) override;
@@ -75,6 +77,7 @@ class CBrowserDocument : public document::IHostDocument {
   std::shared_ptr<document::IHostBrowser> QueryTopLevelBrowser() override {
     return page_->TopLevelBrowser();
   }
+  std::vector<document::LeftOutPart> TakeLeftOut() override { return page_->TakeLeftOut(); }
   std::shared_ptr<document::IHostElement> get_body() override;
   std::optional<std::u16string> get_designMode() override;
   std::shared_ptr<document::IHostSelection> get_selection() override;

@@ -1,5 +1,6 @@
 #include "host/browser/browser_page.h"
 
+#include <string>
 #include <utility>
 
 #include "host/browser/browser_objects.h"
@@ -75,21 +76,99 @@ std::shared_ptr<document::IHostSelection> CBrowserPage::SelectionOf(std::int64_t
   });
 }
 
+BrowserFrame& CBrowserPage::FrameData(std::int64_t frame) {
+  BrowserFrame& data = frames_[frame];
+  data.frame = frame;
+  return data;
+}
+
 BridgeReply CBrowserPage::Call(std::int64_t frame, std::string_view op, Json args) {
-  auto it = frames_.find(frame);
-  if (it != frames_.end()) it->second.selection_fresh = false;
-  return connection_->Call(op, std::move(args), tab_, frame);
+  BrowserFrame& data = FrameData(frame);
+  data.selection_fresh = false;
+  if (data.given_up) {
+    BridgeReply refused;
+    refused.error = "the frame was given up";
+    return refused;
+  }
+  // The page carries out what was posted before it answers anything asked later.
+  const auto extra = kEditAllowance * static_cast<long>(data.edits_posted);
+  BridgeReply reply = connection_->Call(op, std::move(args), tab_, frame, extra);
+  if (reply.ok) data.edits_posted = 0;
+  Judge(data, reply);
+  return reply;
 }
 
 bool CBrowserPage::Post(std::int64_t frame, std::string_view op, Json args) {
-  auto it = frames_.find(frame);
-  if (it != frames_.end()) it->second.selection_fresh = false;
-  return connection_->Post(op, std::move(args), tab_, frame);
+  BrowserFrame& data = FrameData(frame);
+  data.selection_fresh = false;
+  if (data.given_up) return false;
+  if (!connection_->Post(op, std::move(args), tab_, frame)) return false;
+  data.posted = true;
+  if (op == "replace") ++data.edits_posted;
+  return true;
+}
+
+void CBrowserPage::Judge(BrowserFrame& frame, const BridgeReply& reply) {
+  if (reply.ok) return;
+  if (reply.timed_out) {
+    GiveUp(frame, "did not answer in time");
+  } else if (reply.error.rfind("malformed response", 0) == 0) {
+    GiveUp(frame, "answered wrongly");
+  }
+}
+
+void CBrowserPage::GiveUp(BrowserFrame& frame, const std::string& why) {
+  if (frame.given_up) return;
+  frame.given_up = true;
+  frame.failed = true;
+  if (left_out_.size() < kMaxLeftOut) left_out_.push_back({"frame", FrameName(frame.frame), why});
+}
+
+void CBrowserPage::NoteUnchecked(std::int64_t frame, const Json& parts) {
+  for (const Json& part : parts) {
+    if (left_out_.size() >= kMaxLeftOut) return;
+    left_out_.push_back(
+        {part["kind"].get<std::string>(), FrameName(frame), part["label"].get<std::string>()});
+  }
+}
+
+std::string CBrowserPage::FrameName(std::int64_t frame) const {
+  auto owner = shown_by_.find(frame);
+  if (owner == shown_by_.end() || owner->second.frame < 0) return "the page";
+  auto data = frames_.find(owner->second.frame);
+  if (data == frames_.end()) return "a frame";
+  auto element = data->second.elements.find(owner->second.element);
+  if (element == data->second.elements.end()) return "a frame";
+  std::u16string src;
+  for (const char16_t* name : {u"id", u"name", u"title", u"src"}) {
+    for (const auto& [key, value] : element->second.attributes) {
+      if (key != name || value.empty()) continue;
+      std::string text = platform::Utf16ToUtf8(value.substr(0, 120));
+      return std::u16string_view(name) == u"src" ? "frame " + text : "frame \"" + text + "\"";
+    }
+  }
+  return "a frame";
+}
+
+std::vector<document::LeftOutPart> CBrowserPage::TakeLeftOut() {
+  for (auto& [id, data] : frames_) {
+    if (!data.posted || data.given_up) continue;
+    BridgeReply reply = Call(id, "sync", Json::object());
+    data.posted = false;
+    if (!reply.ok || !reply.result.contains("unplaced")) continue;
+    for (const Json& word : reply.result["unplaced"]) {
+      if (left_out_.size() >= kMaxLeftOut) break;
+      std::string label = word["word"].get<std::string>();
+      const std::string where = word["label"].get<std::string>();
+      if (!where.empty()) label += " in " + where;
+      left_out_.push_back({"correction", FrameName(id), label});
+    }
+  }
+  return std::exchange(left_out_, {});
 }
 
 BrowserFrame* CBrowserPage::Frame(std::int64_t frame) {
-  BrowserFrame& data = frames_[frame];
-  data.frame = frame;
+  BrowserFrame& data = FrameData(frame);
   if (!data.loaded && !data.failed) {
     if (!LoadFrame(data)) data.failed = true;
   }
@@ -100,9 +179,13 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
   std::size_t from = 0;
   bool first = true;
   while (true) {
-    BridgeReply reply = connection_->Call("snapshot", {{"from", from}}, tab_, frame.frame);
-    if (!reply.ok) return false;
+    BridgeReply reply = Call(frame.frame, "snapshot", {{"from", from}});
+    if (!reply.ok) {
+      if (!frame.given_up) GiveUp(frame, "could not be read: " + reply.error.substr(0, 120));
+      return false;
+    }
     const Json& r = reply.result;
+    if (r.contains("unchecked")) NoteUnchecked(frame.frame, r["unchecked"]);
     if (first) {
       frame.url = JsonString16(r["url"]);
       frame.design_mode = JsonString16(r["designMode"]);
@@ -139,7 +222,10 @@ bool CBrowserPage::LoadFrame(BrowserFrame& frame) {
     }
     if (r["next"].is_null()) break;
     const std::size_t next = r["next"].get<std::size_t>();
-    if (next <= from) return false;  // a page that does not move on
+    if (next <= from) {  // a page that does not move on
+      GiveUp(frame, "answered wrongly");
+      return false;
+    }
     from = next;
   }
   // Each frame is shown by one frame element at most, the first frame reached (the top) by

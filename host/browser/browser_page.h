@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ struct BrowserFrame {
   std::int64_t frame = 0;
   bool loaded = false;
   bool failed = false;
+  bool given_up = false;         // failed or silent past a deadline: nothing more is sent to it
+  std::size_t edits_posted = 0;  // corrections posted since its last sync
+  bool posted = false;           // anything posted since its last sync
   std::u16string url;
   std::u16string design_mode;
   std::int64_t body = 0;
@@ -66,6 +70,11 @@ struct BrowserFrame {
 // moving and searching ranges cost nothing more. Selecting, scrolling and editing are posted
 // (the page carries them out in order, before anything asked later); an event and a fresh look
 // at the selection are one round trip each.
+//
+// A frame that fails (its snapshot refused, an answer broken) or does not answer a request
+// before the connection's deadline is given up: it is named in the page's left-out list,
+// nothing more is sent to it, and every question about it fails at once, so the rest of the
+// page is checked and a hung frame costs the check one deadline.
 class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
  public:
   CBrowserPage(std::shared_ptr<CBridgeConnection> connection, std::int64_t tab);
@@ -100,13 +109,34 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   BridgeReply Call(std::int64_t frame, std::string_view op, Json args);
   bool Post(std::int64_t frame, std::string_view op, Json args);
 
+  // Syncs every frame with posted requests outstanding (the page carries them out first, and
+  // tells which corrections it could not place), then hands out what was left out since the
+  // last call: frames given up, regions the page could not check, corrections not placed.
+  std::vector<document::LeftOutPart> TakeLeftOut();
+  // A frame's short name as the user is told of it: "the page" for the top document, else
+  // "frame" with the id, name or title of the element showing it, or its address.
+  std::string FrameName(std::int64_t frame) const;
+
+  // What a sync may take beyond the connection's deadline for each correction posted before
+  // it: a correction waits for an editor to take it, two seconds at most, and for the page to
+  // hear of its selection first (docs/bridge.md, "Deadlines").
+  static constexpr std::chrono::milliseconds kEditAllowance{2500};
+
  private:
   bool LoadFrame(BrowserFrame& frame);
+  // Gives the frame up: named as left out with `why`, sent nothing more.
+  void GiveUp(BrowserFrame& frame, const std::string& why);
+  // A reply's verdict on its frame: a timed-out or broken answer gives the frame up.
+  void Judge(BrowserFrame& frame, const BridgeReply& reply);
+  void NoteUnchecked(std::int64_t frame, const Json& parts);
+  BrowserFrame& FrameData(std::int64_t frame);
 
   std::shared_ptr<CBridgeConnection> connection_;
   std::int64_t tab_;
   platform::WindowHandle window_handle_;
   std::map<std::int64_t, BrowserFrame> frames_;
+  static constexpr std::size_t kMaxLeftOut = 1000;
+  std::vector<document::LeftOutPart> left_out_;
   // Which frame element shows each frame reached so far, and how deep it lies.
   struct FrameOwner {
     std::int64_t frame;

@@ -69,7 +69,7 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   void SetUp() override {
-    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
+    SCRIVLA_REQUIRE_BRIDGE(*harness_);
     ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 

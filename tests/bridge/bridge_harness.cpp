@@ -16,6 +16,7 @@ namespace scrivla::testing {
 CBridgeHarness::CBridgeHarness(bool extension_loaded) {
   if (CChromiumDriver::BrowserProgram().empty()) {
     reason_ = "Chromium is not installed (scripts/bootstrap.sh installs it)";
+    absent_ = true;
     return;
   }
   char pattern[] = "/tmp/scrivla-bridge-XXXXXX";
@@ -93,9 +94,11 @@ bool CBridgeHarness::ConnectPipes() {
 }
 
 CBridgeHarness::~CBridgeHarness() {
+  // The browser first: its end ends the relay, and with it the stream the connection's reader
+  // waits on, which the connection's end waits for.
+  browser_.reset();
   connection_.reset();
   from_host_.reset();
-  browser_.reset();
   to_host_.reset();
   if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
 }

@@ -15,15 +15,19 @@ namespace scrivla::testing {
 // scripted user) and looks at the page through the DevTools protocol. One per test program.
 class CBridgeHarness {
  public:
-  // Starts everything; check ok() (a machine without Chromium gives a reason to skip). With
-  // `extension_loaded` false the browser starts without the extension, and LoadExtension()
-  // loads it later, as a person does in a browser whose tabs are open already.
+  // Starts everything; check ok(). Only a machine without Chromium is a reason to skip
+  // (absent()); any other failure to start (the browser, the extension, the native host) is a
+  // fault a test must report, with reason(). With `extension_loaded` false the browser starts
+  // without the extension, and LoadExtension() loads it later, as a person does in a browser whose
+  // tabs are open already.
   explicit CBridgeHarness(bool extension_loaded = true);
   // Loads the extension into the running browser and connects to it; false (with reason()).
   bool LoadExtension();
   ~CBridgeHarness();
 
   bool ok() const { return ok_; }
+  // No Chromium on this machine: the one failure to start that skips.
+  bool absent() const { return absent_; }
   const std::string& reason() const { return reason_; }
   CChromiumDriver& browser() { return *browser_; }
   const std::shared_ptr<host::CBridgeConnection>& connection() { return connection_; }
@@ -47,6 +51,7 @@ class CBridgeHarness {
   bool Connect();
 
   bool ok_ = false;
+  bool absent_ = false;
   std::string reason_;
   std::string root_;
   std::unique_ptr<CChromiumDriver> browser_;
@@ -57,3 +62,11 @@ class CBridgeHarness {
 };
 
 }  // namespace scrivla::testing
+
+// In a test's SetUp (or body): skips when no Chromium is installed, and fails with the reason
+// when anything else did not start. `harness` is a CBridgeHarness.
+#define SCRIVLA_REQUIRE_BRIDGE(harness)                                                \
+  do {                                                                                 \
+    if ((harness).absent()) GTEST_SKIP() << (harness).reason();                        \
+    ASSERT_TRUE((harness).ok()) << "the bridge did not start: " << (harness).reason(); \
+  } while (false)

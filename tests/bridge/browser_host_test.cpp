@@ -60,9 +60,7 @@ class BrowserHost : public ::testing::Test {
     delete harness_;
     harness_ = nullptr;
   }
-  void SetUp() override {
-    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
-  }
+  void SetUp() override { SCRIVLA_REQUIRE_BRIDGE(*harness_); }
 
   // Loads the main page in a new tab, presses the toolbar button and takes the call that the
   // check page makes: the page of that tab, and the DevTools session of the tab.

@@ -172,7 +172,7 @@ class EveryWord : public scrivla::testing::RegisteredComponentTest {
   }
 
   void SetUp() override {
-    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
+    SCRIVLA_REQUIRE_BRIDGE(*harness_);
     ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 

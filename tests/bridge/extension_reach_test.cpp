@@ -39,7 +39,7 @@ std::string ExtensionPage(const std::string& file) {
 
 TEST(ExtensionReach, TheButtonChecksATabThatWasOpenBeforeTheExtensionWasLoaded) {
   CBridgeHarness harness(/*extension_loaded=*/false);
-  if (!harness.ok()) GTEST_SKIP() << harness.reason();
+  SCRIVLA_REQUIRE_BRIDGE(harness);
   harness.browser().Serve("http://a.test/old.html", kOldPage);
   harness.browser().Serve("http://b.test/cross.html", kCross);
   auto tab = harness.Load("http://a.test/old.html");

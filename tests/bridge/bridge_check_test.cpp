@@ -16,6 +16,7 @@
 #include "platform/modal.h"
 #include "platform/registry.h"
 #include "tests/support/test_environment.h"
+#include "ui/model/left_out_notice.h"
 #include "ui/model/spell_validator_dlg.h"
 
 namespace scrivla::host {
@@ -49,6 +50,19 @@ const char kOwnButton[] = R"(<!doctype html><html><body><textarea>wrold</textare
 <button name="btnSpell" onclick="window.ownCheck = (window.ownCheck || 0) + 1">Spell</button>
 </body></html>)";
 
+// A page whose second frame (another site, so its own renderer) answers the frame handshake
+// and then freezes for good; the frame after it is fine.
+const char kHung[] = R"(<!doctype html><html><body><textarea id="before">a frist field</textarea>
+<iframe id="hung" src="http://c.test/spin.html"></iframe>
+<iframe id="after" src="http://b.test/after.html"></iframe></body></html>)";
+const char kSpin[] = R"(<!doctype html><html><body><textarea>never seen</textarea><script>
+  // The parent's handshake message comes first; the content script claims its nonce in the
+  // same task, and the renderer spins from the next one on.
+  window.addEventListener('message', function () { setTimeout(function () { for (;;) {} }, 0); });
+</script></body></html>)";
+const char kAfter[] =
+    R"(<!doctype html><html><body><textarea id="y">a secnd field</textarea></body></html>)";
+
 constexpr char kComplete[] = "The Spelling check is complete.";
 constexpr char kFinished[] =
     "Finished checking the selection. Do you want to check the rest of the document?";
@@ -62,6 +76,9 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
     harness_->browser().Serve("http://a.test/design.html", kDesign);
     harness_->browser().Serve("http://b.test/cross.html", kCross);
     harness_->browser().Serve("http://a.test/own.html", kOwnButton);
+    harness_->browser().Serve("http://a.test/hung.html", kHung);
+    harness_->browser().Serve("http://c.test/spin.html", kSpin);
+    harness_->browser().Serve("http://b.test/after.html", kAfter);
   }
   static void TearDownTestSuite() {
     delete harness_;
@@ -180,6 +197,42 @@ TEST_F(BridgeCheck, APagesOwnSpellButtonTakesOver) {
   EXPECT_EQ(shown_, (std::vector<std::string>{"desin"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", own->target}});
   harness_->browser().Command("Target.closeTarget", {{"targetId", other->target}});
+}
+
+TEST_F(BridgeCheck, AFrameThatHangsIsGivenUpNamedAndTheRestOfThePageIsChecked) {
+  auto tab = harness_->Load("http://a.test/hung.html");
+  ASSERT_TRUE(tab.has_value());
+  User(Dlg::kChange, "first");
+  User(Dlg::kChange, "second");
+  user_->AnswerBox(platform::IDOK);
+  std::vector<ui::CLeftOutNotice::Part> told;
+  user_->AnswerDialog("left out", [&told](platform::ModalDialog& dialog) {
+    told = dynamic_cast<ui::CLeftOutNotice&>(dialog).Parts();
+    return platform::IDOK;
+  });
+  auto invoke = PressAndServe("http://a.test/hung.html");
+  ASSERT_TRUE(invoke.has_value());
+  EXPECT_EQ(shown_, (std::vector<std::string>{"frist", "secnd"}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kComplete}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, "frame");
+  EXPECT_EQ(told[0].frame, "frame \"hung\"");
+  EXPECT_EQ(told[0].label, "did not answer in time");
+  EXPECT_EQ(Eval(tab->session, "document.getElementById('before').value"), "a first field");
+  auto after = harness_->browser().AttachTo("iframe", "http://b.test/after.html");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(Eval(*after, "document.getElementById('y').value"), "a second field");
+  EXPECT_EQ(harness_->connection()->stats().timed_out, 1u) << "one deadline, then no more asked";
+
+  // The host's loop is free: a check of another tab runs while the frozen one is still open.
+  auto other = harness_->Load("http://a.test/design.html");
+  ASSERT_TRUE(other.has_value());
+  User(Dlg::kIgnore);
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(PressAndServe("http://a.test/design.html").has_value());
+  EXPECT_EQ(shown_.back(), "desin");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", other->target}});
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
 TEST_F(BridgeCheck, ALookupEntryFromTheRegistryOpensItsDictionaryInANewWindow) {

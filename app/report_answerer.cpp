@@ -45,8 +45,7 @@ std::string LabelOf(IHostElement& element) {
 // the body's text for any other element. Null for inputs whose text is never checked.
 std::shared_ptr<IHostTextRange> RangeOf(IHostElement& element, IHostElement* body) {
   if (auto input = element.QueryInputElement()) {
-    const std::u16string type = input->get_type().value_or(u"");
-    return type == u"password" || type == u"hidden" ? nullptr : input->createTextRange();
+    return document::IsTextEntryType(input->get_type()) ? input->createTextRange() : nullptr;
   }
   if (auto area = element.QueryTextAreaElement()) return area->createTextRange();
   auto body_element = body != nullptr ? body->QueryBodyElement() : nullptr;

@@ -172,9 +172,8 @@ bool CSpellCheckHTML::CheckChildren(IHostElement& parent) {
       continue;
     }
     if (const auto input = child->QueryInputElement()) {
-      // A type that cannot be read counts as empty, and the input is checked.
-      const std::u16string type = input->get_type().value_or(std::u16string());
-      if (type == u"password" || type == u"hidden") continue;
+      // Only inputs a person types text into; a type that cannot be read counts as text.
+      if (!IsTextEntryType(input->get_type())) continue;
       if (const auto range = input->createTextRange()) {
         if (!CheckTextRange(range, Positioning::kOffset)) return false;
       }

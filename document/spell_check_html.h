@@ -53,8 +53,9 @@ class CSpellCheckHTML {
   // The fields among the descendants of `parent`, depth first in document order. A child is
   // skipped with everything inside it when it is hidden by its own style, ignored or disabled.
   // An editable division is checked as one region (search positioning) and not entered; text
-  // areas and inputs other than "password" and "hidden" are checked on their own ranges
-  // (offset positioning) and not entered; every other element is entered.
+  // areas and the inputs a person types text into (IsTextEntryType) are checked on their own
+  // ranges (offset positioning) and not entered; other inputs are passed over; every other
+  // element is entered.
   bool CheckChildren(IHostElement& parent);
 
   // False when the element's own inline style sets display "none" or visibility "hidden".

@@ -296,7 +296,8 @@ HRESULT CScrivlaExtension::CheckDocumentNodeImpl(IDispatch* disp, LONG silent, L
   // text), otherwise the body's range moved onto the node's text.
   std::shared_ptr<document::IHostTextRange> range;
   if (auto input = node->QueryInputElement()) {
-    range = input->createTextRange();
+    // A button, a choice or a picker has no text of a person's to check.
+    if (document::IsTextEntryType(input->get_type())) range = input->createTextRange();
   } else if (auto area = node->QueryTextAreaElement()) {
     range = area->createTextRange();
   } else if (auto body = page->get_body() ? page->get_body()->QueryBodyElement() : nullptr) {

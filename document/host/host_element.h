@@ -85,6 +85,28 @@ class IHostInputElement : public IHostElement {
   virtual std::shared_ptr<IHostTextRange> createTextRange() = 0;
 };
 
+// Whether an input of `type` (as get_type reports it; nullopt when it cannot be read) is a
+// field a person types text into: "text", "search", "url", "tel", "email", and a type that is
+// missing, unknown or unreadable, which browsers treat as text. Never a button of any kind
+// ("button", "submit", "reset", "image"), a choice ("checkbox", "radio"), a picker ("file",
+// "color", "range", the date and time kinds), a number, nor "password" or "hidden": their text
+// is no prose (a button's label, a value the page set), and a correction written there
+// would change what the page does or sends.
+inline bool IsTextEntryType(const std::optional<std::u16string>& type) {
+  if (!type) return true;
+  std::u16string lower = *type;
+  for (char16_t& c : lower) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  for (const char16_t* other :
+       {u"button", u"submit", u"reset", u"image", u"checkbox", u"radio", u"file", u"color",
+        u"range", u"date", u"time", u"datetime-local", u"datetime", u"month", u"week", u"number",
+        u"password", u"hidden"}) {
+    if (lower == other) return false;
+  }
+  return true;
+}
+
 class IHostObjectElement : public IHostElement {
  public:
   // The scripting object of the embedded object (the rich-text editing control answers

@@ -62,6 +62,36 @@ TEST_F(SpellCheckHTMLTest, EverySkipRuleHolds) {
   EXPECT_THAT(WalkIgnoringAll(*page, expected.size()), ElementsAreArray(expected));
 }
 
+// Only inputs a person types text into are fields: the text kinds and a missing or unknown
+// type; never a button, a choice, a picker, a number, a password or a hidden value.
+TEST_F(SpellCheckHTMLTest, OnlyInputsThatTakeTypedTextAreFields) {
+  struct Row {
+    const char* type;  // the attribute as written; null for none
+    bool field;
+  };
+  const Row rows[] = {
+      {nullptr, true},     {"text", true},    {"TEXT", true},    {"search", true},
+      {"url", true},       {"tel", true},     {"email", true},   {"made-up", true},
+      {"datetime", true},  // obsolete: browsers read it as text
+      {"button", false},   {"submit", false}, {"reset", false},  {"image", false},
+      {"checkbox", false}, {"radio", false},  {"file", false},   {"color", false},
+      {"range", false},    {"date", false},   {"time", false},   {"datetime-local", false},
+      {"month", false},    {"week", false},   {"number", false}, {"password", false},
+      {"hidden", false}};
+  std::string body;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string word = "zorp" + std::string(1, static_cast<char>('a' + i % 26)) + "x";
+    body +=
+        rows[i].type != nullptr ? "<input type=\"" + std::string(rows[i].type) + "\"" : "<input";
+    body += " value=\"" + word + "\">";
+    if (rows[i].field) expected.push_back(word);
+  }
+  auto page = Page(body);
+  ASSERT_NE(page, nullptr);
+  EXPECT_THAT(WalkIgnoringAll(*page, expected.size()), ElementsAreArray(expected));
+}
+
 TEST_F(SpellCheckHTMLTest, ACancelStopsEveryRemainingFieldAndDocument) {
   struct Row {
     const char* what;

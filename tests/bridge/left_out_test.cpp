@@ -24,10 +24,11 @@ using Dlg = ui::CSpellValidatorDlg;
 using Part = ui::CLeftOutNotice::Part;
 
 // The extension and the page as the host meets them over the connection. A frame answers
-// every request at once, or never (its renderer frozen), or with an error for its snapshot.
+// every request at once, or never (its renderer frozen), or with an error or a malformed answer
+// for its snapshot.
 class ScriptedPage : public IBridgeTransport {
  public:
-  enum class Answers { kAlways, kNever, kSnapshotFails };
+  enum class Answers { kAlways, kNever, kSnapshotFails, kSnapshotMalformed };
   struct Frame {
     Answers answers = Answers::kAlways;
     Json elements = Json::array();
@@ -161,12 +162,16 @@ class LeftOut : public scrivla::testing::RegisteredComponentTest {
 TEST_F(LeftOut, FramesThatFailAreNamedAndEverythingElseIsCheckedAndPlaced) {
   using P = ScriptedPage;
   page_->frames[0].elements = {P::Element(1, nullptr, "BODY", "body"),
-                               P::TextArea(2, "ta", "one wrold"), P::IFrame(3, "frozen", 5),
-                               P::IFrame(4, "broken", 7), P::IFrame(6, "fine", 9)};
+                               P::TextArea(2, "ta", "one wrold"),
+                               P::IFrame(3, "frozen", 5),
+                               P::IFrame(4, "broken", 7),
+                               P::IFrame(6, "fine", 9),
+                               P::IFrame(8, "garbled", 11)};
   page_->frames[0].unchecked = {{{"kind", "code editor"}, {"label", "div#source"}}};
   page_->frames[0].unplaced = {{{"word", "world"}, {"label", "text area 'ta'"}}};
   page_->frames[5].answers = P::Answers::kNever;
   page_->frames[7].answers = P::Answers::kSnapshotFails;
+  page_->frames[11].answers = P::Answers::kSnapshotMalformed;
   page_->frames[9].elements = {P::Element(1, nullptr, "BODY", "body"),
                                P::TextArea(2, "other", "teh end")};
   Change("world");

@@ -12,6 +12,11 @@ CStreamBridgeTransport::CStreamBridgeTransport(std::istream& in, std::ostream& o
     : in_(in), out_(out) {}
 
 CStreamBridgeTransport::~CStreamBridgeTransport() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
   if (reader_.joinable()) reader_.join();
 }
 
@@ -32,10 +37,13 @@ void CStreamBridgeTransport::ReadLoop() {
     std::string text;
     const FrameStatus status =
         ReadNativeMessage(in_, CBridgeSchema::Get().BrowserToHostLimit(), text);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (status == FrameStatus::Ok) {
+      queued_bytes_ += text.size();
       received_.push_back(std::move(text));
       arrived_.notify_all();
+      room_.wait(lock, [this] { return stopping_ || queued_bytes_ < kQueuedBytes; });
+      if (stopping_) return;
       continue;
     }
     switch (status) {
@@ -68,6 +76,8 @@ std::optional<std::string> CStreamBridgeTransport::ReceiveText() {
   }
   std::string text = std::move(received_.front());
   received_.pop_front();
+  queued_bytes_ -= text.size();
+  room_.notify_all();
   return text;
 }
 

@@ -41,8 +41,11 @@ class IBridgeTransport {
 //
 // The input is read by a thread of its own from the first wait or receive on, message by
 // message into a queue, so that a wait can end at its time while the stream has nothing to
-// give. That thread reads until the stream ends; the destructor waits for it, so the input
-// must end (the browser closing it, the end of a string stream) before the transport goes.
+// give. The queue holds at most kQueuedBytes (the reader waits for room meanwhile, so a
+// browser that sends while nobody receives meets the pipe's own back-pressure, as before).
+// The reader runs until the stream ends; the destructor waits for it unless it waits for
+// room, so the input must end (the browser closing it, the end of a string stream) before
+// the transport goes.
 class CStreamBridgeTransport : public IBridgeTransport {
  public:
   CStreamBridgeTransport(std::istream& in, std::ostream& out);
@@ -55,6 +58,8 @@ class CStreamBridgeTransport : public IBridgeTransport {
   // Why the connection ended ("" while it has not).
   std::string end_reason() const;
 
+  static constexpr std::size_t kQueuedBytes = std::size_t{16} << 20;
+
  private:
   void StartReading();
   void ReadLoop();
@@ -63,7 +68,10 @@ class CStreamBridgeTransport : public IBridgeTransport {
   std::ostream& out_;
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
+  std::condition_variable room_;
   std::deque<std::string> received_;
+  std::size_t queued_bytes_ = 0;
+  bool stopping_ = false;  // the transport goes: a reader waiting for room ends
   bool ended_ = false;         // the input ended (what came before may still be queued)
   bool end_received_ = false;  // ... and the receiver has been told
   std::string end_reason_;

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <istream>
+#include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace scrivla::host {
@@ -135,6 +140,66 @@ TEST(BridgeConnection, AGoneBrowserFailsCallsAtOnce) {
   reply = f.connection.Call("sync", Json::object(), 1, 0);
   EXPECT_EQ(reply.error, "the browser is gone");
   EXPECT_EQ(f.transport->sent.size(), 1u);
+}
+
+// An input stream that waits for what is written into it, as a pipe does, until it is closed.
+class PipeBuffer : public std::streambuf {
+ public:
+  void Write(const Json& message) {
+    const std::string text = SerializeMessage(message);
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::string frame(4, '\0');
+    std::memcpy(frame.data(), &length, 4);
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ += frame + text;
+    changed_.notify_all();
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ protected:
+  int_type underflow() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return closed_ || !pending_.empty(); });
+    if (pending_.empty()) return traits_type::eof();
+    current_ = std::move(pending_);
+    pending_.clear();
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(current_[0]);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  std::string current_;
+  bool closed_ = false;
+};
+
+TEST(BridgeConnection, ACallWithoutAnAnswerEndsAtItsDeadlineAndItsLateAnswerIsDroppedUnseen) {
+  PipeBuffer pipe;
+  std::istream in(&pipe);
+  std::ostringstream out;
+  {
+    CBridgeConnection connection(std::make_shared<CStreamBridgeTransport>(in, out));
+    connection.set_call_deadline(std::chrono::milliseconds(50));
+    BridgeReply reply = connection.Call("sync", Json::object(), 1, 4);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.timed_out);
+    EXPECT_EQ(connection.stats().timed_out, 1u);
+
+    pipe.Write(MakeOkResponse(1, Json::object()));  // too late
+    pipe.Write(MakeOkResponse(2, {{"dispatched", true}}));
+    reply = connection.Call("fire", {{"element", 3}, {"event", "onclick"}}, 1, 0);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_TRUE(reply.result["dispatched"].get<bool>());
+    EXPECT_EQ(connection.stats().refused, 0u) << connection.last_refusal();
+    EXPECT_FALSE(connection.closed());
+    pipe.Close();  // the browser goes; the reader ends with it
+  }
 }
 
 }  // namespace

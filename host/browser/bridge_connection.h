@@ -71,7 +71,7 @@ class CStreamBridgeTransport : public IBridgeTransport {
   std::condition_variable room_;
   std::deque<std::string> received_;
   std::size_t queued_bytes_ = 0;
-  bool stopping_ = false;  // the transport goes: a reader waiting for room ends
+  bool stopping_ = false;      // the transport goes: a reader waiting for room ends
   bool ended_ = false;         // the input ended (what came before may still be queued)
   bool end_received_ = false;  // ... and the receiver has been told
   std::string end_reason_;

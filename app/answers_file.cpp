@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/text.h"
+#include "ui/model/left_out_notice.h"
 #include "ui/model/spell_validator_dlg.h"
 
 namespace scrivla::app {
@@ -122,8 +123,18 @@ std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::str
   return Parse(contents, path, error);
 }
 
-std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
-  auto answerer = std::make_shared<platform::ScriptedAnswerer>();
+int CAnswersAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) {
+  if (auto* notice = dynamic_cast<ui::CLeftOutNotice*>(&dialog)) {
+    for (const ui::CLeftOutNotice::Part& part : notice->Parts()) {
+      left_out_.push_back(part.kind + " (" + part.frame + "): " + part.label);
+    }
+    return platform::IDOK;
+  }
+  return ScriptedAnswerer::RunDialog(dialog, owner);
+}
+
+std::shared_ptr<CAnswersAnswerer> CAnswersFile::MakeAnswerer() const {
+  auto answerer = std::make_shared<CAnswersAnswerer>();
   for (const Answer& answer : answers_) {
     switch (answer.kind) {
       case Answer::Kind::kBox: answerer->AnswerBox(answer.code); break;

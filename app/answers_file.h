@@ -27,6 +27,21 @@ namespace scrivla::app {
 //
 // Texts are UTF-8 and kept in the code page. An answer of the wrong sort for what is asked,
 // or none left, is answered as the scripted answerer does (backing out) and listed afterwards.
+// The notice of what a check left out takes no answer: its parts are kept for the command to
+// tell.
+
+// The answerer of an answers file: the scripted answerer with every answer queued, which takes
+// the notice of what a check left out without an answer and keeps its parts, one line each:
+// "<kind> (<frame>): <label>" (UTF-8).
+class CAnswersAnswerer : public platform::ScriptedAnswerer {
+ public:
+  int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;
+  const std::vector<std::string>& LeftOut() const { return left_out_; }
+
+ private:
+  std::vector<std::string> left_out_;
+};
+
 class CAnswersFile {
  public:
   // The answers of `text` (the contents of `path`, named in messages). nullopt on a line that
@@ -37,7 +52,7 @@ class CAnswersFile {
   static std::optional<CAnswersFile> Read(const std::string& path, std::string* error);
 
   // A scripted answerer with every answer queued.
-  std::shared_ptr<platform::ScriptedAnswerer> MakeAnswerer() const;
+  std::shared_ptr<CAnswersAnswerer> MakeAnswerer() const;
 
   std::size_t size() const { return answers_.size(); }
 

@@ -256,6 +256,11 @@ class CAnswererInstall {
              << "\n";
       }
     }
+    if (const auto* answers = dynamic_cast<const CAnswersAnswerer*>(scripted_.get())) {
+      for (const std::string& part : answers->LeftOut()) {
+        err_ << "scrivla: left out: " << platform::AnsiToLocale(platform::Utf8ToAnsi(part)) << "\n";
+      }
+    }
     for (const std::string& unexpected : scripted_->Unexpected()) {
       err_ << "scrivla: the answers file did not cover: " << platform::AnsiToUtf8(unexpected)
            << "\n";

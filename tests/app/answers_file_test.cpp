@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/model/left_out_notice.h"
+
 namespace scrivla::app {
 namespace {
 
@@ -32,6 +34,23 @@ TEST(AnswersFile, NamesTheFileAndLineOfAWrongAnswer) {
     EXPECT_FALSE(CAnswersFile::Parse(row.text, "answers.txt", &error));
     EXPECT_EQ(error, row.error);
   }
+}
+
+// The notice of what a check left out takes no answer of the file: its parts are kept to be
+// told, and the answers go on to what they were written for.
+TEST(AnswersFile, TheNoticeOfWhatWasLeftOutTakesNoAnswerAndItsPartsAreKept) {
+  std::string error;
+  const auto answers = CAnswersFile::Parse("yes\n", "a.txt", &error);
+  ASSERT_TRUE(answers) << error;
+  const auto answerer = answers->MakeAnswerer();
+  ui::CLeftOutNotice notice({{"frame", "frame \"ads\"", "did not answer in time"},
+                             {"correction", "the page", "world in textarea#c"}});
+  EXPECT_EQ(answerer->RunDialog(notice, platform::kNoWindow), platform::IDOK);
+  EXPECT_EQ(answerer->LeftOut(),
+            (std::vector<std::string>{"frame (frame \"ads\"): did not answer in time",
+                                      "correction (the page): world in textarea#c"}));
+  EXPECT_TRUE(answerer->Unexpected().empty());
+  EXPECT_EQ(answerer->Pending(), 1u);
 }
 
 TEST(AnswersFile, AMissingFileIsNamed) {

@@ -14,6 +14,7 @@
 #include "app/report_answerer.h"
 #include "app/scrivla_command.h"
 #include "tests/extension/component_fixture.h"
+#include "ui/model/left_out_notice.h"
 
 namespace scrivla::app {
 namespace {
@@ -222,6 +223,28 @@ TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
     EXPECT_THAT(Places(outcome.out), ElementsAreArray(places))
         << "the records keep their shape in every language";
   }
+}
+
+// What a check left out is reported after the words, one record per part, in both formats.
+TEST(Report, EachPartLeftOutIsARecord) {
+  ui::CLeftOutNotice notice({{"frame", "frame \"ads\"", "did not answer in time"},
+                             {"code editor", "the page", "div#source: 1"}});
+  std::ostringstream lines;
+  std::ostringstream json;
+  std::ostringstream err;
+  CReportAnswerer({}, nullptr, CReportAnswerer::Format::kLines, lines, err)
+      .RunDialog(notice, platform::kNoWindow);
+  CReportAnswerer({}, nullptr, CReportAnswerer::Format::kJson, json, err)
+      .RunDialog(notice, platform::kNoWindow);
+  EXPECT_THAT(Lines(lines.str()),
+              ElementsAreArray({"left out: frame: \"frame \\\"ads\\\"\": did not answer in time",
+                                "left out: code editor: the page: \"div#source: 1\""}));
+  const std::vector<std::string> records = Lines(json.str());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(records[1]),
+            nlohmann::json(
+                {{"left_out", "code editor"}, {"frame", "the page"}, {"label", "div#source: 1"}}));
+  EXPECT_TRUE(err.str().empty());
 }
 
 TEST_F(ReportTest, APageOnStandardInputIsNamedDashAndCorrectedToStandardOutput) {

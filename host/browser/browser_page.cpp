@@ -132,6 +132,22 @@ void CBrowserPage::NoteUnchecked(std::int64_t frame, const Json& parts) {
   }
 }
 
+void CBrowserPage::NoteUnread(const BrowserFrame& frame, const BrowserElement& element) {
+  if (frame.given_up) return;  // the frame itself is named
+  std::string label = platform::Utf16ToUtf8(element.tag);
+  for (char& c : label) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const auto& [key, value] : element.attributes) {
+    if (key == u"id" && !value.empty()) label += "#" + platform::Utf16ToUtf8(value.substr(0, 80));
+  }
+  document::LeftOutPart part{"text", FrameName(frame.frame), label + ": could not be read"};
+  for (const document::LeftOutPart& known : left_out_) {
+    if (known == part) return;
+  }
+  if (left_out_.size() < kMaxLeftOut) left_out_.push_back(std::move(part));
+}
+
 std::string CBrowserPage::FrameName(std::int64_t frame) const {
   auto owner = shown_by_.find(frame);
   if (owner == shown_by_.end() || owner->second.frame < 0) return "the page";
@@ -320,14 +336,20 @@ std::shared_ptr<CBrowserStory> CBrowserPage::Story(std::int64_t frame, std::int6
   if (e.kind == BrowserElement::Kind::TextArea || e.kind == BrowserElement::Kind::Input) {
     std::optional<std::u32string> text = e.value;
     if (!text) text = FetchStoryText(frame, element, nullptr);
-    if (!text) return nullptr;
+    if (!text) {
+      NoteUnread(*data, e);
+      return nullptr;
+    }
     story = std::make_shared<CBrowserStory>(e.kind == BrowserElement::Kind::Input
                                                 ? CBrowserStory::Kind::Input
                                                 : CBrowserStory::Kind::TextArea,
                                             frame, element, std::move(*text));
   } else if (e.kind == BrowserElement::Kind::Body) {
     std::optional<std::u32string> text = FetchStoryText(frame, element, &data->body_bounds);
-    if (!text) return nullptr;
+    if (!text) {
+      NoteUnread(*data, e);
+      return nullptr;
+    }
     story = std::make_shared<CBrowserStory>(CBrowserStory::Kind::Body, frame, element,
                                             std::move(*text));
     story->SetElementBounds(std::move(data->body_bounds));

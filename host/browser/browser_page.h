@@ -129,6 +129,8 @@ class CBrowserPage : public std::enable_shared_from_this<CBrowserPage> {
   // A reply's verdict on its frame: a timed-out or broken answer gives the frame up.
   void Judge(BrowserFrame& frame, const BridgeReply& reply);
   void NoteUnchecked(std::int64_t frame, const Json& parts);
+  // A field's or a body's text that the page would not give: named, unless its frame is.
+  void NoteUnread(const BrowserFrame& frame, const BrowserElement& element);
   BrowserFrame& FrameData(std::int64_t frame);
 
   std::shared_ptr<CBridgeConnection> connection_;

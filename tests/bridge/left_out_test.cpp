@@ -25,7 +25,7 @@ using Part = ui::CLeftOutNotice::Part;
 
 // The extension and the page as the host meets them over the connection. A frame answers
 // every request at once, or never (its renderer frozen), or with an error or a malformed answer
-// for its snapshot.
+// for its snapshot. It gives no text that was not in the snapshot.
 class ScriptedPage : public IBridgeTransport {
  public:
   enum class Answers { kAlways, kNever, kSnapshotFails, kSnapshotMalformed };
@@ -58,6 +58,10 @@ class ScriptedPage : public IBridgeTransport {
     if (op == "snapshot") {
       if (frame.answers == Answers::kSnapshotFails) {
         Queue(MakeErrorResponse(id, "TypeError: el.localName.toUpperCase is not a function"));
+        return true;
+      }
+      if (frame.answers == Answers::kSnapshotMalformed) {
+        Queue(MakeOkResponse(id, {{"url", 5}}));
         return true;
       }
       Json result = {
@@ -173,7 +177,8 @@ TEST_F(LeftOut, FramesThatFailAreNamedAndEverythingElseIsCheckedAndPlaced) {
   page_->frames[7].answers = P::Answers::kSnapshotFails;
   page_->frames[11].answers = P::Answers::kSnapshotMalformed;
   page_->frames[9].elements = {P::Element(1, nullptr, "BODY", "body"),
-                               P::TextArea(2, "other", "teh end")};
+                               P::TextArea(2, "other", "teh end"),
+                               P::Element(3, 1, "TEXTAREA", "textarea", {{"id", "long"}})};
   Change("world");
   Change("the");
   user_->AnswerBox(platform::IDOK);
@@ -189,6 +194,8 @@ TEST_F(LeftOut, FramesThatFailAreNamedAndEverythingElseIsCheckedAndPlaced) {
                                       "frame | frame \"frozen\" | did not answer in time",
                                       "frame | frame \"broken\" | could not be read: TypeError: "
                                       "el.localName.toUpperCase is not a function",
+                                      "frame | frame \"garbled\" | answered wrongly",
+                                      "text | frame \"fine\" | textarea#long: could not be read",
                                       "correction | the page | world in text area 'ta'"}));
   // The frozen frame was asked once; the corrections went to their own frames.
   EXPECT_EQ(page_->requests[5], 1);

@@ -63,6 +63,16 @@ const char kSpin[] = R"(<!doctype html><html><body><textarea>never seen</textare
 const char kAfter[] =
     R"(<!doctype html><html><body><textarea id="y">a secnd field</textarea></body></html>)";
 
+// A form as pages make them: a person's text between buttons, choices and pickers, whose
+// labels and values are no text of the person's.
+const char kForm[] = R"(<!doctype html><html><body><form>
+<input id="name" value="Jonh"><input type="button" value="Buton"><input type="submit" value="Sumbit">
+<input type="reset" value="Rest"><input type="checkbox" value="chekbox"><input type="radio" value="radii">
+<input type="image" alt="imge"><input type="color" value="#aabbcc"><input type="range" value="3">
+<input type="date" value="2027-01-03"><input type="number" value="12">
+<input type="email" id="mail" value="someone at exmaple">
+<textarea id="note">a notte</textarea></form></body></html>)";
+
 constexpr char kComplete[] = "The Spelling check is complete.";
 constexpr char kFinished[] =
     "Finished checking the selection. Do you want to check the rest of the document?";
@@ -76,6 +86,7 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
     harness_->browser().Serve("http://a.test/design.html", kDesign);
     harness_->browser().Serve("http://b.test/cross.html", kCross);
     harness_->browser().Serve("http://a.test/own.html", kOwnButton);
+    harness_->browser().Serve("http://a.test/form.html", kForm);
     harness_->browser().Serve("http://a.test/hung.html", kHung);
     harness_->browser().Serve("http://c.test/spin.html", kSpin);
     harness_->browser().Serve("http://b.test/after.html", kAfter);
@@ -197,6 +208,23 @@ TEST_F(BridgeCheck, APagesOwnSpellButtonTakesOver) {
   EXPECT_EQ(shown_, (std::vector<std::string>{"desin"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", own->target}});
   harness_->browser().Command("Target.closeTarget", {{"targetId", other->target}});
+}
+
+TEST_F(BridgeCheck, OnlyTheFieldsAPersonTypesIntoAreCheckedAndCorrected) {
+  auto tab = harness_->Load("http://a.test/form.html");
+  ASSERT_TRUE(tab.has_value());
+  User(Dlg::kChange, "John");
+  User(Dlg::kChange, "example");
+  User(Dlg::kChange, "note");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(PressAndServe("http://a.test/form.html").has_value());
+  EXPECT_EQ(shown_, (std::vector<std::string>{"Jonh", "exmaple", "notte"}));
+  EXPECT_EQ(Eval(tab->session,
+                 "Array.prototype.map.call(document.querySelectorAll('input, textarea'),"
+                 " function (e) { return e.value; })"),
+            Json({"John", "Buton", "Sumbit", "Rest", "chekbox", "radii", "", "#aabbcc", "3",
+                  "2027-01-03", "12", "someone at example", "a note"}));
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
 TEST_F(BridgeCheck, AFrameThatHangsIsGivenUpNamedAndTheRestOfThePageIsChecked) {

@@ -155,7 +155,6 @@ std::string CBrowserPage::FrameName(std::int64_t frame) const {
   if (data == frames_.end()) return "a frame";
   auto element = data->second.elements.find(owner->second.element);
   if (element == data->second.elements.end()) return "a frame";
-  std::u16string src;
   for (const char16_t* name : {u"id", u"name", u"title", u"src"}) {
     for (const auto& [key, value] : element->second.attributes) {
       if (key != name || value.empty()) continue;

@@ -160,4 +160,8 @@ CInterfaceLanguage::CInterfaceLanguage() {
 
 CInterfaceLanguage::~CInterfaceLanguage() = default;
 
+std::string CInterfaceLanguage::MissingDictionary() const {
+  return engine::CSpellEngineASpell::MissingDictionaryMessage(*store_);
+}
+
 }  // namespace scrivla::app

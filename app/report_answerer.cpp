@@ -342,7 +342,7 @@ int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) 
 int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) {
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
-  const std::string word = platform::AnsiToUtf8(validator->GetWord());
+  const std::string& word = validator->GetWord();
   const WordPlace place =
       locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();

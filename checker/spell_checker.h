@@ -103,7 +103,7 @@ class CSpellChecker final : public CSpellCheckerA {
   bool settings_owned_ = false;
   platform::WindowHandle parent_ = platform::kNoWindow;
   // The user's own text of the last answer and of each Change All (by the word, lowered, and
-  // the code-page form the engine keeps), for PageTextOf.
+  // the replacement the engine keeps), for PageTextOf.
   std::string last_replacement_;
   std::u16string last_page_text_;
   std::map<std::pair<std::string, std::string>, std::u16string> change_all_page_texts_;

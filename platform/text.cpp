@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -362,6 +365,158 @@ int AnsiCompareNoCase(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+  const char32_t cp = NextUtf8(text, i);
+  return cp == kUndefined ? kReplacement : cp;
+}
+
+std::size_t CodePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++count) NextUtf8(utf8, i);
+  return count;
+}
+
+std::size_t CodePointCount(std::u16string_view utf16) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < utf16.size(); ++count) NextUtf16(utf16, i);
+  return count;
+}
+
+CharKind KindOf(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_UPPERCASE_LETTER:
+    case U_TITLECASE_LETTER: return CharKind::kCapital;
+    case U_LOWERCASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER: return CharKind::kLetter;
+    case U_NON_SPACING_MARK:
+    case U_COMBINING_SPACING_MARK:
+    case U_ENCLOSING_MARK: return CharKind::kMark;
+    case U_DECIMAL_DIGIT_NUMBER: return CharKind::kDigit;
+    default: return CharKind::kOther;
+  }
+}
+
+bool IsWordCharacter(char32_t c) {
+  if (KindOf(c) != CharKind::kOther) return true;
+  const std::int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+char32_t FoldCase(char32_t c) {
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+namespace {
+
+const UNormalizer2* Composer() {
+  static const UNormalizer2* nfc = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* made = unorm2_getNFCInstance(&status);
+    return U_SUCCESS(status) ? made : nullptr;
+  }();
+  return nfc;
+}
+
+// Composes one piece of UTF-16 and appends it in UTF-8; a piece the library cannot compose is
+// appended as it is.
+void AppendComposed(std::string& out, const std::u16string& piece) {
+  const UNormalizer2* nfc = Composer();
+  std::u16string composed(piece.size() + 8, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length =
+      nfc == nullptr
+          ? -1
+          : unorm2_normalize(nfc, piece.data(), static_cast<int32_t>(piece.size()), composed.data(),
+                             static_cast<int32_t>(composed.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    composed.resize(static_cast<std::size_t>(length));
+    status = U_ZERO_ERROR;
+    length = unorm2_normalize(nfc, piece.data(), static_cast<int32_t>(piece.size()),
+                              composed.data(), length, &status);
+  }
+  if (length < 0 || U_FAILURE(status)) {
+    out += Utf16ToUtf8(piece);
+    return;
+  }
+  composed.resize(static_cast<std::size_t>(length));
+  out += Utf16ToUtf8(composed);
+}
+
+bool StartsPiece(char32_t c) {
+  const UNormalizer2* nfc = Composer();
+  return nfc == nullptr || unorm2_hasBoundaryBefore(nfc, static_cast<UChar32>(c));
+}
+
+bool Inert(char32_t c) {
+  const UNormalizer2* nfc = Composer();
+  return nfc == nullptr || unorm2_isInert(nfc, static_cast<UChar32>(c));
+}
+
+}  // namespace
+
+CComposedText::CComposedText(std::u16string_view source) {
+  source_.reserve(source.size());
+  for (std::size_t i = 0; i < source.size();) {
+    const char32_t cp = NextUtf16(source, i);
+    source_.push_back(cp == kUndefined ? kReplacement : cp);
+  }
+  text_.reserve(source.size());
+  pieces_.reserve(source_.size() + 1);
+  std::u16string piece;
+  for (std::size_t start = 0; start < source_.size();) {
+    std::size_t end = start + 1;
+    while (end < source_.size() && !StartsPiece(source_[end])) ++end;
+    pieces_.push_back(
+        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(start)});
+    if (end == start + 1 && Inert(source_[start])) {
+      AppendUtf8(text_, source_[start]);
+    } else {
+      piece.clear();
+      for (std::size_t k = start; k < end; ++k) AppendUtf16(piece, source_[k]);
+      AppendComposed(text_, piece);
+    }
+    start = end;
+  }
+  pieces_.push_back(
+      {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(source_.size())});
+}
+
+std::size_t CComposedText::SourceStart(std::size_t offset) const {
+  if (pieces_.empty()) return 0;
+  // The last piece that begins at or before the byte.
+  auto after = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                                [](std::size_t at, const Piece& p) { return at < p.byte; });
+  return after == pieces_.begin() ? 0 : std::prev(after)->source;
+}
+
+std::size_t CComposedText::SourceEnd(std::size_t offset) const {
+  if (pieces_.empty() || offset == 0) return 0;
+  // The first piece that begins at or after the byte: the end of the piece holding the one
+  // before it.
+  auto at = std::lower_bound(pieces_.begin(), pieces_.end(), offset,
+                             [](const Piece& p, std::size_t value) { return p.byte < value; });
+  return at == pieces_.end() ? source_.size() : at->source;
+}
+
+std::string CComposedText::SourceText(std::size_t from, std::size_t to) const {
+  std::string out;
+  to = std::min(to, source_.size());
+  for (std::size_t i = from; i < to; ++i) AppendUtf8(out, source_[i]);
+  return out;
+}
+
+std::string Utf8ToNfc(std::string_view text) { return CComposedText(Utf8ToUtf16(text)).utf8(); }
+
+std::string Utf8ToLower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    AppendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(DecodeUtf8(text, i)))));
+  }
+  return out;
 }
 
 }  // namespace scrivla::platform

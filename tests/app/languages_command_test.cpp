@@ -137,8 +137,12 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
   const std::string page = Page("fr.html", french_);
   const Outcome outcome = Run({"check", "--report", "--lang", "Klingon", page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kError);
-  EXPECT_THAT(outcome.err, HasSubstr("data/tlh.multi\" can not be opened for reading."));
-  EXPECT_THAT(outcome.err, HasSubstr("Failed to initialize engine!"));
+  // One message: the language, the folders searched, the package.
+  EXPECT_EQ(outcome.err,
+            "scrivla: The language \"Klingon\" cannot be checked: its dictionary "
+            "(tlh.multi) is in none of the folders searched (" +
+                TestEnvironment::BinFolder() + "/data, " + env_.Path("aspell-system") +
+                "). The Debian package aspell-tlh provides it.\n");
   EXPECT_THAT(outcome.out, Not(HasSubstr("unknown word")));
 
   // The user's own choice of a dictionary of the machine that has been removed since.
@@ -150,7 +154,8 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
             platform::ERROR_SUCCESS);
   const Outcome removed = Run({"check", "--report", page});
   EXPECT_EQ(removed.code, CScrivlaCommand::kError);
-  EXPECT_THAT(removed.err, HasSubstr("data/fr_FR.multi\" can not be opened for reading."));
+  EXPECT_THAT(removed.err, HasSubstr("The Debian package aspell-fr provides it.\n"));
+  EXPECT_THAT(removed.err, Not(HasSubstr("Failed to initialize engine!")));
   EXPECT_THAT(removed.out, Not(HasSubstr("unknown word")));
   EXPECT_THAT(Run({"languages"}).out, HasSubstr("* Fran\xC3\xA7"
                                                 "ais (France)   fr_FR.multi  missing"));

@@ -359,7 +359,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
     record += ",\"suggestions\":[";
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (i > 0) record += ',';
-      AppendJsonString(record, platform::AnsiToUtf8(all[i]));
+      AppendJsonString(record, all[i]);
     }
     record += "]}\n";
   } else {
@@ -367,7 +367,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
     constexpr std::size_t kShown = 10;
     std::string suggestions;
     for (std::size_t i = 0; i < all.size() && i < kShown; ++i) {
-      suggestions += (i == 0 ? "" : ", ") + platform::AnsiToUtf8(all[i]);
+      suggestions += (i == 0 ? "" : ", ") + all[i];
     }
     if (all.size() > kShown) suggestions += ", ...";
     record = QuotedLabel(place.document) + ": " + place.field + ": line " +

@@ -219,6 +219,16 @@ TEST_F(SpellEngineASpellTest, FiltersDoWhatTheirRulesSay) {
   }
 }
 
+TEST_F(SpellEngineASpellTest, AChunkEndingWithAPeriodIsNoAddressOnAnyLine) {
+  // As `aspell list` asks it: the CR of a line's CR LF would make the address filter take the
+  // chunk for an address on every line but the last.
+  options_.IgnoreURLs = 1;
+  ASSERT_TRUE(Init());
+  EXPECT_THAT(Reported("See config.guess.\r\nand config.guess.\r\nend config.guess."),
+              ElementsAre("config", "config", "config"));
+  EXPECT_THAT(Reported("www.configg.org\r\nhttp://configg/x\r\nconfigg"), ElementsAre("configg"));
+}
+
 TEST_F(SpellEngineASpellTest, AspellsOwnConfigurationFilesAreNotRead) {
   // Either file, if read, would make run-together words legal.
   env_.WriteFile("home/.aspell.conf", "run-together true\n");
@@ -578,6 +588,38 @@ TEST_F(SpellEngineASpellTest, AddWordGivesUpSilentlyOnAHolderThatNeverLetsGo) {
   EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "flimz\r\n");
   EXPECT_THAT(Reported("zorbl"), IsEmpty()) << "the word still counts for this check";
   EXPECT_THAT(answerer_->Boxes(), IsEmpty());
+}
+
+TEST_F(SpellEngineASpellTest, CustomDictionariesKeepTheirWordsInTheCodePage) {
+  const int code_page = platform::CodePage();
+  ASSERT_TRUE(platform::SetCodePage(1252));
+  env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", "caf\xE9zz\r\n");
+  ASSERT_TRUE(Init());
+  EXPECT_THAT(Reported("caf\u00e9zz"), IsEmpty()) << "read in the code page";
+  // Written in the code page, composed.
+  engine_.AddWord("nai\u0308vezz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "caf\xE9zz\r\nna\xEFvezz\r\n");
+  // A word the code page cannot hold would come back as another: it is kept for this check
+  // only, and the user is told why.
+  engine_.AddWord("b\u0142\u0105dzz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "caf\xE9zz\r\nna\xEFvezz\r\n");
+  EXPECT_THAT(Reported("na\u00efvezz"), IsEmpty());
+  // English has no such letters: the speller refuses the word, which is ignored instead.
+  EXPECT_THAT(engine_.IgnoreAllWords(), ElementsAre("b\u0142\u0105dzz"));
+  ASSERT_THAT(answerer_->Boxes(), SizeIs(1));
+  EXPECT_THAT(answerer_->Boxes()[0].text, ::testing::HasSubstr("the code page 1252"));
+  EXPECT_EQ(answerer_->Boxes()[0].type, platform::MB_ICONWARNING);
+
+  // With a code page that holds it, it is stored, and read back by the next check.
+  ASSERT_TRUE(platform::SetCodePage(1250));
+  engine_.AddWord("b\u0142\u0105dzz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()),
+            "caf\xE9zz\r\nna\xEFvezz\r\nb\xB3\xB9"
+            "dzz\r\n");
+  CSpellEngineASpell next;
+  ASSERT_TRUE(next.Init(&options_));
+  EXPECT_THAT(next.IgnoreAllWords(), ElementsAre("b\u0142\u0105dzz"));
+  platform::SetCodePage(code_page);
 }
 
 TEST_F(SpellEngineASpellTest, AddedWordsReachTheNextOpenThroughTheFile) {

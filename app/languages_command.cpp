@@ -98,8 +98,17 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
       file_width = std::max(file_width, Width(file));
     }
   }
+  // A language is on offer only when the library really opens it: a dictionary that is there
+  // but damaged, or made for another language's files, is shown with the library's reason.
+  const std::string current = store.Language;
+  auto failure_of = [&store](const settings::CSpellOptions::CatalogueEntry& entry) {
+    if (!entry.Available()) return std::string();
+    store.Language = entry.name;
+    return platform::AnsiToLocale(engine::CSpellEngineASpell::OpenFailure(store));
+  };
   for (const auto& entry : catalogue) {
-    const std::string mark = entry.name == store.Language ? "* " : "  ";
+    const std::string failure = failure_of(entry);
+    const std::string mark = entry.name == current ? "* " : "  ";
     const std::string name = platform::AnsiToLocale(entry.name);
     const std::string name_pad(name_width - Width(entry.name), ' ');
     if (entry.dictionaries.empty()) {
@@ -114,10 +123,13 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
           << "  " << platform::AnsiToLocale(Where(store, path));
       if (i + 1 == entry.dictionaries.size() && !entry.Available()) {
         out << " (this language cannot be checked)";
+      } else if (i + 1 == entry.dictionaries.size() && !failure.empty()) {
+        out << " (this language cannot be checked: " << failure << ")";
       }
       out << "\n";
     }
   }
+  store.Language = current;
   return 0;
 }
 

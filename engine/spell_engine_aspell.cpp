@@ -300,6 +300,25 @@ std::string CSpellEngineASpell::MissingDictionaryMessage(settings::CSpellOptions
          " provides it.";
 }
 
+std::string CSpellEngineASpell::OpenFailure(settings::CSpellOptions& settings) {
+  if (std::string missing = MissingDictionaryMessage(settings); !missing.empty()) return missing;
+  AspellConfig* config = new_aspell_config();
+  for (const ConfigEntry& entry : Configuration(settings)) {
+    aspell_config_replace(config, entry.key.c_str(), entry.value.c_str());
+  }
+  AspellCanHaveError* made = new_aspell_speller(config);
+  delete_aspell_config(config);
+  std::string failure;
+  if (aspell_error(made) != nullptr) {
+    const char* message = aspell_error_message(made);
+    failure = message != nullptr && *message != '\0' ? message : "the speller cannot be made";
+    delete_aspell_can_have_error(made);
+  } else {
+    delete_aspell_speller(to_aspell_speller(made));
+  }
+  return failure;
+}
+
 void CSpellEngineASpell::LoadPersonalWordList() {
   const std::string home = platform::GetEnvironmentVariable("HOME").value_or(std::string());
   const std::string language = SpellerValue("lang");

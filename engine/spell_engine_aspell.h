@@ -65,6 +65,10 @@ class CSpellEngineASpell final : public CSpellEngine {
   // in any dictionary folder: the language, the folders searched, and the Debian package that
   // brings the first dictionary. Empty when one is found, or the language names none.
   static std::string MissingDictionaryMessage(settings::CSpellOptions& settings);
+  // Why the library cannot make a speller of the settings' current language as Open would
+  // configure it (its own message, or MissingDictionaryMessage); empty when it can. Reads no
+  // custom dictionary and shows nothing.
+  static std::string OpenFailure(settings::CSpellOptions& settings);
   // The user's own word list for a language ("fr", "en"): <home>/.aspell.<language>.pws.
   static std::string PersonalWordListPath(const std::string& home, const std::string& language);
 

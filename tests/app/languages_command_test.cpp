@@ -66,7 +66,8 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
 };
 
 TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhereTheyLie) {
-  AddMachineLanguages("\"Klingon\"=\"tlh.multi\"\r\n");
+  AddMachineLanguages("\"Klingon\"=\"tlh.multi\"\r\n\"Broken\"=\"qq_QQ.multi\"\r\n");
+  env_.WriteFile("aspell-system/qq_QQ.multi", "this is no dictionary\n");
   const std::string machine_hive = env_.RegistryFolder() + "/machine.reg";
   const std::string machine_before = TestEnvironment::ReadFile(machine_hive);
   Outcome bundled = Run({"languages"});
@@ -74,6 +75,11 @@ TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhere
   EXPECT_THAT(bundled.out, HasSubstr("* English (US)        en_US.multi  in the data folder\n"));
   EXPECT_THAT(bundled.out, HasSubstr("  Klingon             tlh.multi    missing "
                                      "(this language cannot be checked)\n"));
+  // There, but the library cannot open it: not on offer either, and the reason is shown.
+  EXPECT_THAT(bundled.out,
+              HasSubstr("  Broken              qq_QQ.multi  in " + env_.Path("aspell-system") +
+                        " (this language cannot be checked: "));
+  EXPECT_THAT(bundled.out, Not(HasSubstr("en_US.multi  in the data folder (this")));
   EXPECT_THAT(bundled.out, Not(HasSubstr("Fran")));
 
   UseTheMachinesDictionaries();

@@ -173,8 +173,8 @@ TEST_F(BridgeCheck, APolishPageIsAskedWhatAspellAsksAndOnlyThoseWordsChange) {
   for (int i = 0; i < 3; ++i) User(Dlg::kChange);  // the first suggestion
   user_->AnswerBox(platform::IDOK);
   ASSERT_TRUE(PressAndServe("http://a.test/polish.html").has_value());
-  EXPECT_EQ(shown_, (std::vector<std::string>{"b\u0142endami", "b\u0142\u0119damy",
-                                              "pszyk\u0142ad"}));
+  EXPECT_EQ(shown_,
+            (std::vector<std::string>{"b\u0142endami", "b\u0142\u0119damy", "pszyk\u0142ad"}));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kComplete}));
   EXPECT_EQ(Eval(tab->session, "document.getElementById('ta').value"),
             "To jest pi\u0119kny dzie\u0144 z b\u0142\u0119dami.\n"

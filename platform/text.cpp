@@ -445,14 +445,20 @@ void AppendComposed(std::string& out, const std::u16string& piece) {
   out += Utf16ToUtf8(composed);
 }
 
+// Below U+0300 (the first combining mark) every character starts a piece and is composed
+// already: the common case costs no call into the library.
+constexpr char32_t kFirstComposing = 0x300;
+
 bool StartsPiece(char32_t c) {
+  if (c < kFirstComposing) return true;
   const UNormalizer2* nfc = Composer();
   return nfc == nullptr || unorm2_hasBoundaryBefore(nfc, static_cast<UChar32>(c));
 }
 
-bool Inert(char32_t c) {
-  const UNormalizer2* nfc = Composer();
-  return nfc == nullptr || unorm2_isInert(nfc, static_cast<UChar32>(c));
+// A piece of this one character is its own composed form.
+bool ComposedAlone(char32_t c) {
+  return c < kFirstComposing ||
+         u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
 }
 
 }  // namespace
@@ -471,7 +477,7 @@ CComposedText::CComposedText(std::u16string_view source) {
     while (end < source_.size() && !StartsPiece(source_[end])) ++end;
     pieces_.push_back(
         {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(start)});
-    if (end == start + 1 && Inert(source_[start])) {
+    if (end == start + 1 && ComposedAlone(source_[start])) {
       AppendUtf8(text_, source_[start]);
     } else {
       piece.clear();

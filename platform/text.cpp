@@ -463,54 +463,113 @@ bool ComposedAlone(char32_t c) {
 
 }  // namespace
 
-CComposedText::CComposedText(std::u16string_view source) {
-  source_.reserve(source.size());
-  for (std::size_t i = 0; i < source.size();) {
-    const char32_t cp = NextUtf16(source, i);
-    source_.push_back(cp == kUndefined ? kReplacement : cp);
-  }
+namespace {
+
+// The bytes of the UTF-8 sequence that `lead` begins (the composed text is valid UTF-8).
+std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// A regular stretch gets a new anchor after this many code points, so that a lookup walks
+// at most this far.
+constexpr std::uint32_t kStretch = 256;
+
+}  // namespace
+
+CComposedText::CComposedText(std::u16string_view source) : source_(source) {
   text_.reserve(source.size());
-  pieces_.reserve(source_.size() + 1);
   std::u16string piece;
-  for (std::size_t start = 0; start < source_.size();) {
-    std::size_t end = start + 1;
-    while (end < source_.size() && !StartsPiece(source_[end])) ++end;
-    pieces_.push_back(
-        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(start)});
-    if (end == start + 1 && ComposedAlone(source_[start])) {
-      AppendUtf8(text_, source_[start]);
-    } else {
-      piece.clear();
-      for (std::size_t k = start; k < end; ++k) AppendUtf16(piece, source_[k]);
-      AppendComposed(text_, piece);
+  std::uint32_t code_points = 0;
+  std::uint32_t regular_run = 0;  // code points of the regular stretch begun last; 0: none
+  std::size_t unit = 0;
+  auto anchor = [&](std::size_t at_unit, bool regular) {
+    anchors_.push_back({static_cast<std::uint32_t>(text_.size()), code_points,
+                        static_cast<std::uint32_t>(at_unit), regular});
+  };
+  // One code point ahead: a piece ends before a character that starts one.
+  std::size_t next_unit = 0;
+  char32_t next = 0;
+  auto read = [&] {
+    unit = next_unit;
+    if (next_unit >= source.size()) return false;
+    const char32_t cp = NextUtf16(source, next_unit);
+    next = cp == kUndefined ? kReplacement : cp;
+    return true;
+  };
+  bool more = read();
+  while (more) {
+    const std::size_t piece_unit = unit;
+    const char32_t first = next;
+    more = read();
+    if (!more || StartsPiece(next)) {
+      if (ComposedAlone(first)) {
+        // Regular: one code point, its own composed form, byte for byte.
+        if (regular_run == 0 || regular_run >= kStretch) {
+          anchor(piece_unit, true);
+          regular_run = 0;
+        }
+        ++regular_run;
+        AppendUtf8(text_, first);
+        ++code_points;
+        continue;
+      }
     }
-    start = end;
+    // A piece of its own: the code points up to the next that starts a piece, composed.
+    anchor(piece_unit, false);
+    regular_run = 0;
+    piece.clear();
+    AppendUtf16(piece, first);
+    std::uint32_t count = 1;
+    while (more && !StartsPiece(next)) {
+      AppendUtf16(piece, next);
+      ++count;
+      more = read();
+    }
+    AppendComposed(text_, piece);
+    code_points += count;
   }
-  pieces_.push_back(
-      {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(source_.size())});
+  source_size_ = code_points;
+  anchor(source.size(), false);  // the end of both texts
 }
 
 std::size_t CComposedText::SourceStart(std::size_t offset) const {
-  if (pieces_.empty()) return 0;
-  // The last piece that begins at or before the byte.
-  auto after = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                                [](std::size_t at, const Piece& p) { return at < p.byte; });
-  return after == pieces_.begin() ? 0 : std::prev(after)->source;
+  if (anchors_.empty()) return 0;
+  // The last anchor at or before the byte.
+  auto after = std::upper_bound(anchors_.begin(), anchors_.end(), offset,
+                                [](std::size_t at, const Anchor& a) { return at < a.byte; });
+  const Anchor& at = after == anchors_.begin() ? anchors_.front() : *std::prev(after);
+  if (!at.regular) return at.source;  // inside, or at the start of, a piece of its own
+  std::size_t source = at.source;
+  for (std::size_t i = at.byte;; ++source) {
+    const std::size_t end = i + SequenceLength(static_cast<unsigned char>(text_[i]));
+    if (end > offset) return source;
+    i = end;
+  }
 }
 
 std::size_t CComposedText::SourceEnd(std::size_t offset) const {
-  if (pieces_.empty() || offset == 0) return 0;
-  // The first piece that begins at or after the byte: the end of the piece holding the one
-  // before it.
-  auto at = std::lower_bound(pieces_.begin(), pieces_.end(), offset,
-                             [](const Piece& p, std::size_t value) { return p.byte < value; });
-  return at == pieces_.end() ? source_.size() : at->source;
+  if (anchors_.empty() || offset == 0) return 0;
+  // The anchor of the stretch that holds the byte before `offset`.
+  auto at = std::lower_bound(anchors_.begin(), anchors_.end(), offset,
+                             [](const Anchor& a, std::size_t value) { return a.byte < value; });
+  if (at == anchors_.begin()) return 0;
+  const Anchor& holder = *std::prev(at);
+  if (!holder.regular) return at == anchors_.end() ? source_size_ : at->source;
+  return SourceStart(offset - 1) + 1;
 }
 
 std::string CComposedText::SourceText(std::size_t from, std::size_t to) const {
   std::string out;
-  to = std::min(to, source_.size());
-  for (std::size_t i = from; i < to; ++i) AppendUtf8(out, source_[i]);
+  if (anchors_.empty() || from >= to) return out;
+  // The last anchor at or before the code point, and on from its unit.
+  auto after = std::upper_bound(anchors_.begin(), anchors_.end(), from,
+                                [](std::size_t at, const Anchor& a) { return at < a.source; });
+  const Anchor& at = after == anchors_.begin() ? anchors_.front() : *std::prev(after);
+  std::size_t unit = at.unit;
+  for (std::size_t source = at.source; source < to && unit < source_.size(); ++source) {
+    const char32_t cp = NextUtf16(source_, unit);
+    if (source >= from) AppendUtf8(out, cp == kUndefined ? kReplacement : cp);
+  }
   return out;
 }
 

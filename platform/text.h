@@ -98,7 +98,7 @@ class SCRIVLA_PLATFORM_API CComposedText {
 
   const std::string& utf8() const { return text_; }
   // The number of code points of the source.
-  std::size_t SourceSize() const { return source_.size(); }
+  std::size_t SourceSize() const { return source_size_; }
   // Where, in code points of the source, the piece holding byte `offset` of the composed text
   // begins: a word that starts at `offset` starts there. The source's size for the end.
   std::size_t SourceStart(std::size_t offset) const;
@@ -109,14 +109,21 @@ class SCRIVLA_PLATFORM_API CComposedText {
   std::string SourceText(std::size_t from, std::size_t to) const;
 
  private:
-  struct Piece {
+  // Where a stretch of the composed text begins, in both texts. A regular stretch holds
+  // characters that are their own composed form, each a piece of its own, so that its bytes
+  // and the source's code points follow each other one sequence for one code point; any
+  // other piece is a stretch of its own. The last anchor is the end of both texts.
+  struct Anchor {
     std::uint32_t byte;    // first byte in the composed text
     std::uint32_t source;  // first code point in the source
+    std::uint32_t unit;    // first UTF-16 unit in the source
+    bool regular;
   };
   std::string text_;
-  std::u32string source_;
-  // Ascending in both members; the last one is the end of both texts.
-  std::vector<Piece> pieces_;
+  std::u16string source_;
+  std::size_t source_size_ = 0;
+  // Ascending in every member but `regular`.
+  std::vector<Anchor> anchors_;
 };
 
 }  // namespace scrivla::platform

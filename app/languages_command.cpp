@@ -50,6 +50,16 @@ class CLoadedSettings {
   std::unique_ptr<settings::CSpellOptions> store_;
 };
 
+// A text shaped like a dictionary code ("pl", "pt_BR", "de-neu"): the language part of it,
+// after which Debian names the package of its dictionaries; empty for any other text.
+std::string LanguageOfCode(const std::string& text) {
+  std::size_t letters = 0;
+  while (letters < text.size() && text[letters] >= 'a' && text[letters] <= 'z') ++letters;
+  if (letters < 2 || letters > 3) return {};
+  if (letters < text.size() && text[letters] != '_' && text[letters] != '-') return {};
+  return text.substr(0, letters);
+}
+
 // Characters, not bytes, for the columns: the names are shown in the locale's character set.
 std::size_t Width(const std::string& ansi) { return platform::AnsiToUtf16(ansi).size(); }
 
@@ -151,7 +161,12 @@ bool CLanguageForOneRun::Choose(const std::string& text, std::ostream& err) {
       for (std::size_t i = 0; i < languages.size(); ++i) {
         err << (i == 0 ? " " : ", ") << platform::AnsiToLocale(languages[i]);
       }
-      err << " (\"scrivla languages\" shows their dictionaries)\n";
+      err << " (\"scrivla languages\" shows their dictionaries)";
+      if (const std::string code = LanguageOfCode(text); !code.empty()) {
+        err << "; Aspell's dictionaries of \"" << code << "\" come with the Debian package aspell-"
+            << code << ", where Debian has one";
+      }
+      err << "\n";
     }
     return false;
   }

@@ -136,6 +136,14 @@ TEST_F(LanguagesCommandTest, LangNamingNothingKnownSaysWhatThereIs) {
   EXPECT_THAT(outcome.err, HasSubstr("no language is called \"Klingon\""));
   EXPECT_THAT(outcome.err, HasSubstr("English (US), English (UK), English (Canadian), Deutsch"));
   EXPECT_THAT(outcome.out, Not(HasSubstr("unknown word")));
+
+  // A dictionary code that nothing installed has: the package that would bring it.
+  const Outcome code = Run({"check", "--report", "--lang", "pl", page});
+  EXPECT_EQ(code.code, CScrivlaCommand::kError);
+  EXPECT_THAT(code.err, HasSubstr("no language is called \"pl\""));
+  EXPECT_THAT(code.err, HasSubstr("; Aspell's dictionaries of \"pl\" come with the Debian package "
+                                  "aspell-pl, where Debian has one\n"));
+  EXPECT_THAT(outcome.err, Not(HasSubstr("aspell-")));
 }
 
 TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {

@@ -51,7 +51,7 @@ class CSpellChecker final : public CSpellCheckerA {
   // Gives the validator the result's word and suggestions, then RunValidator.
   int ValidateWord(CSpellResult result, std::string& replacement) override;
   // The user's text of the last Change or Change All for a kind-1 result, of the Change All
-  // that made a kind-2 result's replacement; else the code page's reading.
+  // that made a kind-2 result's replacement; else the replacement read as UTF-8.
   std::u16string PageTextOf(const CSpellResult& result,
                             const std::string& replacement) const override;
 

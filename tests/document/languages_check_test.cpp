@@ -166,6 +166,23 @@ TEST_P(LanguagesCheckTest, AsksWhatAspellListsAndChangesOnlyThoseWords) {
   EXPECT_TRUE(answerer_->Unexpected().empty()) << Describe(answerer_->Boxes());
 }
 
+// The word lists know a word in either form: Change All on a decomposed word changes the
+// composed one too, Ignore All on a composed word passes over the decomposed one.
+using WordFormsTest = testing::PageCheckFixture;
+
+TEST_F(WordFormsTest, EveryFormOfAWordIsTheSameWord) {
+  auto page = Page(
+      "<textarea id=\"t\">An e\u0301clair, an \u00e9clair.\n"
+      "A caf\u00e9e and a cafe\u0301e.</textarea>");
+  User(Dlg::kChangeAll, std::string("eclair"));
+  User(Dlg::kIgnoreAll);
+  EXPECT_TRUE(CheckPage(*page));
+  EXPECT_EQ(WordsShown(), (std::vector<std::string>{"e\u0301clair", "caf\u00e9e"}));
+  EXPECT_EQ(TextOf(*page->TopDocument(), "t"),
+            "An eclair, an eclair.\r\nA caf\u00e9e and a cafe\u0301e.");
+  EXPECT_TRUE(answerer_->Unexpected().empty()) << Describe(answerer_->Boxes());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguagesCheckTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<LanguageRow>& info) {
                            return std::string(info.param.name);

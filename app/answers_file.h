@@ -25,7 +25,7 @@ namespace scrivla::app {
 //   cancel              Cancel the check
 //   yes | no | ok       the button of a message box (a question or a notice)
 //
-// Texts are UTF-8 and kept in the code page. An answer of the wrong sort for what is asked,
+// Texts are UTF-8, and reach the page as written. An answer of the wrong sort for what is asked,
 // or none left, is answered as the scripted answerer does (backing out) and listed afterwards.
 // The notice of what a check left out takes no answer: its parts are kept for the command to
 // tell.

@@ -50,6 +50,16 @@ class CLoadedSettings {
   std::unique_ptr<settings::CSpellOptions> store_;
 };
 
+// A text shaped like a dictionary code ("pl", "pt_BR", "de-neu"): the language part of it,
+// after which Debian names the package of its dictionaries; empty for any other text.
+std::string LanguageOfCode(const std::string& text) {
+  std::size_t letters = 0;
+  while (letters < text.size() && text[letters] >= 'a' && text[letters] <= 'z') ++letters;
+  if (letters < 2 || letters > 3) return {};
+  if (letters < text.size() && text[letters] != '_' && text[letters] != '-') return {};
+  return text.substr(0, letters);
+}
+
 // Characters, not bytes, for the columns: the names are shown in the locale's character set.
 std::size_t Width(const std::string& ansi) { return platform::AnsiToUtf16(ansi).size(); }
 
@@ -98,8 +108,17 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
       file_width = std::max(file_width, Width(file));
     }
   }
+  // A language is on offer only when the library really opens it: a dictionary that is there
+  // but damaged, or made for another language's files, is shown with the library's reason.
+  const std::string current = store.Language;
+  auto failure_of = [&store](const settings::CSpellOptions::CatalogueEntry& entry) {
+    if (!entry.Available()) return std::string();
+    store.Language = entry.name;
+    return platform::AnsiToLocale(engine::CSpellEngineASpell::OpenFailure(store));
+  };
   for (const auto& entry : catalogue) {
-    const std::string mark = entry.name == store.Language ? "* " : "  ";
+    const std::string failure = failure_of(entry);
+    const std::string mark = entry.name == current ? "* " : "  ";
     const std::string name = platform::AnsiToLocale(entry.name);
     const std::string name_pad(name_width - Width(entry.name), ' ');
     if (entry.dictionaries.empty()) {
@@ -114,10 +133,13 @@ int ListLanguages(std::ostream& out, std::ostream& err) {
           << "  " << platform::AnsiToLocale(Where(store, path));
       if (i + 1 == entry.dictionaries.size() && !entry.Available()) {
         out << " (this language cannot be checked)";
+      } else if (i + 1 == entry.dictionaries.size() && !failure.empty()) {
+        out << " (this language cannot be checked: " << failure << ")";
       }
       out << "\n";
     }
   }
+  store.Language = current;
   return 0;
 }
 
@@ -139,7 +161,12 @@ bool CLanguageForOneRun::Choose(const std::string& text, std::ostream& err) {
       for (std::size_t i = 0; i < languages.size(); ++i) {
         err << (i == 0 ? " " : ", ") << platform::AnsiToLocale(languages[i]);
       }
-      err << " (\"scrivla languages\" shows their dictionaries)\n";
+      err << " (\"scrivla languages\" shows their dictionaries)";
+      if (const std::string code = LanguageOfCode(text); !code.empty()) {
+        err << "; Aspell's dictionaries of \"" << code << "\" come with the Debian package aspell-"
+            << code << ", where Debian has one";
+      }
+      err << "\n";
     }
     return false;
   }
@@ -159,5 +186,9 @@ CInterfaceLanguage::CInterfaceLanguage() {
 }
 
 CInterfaceLanguage::~CInterfaceLanguage() = default;
+
+std::string CInterfaceLanguage::MissingDictionary() const {
+  return engine::CSpellEngineASpell::MissingDictionaryMessage(*store_);
+}
 
 }  // namespace scrivla::app

@@ -60,6 +60,11 @@ class CInterfaceLanguage {
   CInterfaceLanguage(const CInterfaceLanguage&) = delete;
   CInterfaceLanguage& operator=(const CInterfaceLanguage&) = delete;
 
+  // What stops a check in the current language before it starts: the language names
+  // dictionaries and none is installed. The message names the language, the folders searched
+  // and the Debian package (in the code page); empty when the language can be opened.
+  std::string MissingDictionary() const;
+
  private:
   std::unique_ptr<settings::CSpellOptions> store_;
 };

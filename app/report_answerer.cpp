@@ -361,7 +361,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
   }
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
-  const std::string word = platform::AnsiToUtf8(validator->GetWord());
+  const std::string& word = validator->GetWord();
   const WordPlace place =
       locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
@@ -378,7 +378,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
     record += ",\"suggestions\":[";
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (i > 0) record += ',';
-      AppendJsonString(record, platform::AnsiToUtf8(all[i]));
+      AppendJsonString(record, all[i]);
     }
     record += "]}\n";
   } else {
@@ -386,7 +386,7 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
     constexpr std::size_t kShown = 10;
     std::string suggestions;
     for (std::size_t i = 0; i < all.size() && i < kShown; ++i) {
-      suggestions += (i == 0 ? "" : ", ") + platform::AnsiToUtf8(all[i]);
+      suggestions += (i == 0 ? "" : ", ") + all[i];
     }
     if (all.size() > kShown) suggestions += ", ...";
     record = QuotedLabel(place.document) + ": " + place.field + ": line " +

@@ -171,7 +171,7 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   std::optional<ui::terminal::WordContext> WordContextOf(
       const ui::CSpellValidatorDlg& dialog) override {
     const std::optional<WordPlace> place =
-        locator_.Locate(platform::AnsiToUtf16(dialog.GetWord()), true);
+        locator_.Locate(platform::Utf8ToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
     return ui::terminal::WordContext{
         QuotedLabel(place->document) + ": " + place->field + ": " +
@@ -370,6 +370,11 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   if (!arguments.language.empty() && !language.Choose(arguments.language, err_))
     return CScrivlaCommand::kError;
   const CInterfaceLanguage interface_language;
+  // Said once, before anything is read: the session would add its own failure to it.
+  if (const std::string missing = interface_language.MissingDictionary(); !missing.empty()) {
+    err_ << "scrivla: " << platform::AnsiToLocale(missing) << "\n";
+    return CScrivlaCommand::kError;
+  }
   std::string error;
   // "-": the page is read from standard input and its corrected text goes to standard output.
   const bool piped = arguments.page == "-";

@@ -14,6 +14,16 @@ namespace scrivla::checker {
 
 using Dlg = ui::CSpellValidatorDlg;
 
+namespace {
+
+// A word as the Change All texts are keyed: composed, lowered (the page may hold it
+// decomposed, and in another case).
+std::string KeyOf(const std::string& word) {
+  return platform::Utf8ToLower(platform::Utf8ToNfc(word));
+}
+
+}  // namespace
+
 CSpellChecker::~CSpellChecker() {
   DropEngine();
   DropValidator();
@@ -59,8 +69,7 @@ int CSpellChecker::ValidateWord(CSpellResult result, std::string& replacement) {
 std::u16string CSpellChecker::PageTextOf(const CSpellResult& result,
                                          const std::string& replacement) const {
   if (result.GetKind() == CSpellResult::kAutoChange) {
-    auto found =
-        change_all_page_texts_.find({platform::AnsiToLower(result.GetWord()), replacement});
+    auto found = change_all_page_texts_.find({KeyOf(result.GetWord()), replacement});
     if (found != change_all_page_texts_.end()) return found->second;
   } else if (!replacement.empty() && replacement == last_replacement_) {
     return last_page_text_;
@@ -86,8 +95,8 @@ int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replace
         // turn every later occurrence into one left as it is.
         if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
           engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
-          change_all_page_texts_[{platform::AnsiToLower(result.GetWord()),
-                                  validator_->GetReplacement()}] = validator_->GetPageReplacement();
+          change_all_page_texts_[{KeyOf(result.GetWord()), validator_->GetReplacement()}] =
+              validator_->GetPageReplacement();
         }
         replacement = validator_->GetReplacement();
         last_replacement_ = replacement;

@@ -51,7 +51,7 @@ class CSpellChecker final : public CSpellCheckerA {
   // Gives the validator the result's word and suggestions, then RunValidator.
   int ValidateWord(CSpellResult result, std::string& replacement) override;
   // The user's text of the last Change or Change All for a kind-1 result, of the Change All
-  // that made a kind-2 result's replacement; else the code page's reading.
+  // that made a kind-2 result's replacement; else the replacement read as UTF-8.
   std::u16string PageTextOf(const CSpellResult& result,
                             const std::string& replacement) const override;
 
@@ -103,7 +103,7 @@ class CSpellChecker final : public CSpellCheckerA {
   bool settings_owned_ = false;
   platform::WindowHandle parent_ = platform::kNoWindow;
   // The user's own text of the last answer and of each Change All (by the word, lowered, and
-  // the code-page form the engine keeps), for PageTextOf.
+  // the replacement the engine keeps), for PageTextOf.
   std::string last_replacement_;
   std::u16string last_page_text_;
   std::map<std::pair<std::string, std::string>, std::u16string> change_all_page_texts_;

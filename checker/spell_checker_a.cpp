@@ -8,7 +8,7 @@ CSpellCheckerA::~CSpellCheckerA() = default;
 
 std::u16string CSpellCheckerA::PageTextOf(const CSpellResult&,
                                           const std::string& replacement) const {
-  return platform::AnsiToUtf16(replacement);
+  return platform::Utf8ToUtf16(replacement);
 }
 
 }  // namespace scrivla::checker

@@ -23,7 +23,8 @@ class CSpellCheckerA {
   CSpellCheckerA& operator=(const CSpellCheckerA&) = delete;
 
   virtual ~CSpellCheckerA();
-  // The text to check next, in the code page, with CR LF line breaks as a range reads it.
+  // The text to check next, in UTF-8 in composed form (NFC), with CR LF line breaks as a
+  // range reads it. Words, suggestions and replacements are UTF-8 too.
   virtual void SetText(const std::string& text) = 0;
   // Checks the next line: its length in bytes, or -1 when the text is used up.
   virtual int ProcessNextLine() = 0;
@@ -34,9 +35,8 @@ class CSpellCheckerA {
   // kRestart or kCancel.
   virtual int ValidateWord(CSpellResult result, std::string& replacement) = 0;
   // The text to write into the page for `replacement`: what ValidateWord gave for `result`, or
-  // the result's own replacement (kind 2). The session hands back the user's own text, which
-  // may hold characters the code page lacks (the replacement is its code-page form, one byte
-  // per character, so lengths agree); by default the replacement read in the code page.
+  // the result's own replacement (kind 2). The session hands back the user's own text as it
+  // was typed (a lone surrogate and all); by default the replacement read as UTF-8.
   virtual std::u16string PageTextOf(const CSpellResult& result,
                                     const std::string& replacement) const;
 };

@@ -26,6 +26,10 @@ scrivla_require(GUMBO_FOUND "the gumbo HTML parser" libgumbo-dev)
 pkg_check_modules(DUKTAPE IMPORTED_TARGET duktape)
 scrivla_require(DUKTAPE_FOUND "the Duktape JavaScript engine" duktape-dev)
 
+# Unicode normalization and character properties of the text a check reads.
+pkg_check_modules(ICU_UC IMPORTED_TARGET icu-uc)
+scrivla_require(ICU_UC_FOUND "ICU (Unicode normalization and character properties)" libicu-dev)
+
 find_package(Qt6 COMPONENTS Widgets Test QUIET)
 scrivla_require(Qt6_FOUND "Qt 6 Widgets and Test" qt6-base-dev)
 

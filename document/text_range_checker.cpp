@@ -55,6 +55,18 @@ bool TakeIfThere(IHostTextRange& range, long cursor, long at, long length,
   return true;
 }
 
+// The result as the page has it: the word in the page's own form (the engine reads the text
+// composed, and a page may hold the word decomposed), with the same offset and suggestions.
+CSpellResult InPageForm(const CSpellResult& result, std::string page_word) {
+  CSpellResult in_page;
+  if (result.GetKind() == CSpellResult::kAutoChange) {
+    in_page.SetAutoChange(std::move(page_word), result.GetOffset(), result.GetReplacement());
+  } else {
+    in_page.SetMisspelled(std::move(page_word), result.GetOffset(), result.GetSuggestions());
+  }
+  return in_page;
+}
+
 }  // namespace
 
 bool CTextRangeChecker::Check(const std::shared_ptr<IHostTextRange>& range,
@@ -88,7 +100,10 @@ bool CTextRangeChecker::Check(const std::shared_ptr<IHostTextRange>& range,
   }
 }
 
-// One pass over the range's text. Offset positioning keeps the invariant that
+// One pass over the range's text. The session reads the text composed (NFC) in UTF-8, and
+// reports byte offsets into its lines; every place below is in characters of the range's text
+// as read (code points, a CR LF pair two of them), which the composed text maps each byte
+// back to. Offset positioning keeps the invariant that
 // line_position - shift is the offset, in the current line as read, of the point where the
 // range starts: after a word left alone the range covers it (and a move collapses it to the
 // word's start); after a replacement it sits right after the new text, which is the end of the
@@ -106,7 +121,8 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
                                                        std::shared_ptr<IHostTextRange>* rest) {
   const bool search = positioning == Positioning::kSearch;
   const std::optional<std::u16string> wide_text = range.get_text();
-  const std::string text = platform::Utf16ToAnsi(wide_text.value_or(std::u16string()));
+  const platform::CComposedText composed(wide_text.value_or(std::u16string()));
+  const std::string& text = composed.utf8();
 
   // Search positioning: where the range starts and a marker at its end.
   long range_start = 0;
@@ -120,7 +136,7 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
   long move_count = 0;     // search: how far to move the collapsed range before searching
   long drift = 0;          // search: the page's place of a word minus its place as read
   bool found_any = false;  // search: a word of this pass was found in the page
-  long line_start = 0;     // search: the line's first byte in the text as read
+  long line_start = 0;     // the line's first byte in the composed text
   long line_breaks = 0;    // search: CR LF pairs before the line's text (one character each)
   long line_position = 0;  // offset: where the range starts, in offsets of the line as read
   long shift = 0;          // offset: replacement length - word length, until the next move
@@ -132,18 +148,30 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
         text[static_cast<std::size_t>(line_start)] == '\n') {
       ++line_breaks;
     }
-    for (CSpellResult result = session_.GetNextMisspelling();
-         result.GetKind() != CSpellResult::kLineDone; result = session_.GetNextMisspelling()) {
+    // The line's first character, and its length, in characters of the text as read.
+    const long line_first =
+        static_cast<long>(composed.SourceStart(static_cast<std::size_t>(line_start)));
+    const long line_characters = static_cast<long>(composed.SourceStart(
+                                     static_cast<std::size_t>(line_start + line_length))) -
+                                 line_first;
+    for (CSpellResult found_word = session_.GetNextMisspelling();
+         found_word.GetKind() != CSpellResult::kLineDone;
+         found_word = session_.GetNextMisspelling()) {
       std::string replacement;
-      const std::string word = result.GetWord();
-      const long word_length = static_cast<long>(word.size());
+      // Where the word lies in the text as read, and the page's own form of it.
+      const std::size_t word_byte = static_cast<std::size_t>(line_start + found_word.GetOffset());
+      const std::size_t word_first = composed.SourceStart(word_byte);
+      const std::size_t word_end = composed.SourceEnd(word_byte + found_word.GetWord().size());
+      const CSpellResult result = InPageForm(found_word, composed.SourceText(word_first, word_end));
+      const long offset = static_cast<long>(word_first) - line_first;
+      const long word_length = static_cast<long>(word_end - word_first);
       bool shown = true;  // the range covers the word in the page
       long found_at = 0;  // search: where the word was found
 
       if (search) {
         range.move(kUnitCharacter, move_count);
-        const std::u16string wide_word = platform::AnsiToUtf16(word);
-        const long as_read = range_start + line_start + result.GetOffset() - line_breaks;
+        const std::u16string wide_word = platform::Utf8ToUtf16(result.GetWord());
+        const long as_read = range_start + line_first + offset - line_breaks;
         const long cursor = StartOf(range);
         const long end = end_marker ? StartOf(*end_marker) : -1;
         const long expected = as_read + drift;
@@ -182,10 +210,10 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
           move_count = word_length;
         }
       } else {
-        range.move(kUnitCharacter, result.GetOffset() - line_position + shift);
+        range.move(kUnitCharacter, offset - line_position + shift);
         range.moveEnd(kUnitCharacter, word_length);
         shift = 0;
-        line_position = result.GetOffset();
+        line_position = offset;
       }
 
       if (result.GetKind() == CSpellResult::kAutoChange) {
@@ -204,19 +232,21 @@ CTextRangeChecker::PassOutcome CTextRangeChecker::Pass(IHostTextRange& range,
       if (!shown) continue;
 
       // A text that cannot be changed leaves the range on the word, as if it were left alone.
-      if (!replacement.empty() && range.put_text(session_.PageTextOf(result, replacement))) {
+      const std::u16string page_text =
+          replacement.empty() ? std::u16string() : session_.PageTextOf(result, replacement);
+      if (!replacement.empty() && range.put_text(page_text)) {
         if (search) {
           move_count = 0;
           const long after = StartOf(range);
           if (after >= 0) drift += after - found_at - word_length;
         } else {
-          const long replacement_length = static_cast<long>(replacement.size());
+          const long replacement_length = static_cast<long>(platform::CodePointCount(page_text));
           line_position += replacement_length;
           shift = replacement_length - word_length;
         }
       }
     }
-    line_position = line_position + 1 - line_length - shift;
+    line_position = line_position + 1 - line_characters - shift;
     shift = 0;
   }
   return PassOutcome::kDone;

@@ -1,25 +1,11 @@
 #include "engine/line_scanner.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "platform/text.h"
 
 namespace scrivla::engine {
-
-CLineScanner::CLineScanner() {
-  auto set_range = [](std::bitset<256>& set, int first, int last) {
-    for (int c = first; c <= last; ++c) set.set(static_cast<std::size_t>(c));
-  };
-  set_range(upper_case_, 'A', 'Z');
-  set_range(lower_case_, 'a', 'z');
-  set_range(word_characters_, '0', '9');
-  set_range(word_characters_, 'A', 'Z');
-  set_range(word_characters_, 'a', 'z');
-  word_characters_.set(0xAA);
-  word_characters_.set(0xB5);
-  word_characters_.set(0xBA);
-  set_range(word_characters_, 0xC0, 0xD6);
-  set_range(word_characters_, 0xD8, 0xF6);
-  set_range(word_characters_, 0xF8, 0xFF);
-}
 
 void CLineScanner::SetText(const std::string& text) {
   text_ = text;
@@ -38,19 +24,19 @@ int CLineScanner::NextLineEnd() {
   return cursor_;
 }
 
-WordInfo CLineScanner::Classify(const char* p, int length) const {
+WordInfo CLineScanner::Classify(const char* p, int length) {
   WordInfo info;
-  for (int i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (lower_case_[c]) {
-      info.flags |= kLowerCase;
-    } else if (upper_case_[c]) {
-      info.flags |= i == 0 ? kUpperFirst : kUpperLater;
-    } else if (word_characters_[c]) {
-      info.flags |= kOtherWordChar;
+  const std::string_view token(p, static_cast<std::size_t>(length > 0 ? length : 0));
+  for (std::size_t i = 0; i < token.size();) {
+    const bool first = i == 0;
+    switch (platform::KindOf(platform::DecodeUtf8(token, i))) {
+      case platform::CharKind::kLetter: info.flags |= kLowerCase; break;
+      case platform::CharKind::kCapital: info.flags |= first ? kUpperFirst : kUpperLater; break;
+      case platform::CharKind::kDigit: info.flags |= kOtherWordChar; break;
+      default: break;
     }
   }
-  info.word.assign(p, static_cast<std::size_t>(length > 0 ? length : 0));
+  info.word.assign(token);
   return info;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -14,20 +13,20 @@ struct WordInfo {
   std::string word;
 };
 
-// The line cursor over one field's text, and the three character sets that classify tokens.
+// The line cursor over one field's text (UTF-8), and the classification of tokens by the
+// Unicode categories of their characters.
 //
 // Lines are contiguous and cover the whole text: a line ends before the next line feed, and
 // every line after the first begins with the line feed that ended the one before it, so a
 // line is never empty. Before the first SetText the cursor is -1 and there is no line.
 class CLineScanner {
  public:
-  // Classification bits.
-  static constexpr std::uint32_t kOtherWordChar = 1;  // a word character that is not A-Z/a-z
-  static constexpr std::uint32_t kLowerCase = 2;      // some character is a-z
-  static constexpr std::uint32_t kUpperFirst = 4;     // the first character is A-Z
-  static constexpr std::uint32_t kUpperLater = 8;     // a later character is A-Z
-
-  CLineScanner();
+  // Classification bits. A letter is a letter of any script; one without case (Hebrew,
+  // Arabic, CJK) counts as a small letter, so that no rule about capitals ever drops it.
+  static constexpr std::uint32_t kOtherWordChar = 1;  // a digit (of any script)
+  static constexpr std::uint32_t kLowerCase = 2;      // some letter is not a capital
+  static constexpr std::uint32_t kUpperFirst = 4;     // the first character is a capital
+  static constexpr std::uint32_t kUpperLater = 8;     // a later character is a capital
 
   // Takes a copy of the text and puts the cursor at its start.
   void SetText(const std::string& text);
@@ -37,22 +36,16 @@ class CLineScanner {
   // start, so a line feed at the start belongs to the line.
   int NextLineEnd();
 
-  // Classifies the `length` bytes at `p`: each byte by the first set it belongs to (lower-case
-  // letters, upper-case letters, word characters); bytes outside the word characters set no bit.
-  WordInfo Classify(const char* p, int length) const;
+  // Classifies the UTF-8 token of `length` bytes at `p`: each code point by its category
+  // (a capital, another letter, a digit); marks, punctuation and the rest set no bit.
+  static WordInfo Classify(const char* p, int length);
 
   int cursor() const { return cursor_; }
   const std::string& text() const { return text_; }
 
-  bool IsWordCharacter(unsigned char c) const { return word_characters_[c]; }
-
  private:
   int cursor_ = -1;
   std::string text_;
-  // 0-9, A-Z, a-z, 0xAA, 0xB5, 0xBA, 0xC0-0xD6, 0xD8-0xF6, 0xF8-0xFF.
-  std::bitset<256> word_characters_;
-  std::bitset<256> upper_case_;  // A-Z only
-  std::bitset<256> lower_case_;  // a-z only
 };
 
 }  // namespace scrivla::engine

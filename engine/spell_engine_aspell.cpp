@@ -171,11 +171,6 @@ CSpellEngineASpell::CSpellEngineASpell() = default;
 
 CSpellEngineASpell::~CSpellEngineASpell() { Close(); }
 
-std::string CSpellEngineASpell::EncodingOf(int code_page) {
-  if (code_page >= 1250 && code_page <= 1258) return "cp" + std::to_string(code_page);
-  return "iso-8859-1";  // 28591, and anything the platform does not know
-}
-
 std::string CSpellEngineASpell::DataFolder(const settings::CSpellOptions& settings) {
   return platform::PathJoin(settings.GetInstallFolder(), "data");
 }
@@ -224,10 +219,10 @@ std::vector<ConfigEntry> CSpellEngineASpell::Configuration(settings::CSpellOptio
   }
   if (!have_master && !names.empty()) add("master", names.front());
 
-  // Our text is in the process code page, one byte per character; the library's default is
-  // the locale's encoding (or Latin-1). With the matching encoding its offsets are byte offsets
-  // into our lines, and with "cp1252" the typographic apostrophe 0x92 is part of a word.
-  add("encoding", EncodingOf(platform::CodePage()));
+  // The text of a check is UTF-8 in composed form; the library's default is the locale's
+  // encoding (or Latin-1). In UTF-8 it takes every letter its dictionary's language has, in
+  // whatever 8-bit set the dictionary keeps, and its offsets are byte offsets into our lines.
+  add("encoding", "utf-8");
   return entries;
 }
 
@@ -254,6 +249,11 @@ void CSpellEngineASpell::Close() {
 bool CSpellEngineASpell::Open() {
   Close();
   if (settings_ == nullptr) return false;
+  // Told in words of our own: the library would only name the first file it could not read.
+  if (const std::string missing = MissingDictionaryMessage(*settings_); !missing.empty()) {
+    ShowAspellError(missing.c_str());
+    return false;
+  }
 
   AspellConfig* config = new_aspell_config();
   Configure(config);
@@ -280,6 +280,45 @@ bool CSpellEngineASpell::Open() {
   return true;
 }
 
+std::string CSpellEngineASpell::MissingDictionaryMessage(settings::CSpellOptions& settings) {
+  const std::vector<std::string> names = settings.GetDictionaries();
+  if (names.empty()) return {};
+  for (const std::string& name : names) {
+    if (!settings.LocateDictionary(name).empty()) return {};
+  }
+  std::string folders;
+  for (const std::string& folder : settings.Installed().folders) {
+    folders += (folders.empty() ? "" : ", ") + folder;
+  }
+  // Debian names the package after the language: aspell-pl for pl.multi, aspell-de for de_CH.
+  const std::string code = settings::DictionaryCode(names.front());
+  const std::string package = "aspell-" + code.substr(0, code.find_first_of("_-"));
+  std::string files;
+  for (const std::string& name : names) files += (files.empty() ? "" : ", ") + name;
+  return "The language \"" + settings.Language + "\" cannot be checked: its dictionary (" + files +
+         ") is in none of the folders searched (" + folders + "). The Debian package " + package +
+         " provides it.";
+}
+
+std::string CSpellEngineASpell::OpenFailure(settings::CSpellOptions& settings) {
+  if (std::string missing = MissingDictionaryMessage(settings); !missing.empty()) return missing;
+  AspellConfig* config = new_aspell_config();
+  for (const ConfigEntry& entry : Configuration(settings)) {
+    aspell_config_replace(config, entry.key.c_str(), entry.value.c_str());
+  }
+  AspellCanHaveError* made = new_aspell_speller(config);
+  delete_aspell_config(config);
+  std::string failure;
+  if (aspell_error(made) != nullptr) {
+    const char* message = aspell_error_message(made);
+    failure = message != nullptr && *message != '\0' ? message : "the speller cannot be made";
+    delete_aspell_can_have_error(made);
+  } else {
+    delete_aspell_speller(to_aspell_speller(made));
+  }
+  return failure;
+}
+
 void CSpellEngineASpell::LoadPersonalWordList() {
   const std::string home = platform::GetEnvironmentVariable("HOME").value_or(std::string());
   const std::string language = SpellerValue("lang");
@@ -298,11 +337,9 @@ void CSpellEngineASpell::LoadPersonalWordList() {
     start = end;
     if (!word.empty() && word.back() == '\r') word.pop_back();
     if (word.empty()) continue;
-    std::string ansi = latin1 ? platform::Utf16ToAnsi(std::u16string(word.begin(), word.end()))
-                              : platform::Utf8ToAnsi(word);
-    // A word the code page cannot hold cannot occur in our text either.
-    if (ansi.find('?') != std::string::npos && word.find('?') == std::string::npos) continue;
-    if (!AddToSession(ansi)) IgnoreAll(ansi);
+    const std::string utf8 = platform::Utf8ToNfc(
+        latin1 ? platform::Utf16ToUtf8(std::u16string(word.begin(), word.end())) : word);
+    if (!AddToSession(utf8)) IgnoreAll(utf8);
   }
 }
 
@@ -329,8 +366,11 @@ bool CSpellEngineASpell::LoadCustomDictionaries() {
     std::string line;
     while (text.ReadLine(line)) {
       if (line.empty() || kNotAWordMarks.find(line.front()) != std::string_view::npos) continue;
+      // The file is in the code page, as its readers (this one and the dictionary editor)
+      // expect; the check's words are UTF-8.
+      const std::string word = platform::Utf8ToNfc(platform::AnsiToUtf8(line));
       // A word the speller refuses (characters foreign to the language) is still never shown.
-      if (!AddToSession(line)) IgnoreAll(line);
+      if (!AddToSession(word)) IgnoreAll(word);
     }
     text.Close();
   }
@@ -341,11 +381,21 @@ bool CSpellEngineASpell::LoadCustomDictionaries() {
 void CSpellEngineASpell::AddWord(std::string word) {
   const std::size_t first = word.find_first_not_of(kWhiteSpace);
   if (first == std::string::npos) return;  // nothing but white space: no word to add
-  word = word.substr(first, word.find_last_not_of(kWhiteSpace) - first + 1);
+  word = platform::Utf8ToNfc(word.substr(first, word.find_last_not_of(kWhiteSpace) - first + 1));
 
   if (settings_ != nullptr && !settings_->selectedCustom.empty()) {
     const auto entry = settings_->CustomDics.find(settings_->selectedCustom.front());
-    if (entry != settings_->CustomDics.end()) {
+    // The file holds its words in the code page; a word that the code page cannot hold
+    // whole would come back as another word, so it counts for the running check only.
+    const std::string stored = platform::Utf8ToAnsi(word);
+    if (entry != settings_->CustomDics.end() && platform::AnsiToUtf8(stored) != word) {
+      platform::MessageBox(platform::kNoWindow,
+                           "The word \"" + stored + "\" cannot be written to <" + entry->second +
+                               ">: the code page " + std::to_string(platform::CodePage()) +
+                               " (SCRIVLA_CODEPAGE) lacks some of its letters. It counts for "
+                               "this check only.",
+                           kCaption, platform::MB_OK | platform::MB_ICONWARNING);
+    } else if (entry != settings_->CustomDics.end()) {
       // Read-only, locked or in a missing folder: the word is kept for this check only.
       platform::File file = OpenForAppending(entry->second);
       if (file.IsOpen()) {
@@ -356,7 +406,7 @@ void CSpellEngineASpell::AddWord(std::string word) {
         std::string last;
         std::string line;
         if (text.Read(2, last) && last != "\r\n") line = "\r\n";
-        line += word;
+        line += stored;
         line += "\r\n";
         // In one piece: a line cut short (a full disk) would become a word of its own.
         platform::Status status = platform::ERROR_SUCCESS;
@@ -375,7 +425,8 @@ void CSpellEngineASpell::AddWord(std::string word) {
 }
 
 std::string CSpellEngineASpell::KeyOf(std::string word) const {
-  if (settings_ != nullptr && settings_->CaseSensitive == 0) return platform::AnsiToLower(word);
+  word = platform::Utf8ToNfc(word);
+  if (settings_ != nullptr && settings_->CaseSensitive == 0) return platform::Utf8ToLower(word);
   return word;
 }
 
@@ -403,7 +454,11 @@ int CSpellEngineASpell::ProcessNextLine() {
   line_start_ = scanner_.text().data() + start;
   line_length_ = length;
   if (checker_ != nullptr) {
-    aspell_document_checker_process(checker_, line_start_, length);
+    // Without the CR of the line's CR LF: followed by a CR, a blank-free chunk that ends with
+    // a period ("config.guess.") reads to the library's URL filter as an address, and a word
+    // in it would go unasked on every line but the last.
+    const int fed = length > 0 && line_start_[length - 1] == '\r' ? length - 1 : length;
+    aspell_document_checker_process(checker_, line_start_, fed);
     checker_has_line_ = true;
   }
   return length;
@@ -417,7 +472,7 @@ bool CSpellEngineASpell::Dropped(const WordInfo& info, const char* word, int len
   const bool has_before = word > line_start_;
   const bool has_after = word + length < text_end;
 
-  // 1. No letter A-Z or a-z at all, whatever the settings say.
+  // 1. No letter at all, whatever the settings say.
   if ((flags &
        (CLineScanner::kLowerCase | CLineScanner::kUpperFirst | CLineScanner::kUpperLater)) == 0) {
     return true;
@@ -430,8 +485,8 @@ bool CSpellEngineASpell::Dropped(const WordInfo& info, const char* word, int len
     return true;
   }
   // 4. Numbers. The library's tokenizer splits words at digits ("teh2" comes as "teh", "1stt"
-  // as "stt"), so a token never holds one: a digit right before or after the token counts as
-  // part of the word. Bit 1 still stands for the Latin-1 letters it names (ÉCOLE).
+  // as "stt"), so a token seldom holds one: a digit right before or after the token counts as
+  // part of the word.
   if (rules.IgnoreWordsWithNumbers != 0 &&
       ((flags & CLineScanner::kOtherWordChar) != 0 || (has_before && IsDigit(word[-1])) ||
        (has_after && IsDigit(word[length])))) {
@@ -464,15 +519,10 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
     WordInfo info = scanner_.Classify(word, length);
     if (Dropped(info, word, length)) continue;
 
-    // The key is the word itself unless the check ignores case.
-    std::string lowered;
-    const std::string* key = &info.word;
-    if (settings_->CaseSensitive == 0) {
-      lowered = platform::AnsiToLower(info.word);
-      key = &lowered;
-    }
-    if (ignore_all_.Contains(*key)) continue;
-    if (const std::string* replacement = change_all_.Find(*key)) {
+    // The key is the word composed, and lowered when the check ignores case.
+    const std::string key = KeyOf(info.word);
+    if (ignore_all_.Contains(key)) continue;
+    if (const std::string* replacement = change_all_.Find(key)) {
       result.SetAutoChange(std::move(info.word), offset, *replacement);
       return result;
     }

@@ -41,19 +41,17 @@ class CSpellEngineASpell final : public CSpellEngine {
   void AddWord(std::string word) override;
   bool Open() override;
 
-  // The user's "everywhere" decisions. Keys are lower-cased by the code page's rules when the
-  // check is not case-sensitive at the time of the call; a key that is already there keeps
-  // its first value.
+  // The user's "everywhere" decisions. Keys are composed, and lower-cased by Unicode's rules when
+  // the check is not case-sensitive at the time of the call; a key that is already there keeps its
+  // first value.
   void IgnoreAll(std::string word);
   void ChangeAll(std::string word, std::string replacement);
 
   // What Open gives the library's configuration, in order. Besides the settings' own keys it
   // fixes where the library looks for its files, so that nothing outside the install folder's
-  // "data" folder and the per-user folder is read, and sets the text encoding to the process
-  // code page, so that the library's offsets are byte offsets into our text.
+  // "data" folder and the per-user folder is read, and sets the text encoding to UTF-8, the
+  // encoding of the text of a check, so that the library's offsets are byte offsets into it.
   static std::vector<ConfigEntry> Configuration(settings::CSpellOptions& settings);
-  // The library's name for an ANSI code page ("cp1252" for Windows-1252).
-  static std::string EncodingOf(int code_page);
   // The install folder's "data" folder, which holds the library's dictionaries.
   static std::string DataFolder(const settings::CSpellOptions& settings);
   // The folder of the dictionaries installed on the machine: SCRIVLA_ASPELL_DICT_DIR when set
@@ -63,6 +61,14 @@ class CSpellEngineASpell final : public CSpellEngine {
   // its plain name (no variant, size or alias), the data folder's first, each code once. This
   // is the settings' lister.
   static settings::InstalledDictionaries ListDictionaries(const std::string& data_folder);
+  // What the user is told when the current language names dictionaries and none of them lies
+  // in any dictionary folder: the language, the folders searched, and the Debian package that
+  // brings the first dictionary. Empty when one is found, or the language names none.
+  static std::string MissingDictionaryMessage(settings::CSpellOptions& settings);
+  // Why the library cannot make a speller of the settings' current language as Open would
+  // configure it (its own message, or MissingDictionaryMessage); empty when it can. Reads no
+  // custom dictionary and shows nothing.
+  static std::string OpenFailure(settings::CSpellOptions& settings);
   // The user's own word list for a language ("fr", "en"): <home>/.aspell.<language>.pws.
   static std::string PersonalWordListPath(const std::string& home, const std::string& language);
 
@@ -83,7 +89,8 @@ class CSpellEngineASpell final : public CSpellEngine {
   void LoadPersonalWordList();
   // Adds one word to the speller's session word list; false when the speller refuses it.
   bool AddToSession(std::string_view word);
-  // The case rule of both word lists.
+  // The key of both word lists: the word composed (NFC), lowered by Unicode's rules when the
+  // check is not case-sensitive.
   std::string KeyOf(std::string word) const;
   // The ignore rules, in order; true when the token is not to be shown.
   bool Dropped(const WordInfo& info, const char* word, int length) const;

@@ -118,6 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(IsValidUtf8(units_utf8));
   FUZZ_CHECK(p::Utf8ToUtf16(units_utf8) == mended);
 
+  // The composed text of a check: valid UTF-8, composed once and for all, and a map back to
+  // the source that never runs backwards, starts and ends a word on whole pieces of the
+  // source, and gives the source's own form of every stretch.
+  const p::CComposedText composed(units);
+  FUZZ_CHECK(composed.SourceSize() == unit_points);
+  FUZZ_CHECK(IsValidUtf8(composed.utf8()));
+  FUZZ_CHECK(p::Utf8ToNfc(composed.utf8()) == composed.utf8());
+  FUZZ_CHECK(composed.SourceText(0, unit_points) == p::Utf16ToUtf8(mended));
+  FUZZ_CHECK(composed.SourceStart(composed.utf8().size()) == unit_points);
+  FUZZ_CHECK(composed.SourceEnd(0) == 0);
+  std::size_t last_start = 0;
+  for (std::size_t b = 0; b <= composed.utf8().size(); ++b) {
+    const std::size_t start = composed.SourceStart(b);
+    FUZZ_CHECK(start >= last_start && start <= unit_points);
+    FUZZ_CHECK(composed.SourceEnd(b) >= start || b == 0);
+    FUZZ_CHECK(composed.SourceEnd(b) <= unit_points);
+    last_start = start;
+  }
+
   // Case: lowering keeps the length and compares equal without regard to case; the
   // comparison is antisymmetric.
   const std::string lower = p::AnsiToLower(bytes);

@@ -16,7 +16,8 @@ add_library(scrivla_fuzz_platform_internals STATIC ${_platform_sources})
 target_include_directories(scrivla_fuzz_platform_internals PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(scrivla_fuzz_platform_internals PROPERTIES
   CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
-target_link_libraries(scrivla_fuzz_platform_internals PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(scrivla_fuzz_platform_internals PUBLIC ${CMAKE_DL_LIBS} Threads::Threads
+  PkgConfig::ICU_UC)
 
 add_custom_target(scrivla_fuzz)
 

@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -362,6 +365,223 @@ int AnsiCompareNoCase(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+  const char32_t cp = NextUtf8(text, i);
+  return cp == kUndefined ? kReplacement : cp;
+}
+
+std::size_t CodePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++count) NextUtf8(utf8, i);
+  return count;
+}
+
+std::size_t CodePointCount(std::u16string_view utf16) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < utf16.size(); ++count) NextUtf16(utf16, i);
+  return count;
+}
+
+CharKind KindOf(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_UPPERCASE_LETTER:
+    case U_TITLECASE_LETTER: return CharKind::kCapital;
+    case U_LOWERCASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER: return CharKind::kLetter;
+    case U_NON_SPACING_MARK:
+    case U_COMBINING_SPACING_MARK:
+    case U_ENCLOSING_MARK: return CharKind::kMark;
+    case U_DECIMAL_DIGIT_NUMBER: return CharKind::kDigit;
+    default: return CharKind::kOther;
+  }
+}
+
+bool IsWordCharacter(char32_t c) {
+  if (KindOf(c) != CharKind::kOther) return true;
+  const std::int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+char32_t FoldCase(char32_t c) {
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+namespace {
+
+const UNormalizer2* Composer() {
+  static const UNormalizer2* nfc = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* made = unorm2_getNFCInstance(&status);
+    return U_SUCCESS(status) ? made : nullptr;
+  }();
+  return nfc;
+}
+
+// Composes one piece of UTF-16 and appends it in UTF-8; a piece the library cannot compose is
+// appended as it is.
+void AppendComposed(std::string& out, const std::u16string& piece) {
+  const UNormalizer2* nfc = Composer();
+  std::u16string composed(piece.size() + 8, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length =
+      nfc == nullptr
+          ? -1
+          : unorm2_normalize(nfc, piece.data(), static_cast<int32_t>(piece.size()), composed.data(),
+                             static_cast<int32_t>(composed.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    composed.resize(static_cast<std::size_t>(length));
+    status = U_ZERO_ERROR;
+    length = unorm2_normalize(nfc, piece.data(), static_cast<int32_t>(piece.size()),
+                              composed.data(), length, &status);
+  }
+  if (length < 0 || U_FAILURE(status)) {
+    out += Utf16ToUtf8(piece);
+    return;
+  }
+  composed.resize(static_cast<std::size_t>(length));
+  out += Utf16ToUtf8(composed);
+}
+
+// Below U+0300 (the first combining mark) every character starts a piece and is composed
+// already: the common case costs no call into the library.
+constexpr char32_t kFirstComposing = 0x300;
+
+bool StartsPiece(char32_t c) {
+  if (c < kFirstComposing) return true;
+  const UNormalizer2* nfc = Composer();
+  return nfc == nullptr || unorm2_hasBoundaryBefore(nfc, static_cast<UChar32>(c));
+}
+
+// A piece of this one character is its own composed form.
+bool ComposedAlone(char32_t c) {
+  return c < kFirstComposing ||
+         u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the UTF-8 sequence that `lead` begins (the composed text is valid UTF-8).
+std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// A regular stretch gets a new anchor after this many code points, so that a lookup walks
+// at most this far.
+constexpr std::uint32_t kStretch = 256;
+
+}  // namespace
+
+CComposedText::CComposedText(std::u16string_view source) : source_(source) {
+  text_.reserve(source.size());
+  std::u16string piece;
+  std::uint32_t code_points = 0;
+  std::uint32_t regular_run = 0;  // code points of the regular stretch begun last; 0: none
+  std::size_t unit = 0;
+  auto anchor = [&](std::size_t at_unit, bool regular) {
+    anchors_.push_back({static_cast<std::uint32_t>(text_.size()), code_points,
+                        static_cast<std::uint32_t>(at_unit), regular});
+  };
+  // One code point ahead: a piece ends before a character that starts one.
+  std::size_t next_unit = 0;
+  char32_t next = 0;
+  auto read = [&] {
+    unit = next_unit;
+    if (next_unit >= source.size()) return false;
+    const char32_t cp = NextUtf16(source, next_unit);
+    next = cp == kUndefined ? kReplacement : cp;
+    return true;
+  };
+  bool more = read();
+  while (more) {
+    const std::size_t piece_unit = unit;
+    const char32_t first = next;
+    more = read();
+    if (!more || StartsPiece(next)) {
+      if (ComposedAlone(first)) {
+        // Regular: one code point, its own composed form, byte for byte.
+        if (regular_run == 0 || regular_run >= kStretch) {
+          anchor(piece_unit, true);
+          regular_run = 0;
+        }
+        ++regular_run;
+        AppendUtf8(text_, first);
+        ++code_points;
+        continue;
+      }
+    }
+    // A piece of its own: the code points up to the next that starts a piece, composed.
+    anchor(piece_unit, false);
+    regular_run = 0;
+    piece.clear();
+    AppendUtf16(piece, first);
+    std::uint32_t count = 1;
+    while (more && !StartsPiece(next)) {
+      AppendUtf16(piece, next);
+      ++count;
+      more = read();
+    }
+    AppendComposed(text_, piece);
+    code_points += count;
+  }
+  source_size_ = code_points;
+  anchor(source.size(), false);  // the end of both texts
+}
+
+std::size_t CComposedText::SourceStart(std::size_t offset) const {
+  if (anchors_.empty()) return 0;
+  // The last anchor at or before the byte.
+  auto after = std::upper_bound(anchors_.begin(), anchors_.end(), offset,
+                                [](std::size_t at, const Anchor& a) { return at < a.byte; });
+  const Anchor& at = after == anchors_.begin() ? anchors_.front() : *std::prev(after);
+  if (!at.regular) return at.source;  // inside, or at the start of, a piece of its own
+  std::size_t source = at.source;
+  for (std::size_t i = at.byte;; ++source) {
+    const std::size_t end = i + SequenceLength(static_cast<unsigned char>(text_[i]));
+    if (end > offset) return source;
+    i = end;
+  }
+}
+
+std::size_t CComposedText::SourceEnd(std::size_t offset) const {
+  if (anchors_.empty() || offset == 0) return 0;
+  // The anchor of the stretch that holds the byte before `offset`.
+  auto at = std::lower_bound(anchors_.begin(), anchors_.end(), offset,
+                             [](const Anchor& a, std::size_t value) { return a.byte < value; });
+  if (at == anchors_.begin()) return 0;
+  const Anchor& holder = *std::prev(at);
+  if (!holder.regular) return at == anchors_.end() ? source_size_ : at->source;
+  return SourceStart(offset - 1) + 1;
+}
+
+std::string CComposedText::SourceText(std::size_t from, std::size_t to) const {
+  std::string out;
+  if (anchors_.empty() || from >= to) return out;
+  // The last anchor at or before the code point, and on from its unit.
+  auto after = std::upper_bound(anchors_.begin(), anchors_.end(), from,
+                                [](std::size_t at, const Anchor& a) { return at < a.source; });
+  const Anchor& at = after == anchors_.begin() ? anchors_.front() : *std::prev(after);
+  std::size_t unit = at.unit;
+  for (std::size_t source = at.source; source < to && unit < source_.size(); ++source) {
+    const char32_t cp = NextUtf16(source_, unit);
+    if (source >= from) AppendUtf8(out, cp == kUndefined ? kReplacement : cp);
+  }
+  return out;
+}
+
+std::string Utf8ToNfc(std::string_view text) { return CComposedText(Utf8ToUtf16(text)).utf8(); }
+
+std::string Utf8ToLower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    AppendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(DecodeUtf8(text, i)))));
+  }
+  return out;
 }
 
 }  // namespace scrivla::platform

@@ -12,6 +12,11 @@ packages=(
   libaspell-dev aspell aspell-en aspell-de
   # a dictionary found on the machine rather than in data/ (the tests check French with it)
   aspell-fr
+  # Unicode normalization and character properties of the text a check reads
+  libicu-dev
+  # tests: dictionaries of other scripts and of a right-to-left language, which the whole
+  # checks in tests/document/languages_check_test.cpp compare with `aspell list`
+  aspell-pl aspell-cs aspell-ru aspell-el aspell-he
   # dialogs, page parsing, script pages, bridge messages, command line
   qt6-base-dev libgumbo-dev duktape-dev nlohmann-json3-dev libcli11-dev
   # the report's JSON checked against its schema (tests/app)

@@ -1,6 +1,8 @@
-// How much the code-page conversions at the browser boundary cost next to copying the same
-// bytes: the counter "vs_copy" is the conversion's time over a plain copy's, both measured
-// here in the same run, so the figure compares across machines.
+// How much the conversions at the browser boundary cost next to copying the same bytes: the
+// counter "vs_copy" is the conversion's time over a plain copy's, both measured here in the
+// same run, so the figure compares across machines. The composed text is what a check reads
+// of every range (NFC in UTF-8, with the map back to the source); set beside the plain
+// UTF-16 to UTF-8 conversion it shows what composing and the map cost.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,7 +13,9 @@
 namespace {
 
 using scrivla::platform::AnsiToUtf16;
+using scrivla::platform::CComposedText;
 using scrivla::platform::Utf16ToAnsi;
+using scrivla::platform::Utf16ToUtf8;
 using scrivla::platform::Utf8ToUtf16;
 
 // About 4 MB of words as a page holds them: mostly ASCII, with accented letters, the euro
@@ -31,6 +35,7 @@ const std::u16string& SampleUtf16() {
                            "\xC3\x86r\xC3\xB8",
                            "r\xC3\xA9sum\xC3\xA9",
                            "\xC4\x80",
+                           "e\xCC\x81t\xC3\xA9",
                            "\xF0\x9F\x98\x80",
                            "words\r\n"};
     // NOLINTEND(bugprone-suspicious-missing-comma)
@@ -88,6 +93,21 @@ void BM_AnsiToUtf16(benchmark::State& state) {
   RunAgainstCopy(state, text.size(), text.data(), [&] { return AnsiToUtf16(text); });
 }
 
+void BM_Utf16ToUtf8(benchmark::State& state) {
+  const std::u16string& text = SampleUtf16();
+  RunAgainstCopy(state, text.size() * sizeof(char16_t), reinterpret_cast<const char*>(text.data()),
+                 [&] { return Utf16ToUtf8(text); });
+}
+
+void BM_ComposedText(benchmark::State& state) {
+  const std::u16string& text = SampleUtf16();
+  RunAgainstCopy(state, text.size() * sizeof(char16_t), reinterpret_cast<const char*>(text.data()),
+                 [&] {
+                   const CComposedText composed(text);
+                   return std::string(composed.utf8());
+                 });
+}
+
 // The baseline on its own, for reference: "vs_copy" near 1 shows the measurement is sound.
 void BM_ByteCopy(benchmark::State& state) {
   const std::string& text = SampleAnsi();
@@ -97,6 +117,8 @@ void BM_ByteCopy(benchmark::State& state) {
 BENCHMARK(BM_ByteCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf16ToAnsi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnsiToUtf16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf16ToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposedText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

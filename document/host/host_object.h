@@ -21,9 +21,10 @@ namespace scrivla::document {
 // browser tab closed) answers every call with a failure instead. Host objects are not
 // thread-safe: they are called on one thread, the thread of the scripted call.
 //
-// Strings cross the interface in UTF-16, as the browser hands them out; the system converts
-// them to its 8-bit code page at the boundary (platform::Utf16ToAnsi and AnsiToUtf16). A
-// surrogate pair is one character wherever characters are counted.
+// Strings cross the interface in UTF-16, as the browser hands them out; the range checker
+// composes a text into UTF-8 for the spelling engine (platform::CComposedText) and maps the
+// engine's places back to characters of the text as read. A surrogate pair is one character
+// wherever characters are counted.
 //
 // Failures: an operation returns a null pointer, std::nullopt or false when the host cannot
 // answer (the object is of another kind, the page went away, the message was lost). Callers

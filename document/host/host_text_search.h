@@ -13,14 +13,12 @@ namespace scrivla::document {
 // beside a match, and which stretch of the text a search looks at. The hosts keep their text
 // in their own ways and hand it in through an accessor.
 
-// Simple case folding: the capital letters of Basic Latin, Latin-1, Latin Extended-A, basic
-// Greek and basic Cyrillic fold to their small letters (U+0130, capital I with dot, to i; U+0178
-// to U+00FF); every other character is itself.
+// Unicode's simple case folding (the capital I with dot folds to i); every character without
+// a folding is itself.
 char32_t FindTextFoldCase(char32_t c);
 
-// Letters and digits: ASCII letters and digits, the feminine and masculine ordinals and the
-// micro sign, the letters of Latin-1, and every character from U+0100 on but the spaces,
-// punctuation and symbols of U+2000-U+2BFF, U+3000-U+303F, U+FE30-U+FE4F, U+FEFF and U+FFFD.
+// Letters, marks and numbers of every script, by their Unicode category: a word next to an
+// emoji, a punctuation mark or a symbol still stands alone.
 bool FindTextIsWordCharacter(char32_t c);
 
 // The stretch [from, to) that findText looks at, for a range [start, end) of a text of `size`

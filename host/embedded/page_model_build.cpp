@@ -190,6 +190,8 @@ class CBodyTextBuilder {
       region.insert_at = region.end;
       region.element = element.parent;
       const std::uint32_t index = AddRegion(std::move(region));
+      // A blank before the break would end the line: none is shown there.
+      if (pre_depth_ == 0) has_space_ = false;
       Emit({U'\n', index, d_.regions[index].begin, d_.regions[index].end});
     }
     return true;

@@ -66,7 +66,8 @@ class LanguagesCommandTest : public extension::testing::ComponentTest {
 };
 
 TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhereTheyLie) {
-  AddMachineLanguages("\"Klingon\"=\"tlh.multi\"\r\n");
+  AddMachineLanguages("\"Klingon\"=\"tlh.multi\"\r\n\"Broken\"=\"qq_QQ.multi\"\r\n");
+  env_.WriteFile("aspell-system/qq_QQ.multi", "this is no dictionary\n");
   const std::string machine_hive = env_.RegistryFolder() + "/machine.reg";
   const std::string machine_before = TestEnvironment::ReadFile(machine_hive);
   Outcome bundled = Run({"languages"});
@@ -74,6 +75,11 @@ TEST_F(LanguagesCommandTest, TheListShowsEachLanguageWithItsDictionariesAndWhere
   EXPECT_THAT(bundled.out, HasSubstr("* English (US)        en_US.multi  in the data folder\n"));
   EXPECT_THAT(bundled.out, HasSubstr("  Klingon             tlh.multi    missing "
                                      "(this language cannot be checked)\n"));
+  // There, but the library cannot open it: not on offer either, and the reason is shown.
+  EXPECT_THAT(bundled.out,
+              HasSubstr("  Broken              qq_QQ.multi  in " + env_.Path("aspell-system") +
+                        " (this language cannot be checked: "));
+  EXPECT_THAT(bundled.out, Not(HasSubstr("en_US.multi  in the data folder (this")));
   EXPECT_THAT(bundled.out, Not(HasSubstr("Fran")));
 
   UseTheMachinesDictionaries();
@@ -130,6 +136,14 @@ TEST_F(LanguagesCommandTest, LangNamingNothingKnownSaysWhatThereIs) {
   EXPECT_THAT(outcome.err, HasSubstr("no language is called \"Klingon\""));
   EXPECT_THAT(outcome.err, HasSubstr("English (US), English (UK), English (Canadian), Deutsch"));
   EXPECT_THAT(outcome.out, Not(HasSubstr("unknown word")));
+
+  // A dictionary code that nothing installed has: the package that would bring it.
+  const Outcome code = Run({"check", "--report", "--lang", "pl", page});
+  EXPECT_EQ(code.code, CScrivlaCommand::kError);
+  EXPECT_THAT(code.err, HasSubstr("no language is called \"pl\""));
+  EXPECT_THAT(code.err, HasSubstr("; Aspell's dictionaries of \"pl\" come with the Debian package "
+                                  "aspell-pl, where Debian has one\n"));
+  EXPECT_THAT(outcome.err, Not(HasSubstr("aspell-")));
 }
 
 TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
@@ -137,8 +151,12 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
   const std::string page = Page("fr.html", french_);
   const Outcome outcome = Run({"check", "--report", "--lang", "Klingon", page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kError);
-  EXPECT_THAT(outcome.err, HasSubstr("data/tlh.multi\" can not be opened for reading."));
-  EXPECT_THAT(outcome.err, HasSubstr("Failed to initialize engine!"));
+  // One message: the language, the folders searched, the package.
+  EXPECT_EQ(outcome.err,
+            "scrivla: The language \"Klingon\" cannot be checked: its dictionary "
+            "(tlh.multi) is in none of the folders searched (" +
+                TestEnvironment::BinFolder() + "/data, " + env_.Path("aspell-system") +
+                "). The Debian package aspell-tlh provides it.\n");
   EXPECT_THAT(outcome.out, Not(HasSubstr("unknown word")));
 
   // The user's own choice of a dictionary of the machine that has been removed since.
@@ -150,7 +168,8 @@ TEST_F(LanguagesCommandTest, ALanguageWhoseDictionaryIsMissingStopsTheCheck) {
             platform::ERROR_SUCCESS);
   const Outcome removed = Run({"check", "--report", page});
   EXPECT_EQ(removed.code, CScrivlaCommand::kError);
-  EXPECT_THAT(removed.err, HasSubstr("data/fr_FR.multi\" can not be opened for reading."));
+  EXPECT_THAT(removed.err, HasSubstr("The Debian package aspell-fr provides it.\n"));
+  EXPECT_THAT(removed.err, Not(HasSubstr("Failed to initialize engine!")));
   EXPECT_THAT(removed.out, Not(HasSubstr("unknown word")));
   EXPECT_THAT(Run({"languages"}).out, HasSubstr("* Fran\xC3\xA7"
                                                 "ais (France)   fr_FR.multi  missing"));

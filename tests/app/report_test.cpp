@@ -183,6 +183,33 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
   }
 }
 
+TEST_F(ReportTest, DecomposedWordsAndLigaturesAreReportedInThePagesFormAndPlaces) {
+  // Columns and offsets count the page's code points: a decomposed é is two of them.
+  const std::string page = env_.WriteFile(
+      "site/nfd.html",
+      "<html><body><textarea>Cafe\u0301 \ufb01nanse \ufb01nance tset</textarea></body></html>\n");
+  const Outcome outcome = Run({"check", "--format", "json", page});
+  const struct {
+    long column, offset;
+    std::string word, first_suggestion;
+  } expected[] = {
+      {1, 0, "Cafe\u0301", "Cafe"},
+      {7, 6, "\ufb01nanse", "finance"},
+      {21, 20, "tset", "test"},
+  };
+  const std::vector<std::string> lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), std::size(expected)) << outcome.out << outcome.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const nlohmann::json record = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(record.at("column"), expected[i].column);
+    EXPECT_EQ(record.at("offset"), expected[i].offset);
+    EXPECT_EQ(record.at("word"), expected[i].word);
+    ASSERT_FALSE(record.at("suggestions").empty());
+    EXPECT_EQ(record.at("suggestions").front(), expected[i].first_suggestion);
+  }
+}
+
 TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
   // A fresh user: the locale chooses the interface language (and with it the checking
   // language), the character set is the locale's.

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "bridge_harness.h"
+#include "engine/spell_engine_aspell.h"
 #include "registered_component_test.h"
 #include "host/browser/bridge_host.h"
 #include "platform/com/activation.h"
 #include "platform/modal.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "settings/spell_options.h"
 #include "tests/support/test_environment.h"
 #include "ui/model/left_out_notice.h"
 #include "ui/model/spell_validator_dlg.h"
@@ -73,6 +76,16 @@ const char kForm[] = R"(<!doctype html><html><body><form>
 <input type="email" id="mail" value="someone at exmaple">
 <textarea id="note">a notte</textarea></form></body></html>)";
 
+// Letters beyond every code page, a decomposed accent and a ligature, in a field and in an
+// editable division: what Aspell's Polish dictionary asks of it is "błendami", "błędamy" and
+// "pszykład" (`aspell list --lang=pl --encoding=utf-8`).
+const char kPolish[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>"
+    "<textarea id=\"ta\">To jest pi\u0119kny dzie\u0144 z b\u0142endami.\n"
+    "Przyk\u0142adowy tekst z b\u0142\u0119damy.</textarea>"
+    "<div id=\"ed\" contenteditable=\"true\">Za\u017co\u0301\u0142\u0107 g\u0119\u015bl\u0105 "
+    "ja\u017a\u0144, pszyk\u0142ad \ufb01lmu.</div></body></html>";
+
 constexpr char kComplete[] = "The Spelling check is complete.";
 constexpr char kFinished[] =
     "Finished checking the selection. Do you want to check the rest of the document?";
@@ -90,6 +103,7 @@ class BridgeCheck : public scrivla::testing::RegisteredComponentTest {
     harness_->browser().Serve("http://a.test/hung.html", kHung);
     harness_->browser().Serve("http://c.test/spin.html", kSpin);
     harness_->browser().Serve("http://b.test/after.html", kAfter);
+    harness_->browser().Serve("http://a.test/polish.html", kPolish);
   }
   static void TearDownTestSuite() {
     delete harness_;
@@ -172,6 +186,31 @@ TEST_F(BridgeCheck, TheToolbarButtonChecksEveryFieldAndFrameAndTheCorrectionsAre
   EXPECT_EQ(
       Eval(tab->session, "document.execCommand('undo'), document.getElementById('own').value"),
       "an imput");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
+}
+
+TEST_F(BridgeCheck, APolishPageIsAskedWhatAspellAsksAndOnlyThoseWordsChange) {
+  env_->SetVariable("SCRIVLA_ASPELL_DICT_DIR", std::nullopt);
+  if (!platform::PathFileExists(
+          platform::PathJoin(engine::CSpellEngineASpell::SystemDictionaryFolder(), "pl.multi"))) {
+    GTEST_SKIP() << "aspell-pl is not installed (scripts/bootstrap.sh installs it)";
+  }
+  env_->SetVariable(std::string(settings::CSpellOptions::kLanguageOverrideVariable), "Polski");
+  auto tab = harness_->Load("http://a.test/polish.html");
+  ASSERT_TRUE(tab.has_value());
+  for (int i = 0; i < 3; ++i) User(Dlg::kChange);  // the first suggestion
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(PressAndServe("http://a.test/polish.html").has_value());
+  EXPECT_EQ(shown_,
+            (std::vector<std::string>{"b\u0142endami", "b\u0142\u0119damy", "pszyk\u0142ad"}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kComplete}));
+  EXPECT_EQ(Eval(tab->session, "document.getElementById('ta').value"),
+            "To jest pi\u0119kny dzie\u0144 z b\u0142\u0119dami.\n"
+            "Przyk\u0142adowy tekst z b\u0142\u0119dami.");
+  // The page's own form of every other word: the decomposed ó and the ligature stay.
+  EXPECT_EQ(Eval(tab->session, "document.getElementById('ed').textContent"),
+            "Za\u017co\u0301\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144, "
+            "przyk\u0142ad \ufb01lmu.");
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 

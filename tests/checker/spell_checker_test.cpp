@@ -170,9 +170,8 @@ TEST_F(SpellCheckerTest, EachButtonBecomesItsDecision) {
 }
 
 // Found by the outside attack: a replacement with characters outside the code page reached the
-// page as "?". The engine keeps the code page's form (one byte per character); the page gets
-// the user's text, for the Change and for the occurrences Change All changes later. A
-// replacement with a NUL is refused.
+// page as "?". The engine keeps the UTF-8 form; the page gets the user's text, for the Change
+// and for the occurrences Change All changes later. A replacement with a NUL is refused.
 TEST_F(SpellCheckerTest, ThePageGetsTheUsersOwnReplacement) {
   Start();
   auto typed = [this](int button, const std::u16string& text) {
@@ -185,17 +184,17 @@ TEST_F(SpellCheckerTest, ThePageGetsTheUsersOwnReplacement) {
   typed(Dlg::kChange, u"\u65E5\u672C\u0109\u20AC");
   std::string replacement;
   EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
-  EXPECT_EQ(replacement, "???\x80");
+  EXPECT_EQ(replacement, "\u65E5\u672C\u0109\u20AC");
   EXPECT_EQ(session_.PageTextOf(result, replacement), u"\u65E5\u672C\u0109\u20AC");
 
   result = First(session_, "becuase and becuase");
   typed(Dlg::kChangeAll, u"\u0109a");
   replacement.clear();
   EXPECT_EQ(session_.ValidateWord(result, replacement), CSpellCheckerA::kGoOn);
-  EXPECT_EQ(replacement, "?a");
+  EXPECT_EQ(replacement, "\u0109a");
   const CSpellResult later = session_.GetNextMisspelling();
   ASSERT_EQ(later.GetKind(), CSpellResult::kAutoChange);
-  EXPECT_EQ(later.GetReplacement(), "?a") << "the engine sees the code page's form";
+  EXPECT_EQ(later.GetReplacement(), "\u0109a") << "the engine sees the UTF-8 form";
   EXPECT_EQ(session_.PageTextOf(later, later.GetReplacement()), u"\u0109a");
 
   result = First(session_, "untill");

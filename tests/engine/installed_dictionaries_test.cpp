@@ -134,7 +134,7 @@ TEST_F(InstalledDictionariesTest, ADictionaryTheDataFolderLacksIsOpenedFromTheMa
   CSpellEngineASpell engine;
   ASSERT_TRUE(engine.Init(&options));
   EXPECT_EQ(engine.SpellerValue("lang"), "fr");
-  EXPECT_THAT(Reported(engine, "Je suis une maison avec un jardinn, \xE9t\xE9 comme hiver."),
+  EXPECT_THAT(Reported(engine, "Je suis une maison avec un jardinn, \u00e9t\u00e9 comme hiver."),
               ElementsAre("jardinn"));
 
   // The bundled extra dictionary keeps its bare name; the installed master its full path.
@@ -156,9 +156,13 @@ TEST_F(InstalledDictionariesTest, ALanguageWhoseDictionaryCannotBeOpenedIsNeverC
     const char* dictionary;
     const char* reason;
   } rows[] = {
-      {"fr_FR.multi", "data/fr_FR.multi\" can not be opened"},  // missing everywhere
-      {"qq_QQ.multi", "qq_QQ.multi"},                           // not a dictionary
-      {"qq_QR.multi", "qq_missing.rws"},                        // names a missing part
+      // Missing everywhere: the language, the folders searched and the package, in one box.
+      {"fr_FR.multi",
+       "The language \"Chosen\" cannot be checked: its dictionary (fr_FR.multi) "
+       "is in none of the folders searched ("},
+      {"fr_FR.multi", "aspell-system). The Debian package aspell-fr provides it."},
+      {"qq_QQ.multi", "qq_QQ.multi"},     // not a dictionary
+      {"qq_QR.multi", "qq_missing.rws"},  // names a missing part
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dictionary);
@@ -186,7 +190,7 @@ TEST_F(InstalledDictionariesTest, TheUsersOwnWordListIsKnownAndNeverWritten) {
   options.Language = "English (US)";
   CSpellEngineASpell engine;
   ASSERT_TRUE(engine.Init(&options));
-  EXPECT_THAT(Reported(engine, "zorglub frobnicatz caf\xE9zz glarbx"), ElementsAre("glarbx"));
+  EXPECT_THAT(Reported(engine, "zorglub frobnicatz caf\u00e9zz glarbx"), ElementsAre("glarbx"));
   engine.AddWord("glarbx");
   EXPECT_EQ(TestEnvironment::ReadFile(path), list);
   EXPECT_EQ(TestEnvironment::ReadFile(env_.PerUserFolder() + "/CUSTOM.DIC"), "glarbx\r\n");

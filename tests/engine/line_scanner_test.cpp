@@ -51,7 +51,7 @@ TEST(LineScannerTest, NoTextBeforeSetTextAndNoneAfterTheEnd) {
   EXPECT_EQ(scanner.cursor(), 2);
 }
 
-TEST(LineScannerTest, ClassifySetsOneBitPerCharacterByTheFirstSetItIsIn) {
+TEST(LineScannerTest, ClassifySetsTheBitsOfEachCodePointsCategory) {
   constexpr std::uint32_t kOther = CLineScanner::kOtherWordChar;
   constexpr std::uint32_t kLower = CLineScanner::kLowerCase;
   constexpr std::uint32_t kFirst = CLineScanner::kUpperFirst;
@@ -68,22 +68,27 @@ TEST(LineScannerTest, ClassifySetsOneBitPerCharacterByTheFirstSetItIsIn) {
       {"McDonald", kFirst | kLower | kLater},
       {"A", kFirst},
       {"teh2", kLower | kOther},
-      {"\xC9"
-       "COLE",
-       kOther | kLater},  // É is not in A-Z
-      {"caf\xE9", kLower | kOther},
-      {"\xE0", kOther},  // à alone: no A-Z or a-z
-      {"\xAA\xB5\xBA\xD8\xF8\xFF", kOther},
-      {"\xD7\xF7", 0},  // the multiplication and division signs
+      // Letters of every script, by their Unicode category.
+      {"\u00c9COLE", kFirst | kLater},
+      {"caf\u00e9", kLower},
+      {"\u00e0", kLower},
+      {"\u00aa\u00b5\u00ba\u00d8\u00f8\u00ff", kLower | kLater},
+      {"\u041f\u0440\u0438\u0432\u0435\u0442", kFirst | kLower},  // Cyrillic
+      {"\u0391\u0398\u0397\u039d\u0391", kFirst | kLater},        // Greek capitals
+      {"\u05e9\u05dc\u05d5\u05dd", kLower},                       // Hebrew has no case
+      {"\u65e5\u672c", kLower},                                   // nor CJK
+      {"e\u0301", kLower},                                        // a mark sets no bit
+      {"\u0661\u0662", kOther},                                   // Arabic-Indic digits
+      {"\u00d7\u00f7", 0},  // the multiplication and division signs
+      {"\U0001F600", 0},    // an emoji
       {"don't", kLower},
-      {"isn\x92t", kLower},
+      {"isn\u2019t", kLower},
       {"-'.", 0},
   };
-  CLineScanner scanner;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.token);
     const std::string token = row.token;
-    const WordInfo info = scanner.Classify(token.data(), static_cast<int>(token.size()));
+    const WordInfo info = CLineScanner::Classify(token.data(), static_cast<int>(token.size()));
     EXPECT_EQ(info.flags, row.flags);
     EXPECT_EQ(info.word, token);
   }

@@ -96,7 +96,7 @@ TEST_F(SpellEngineASpellTest, ConfigurationKeepsTheOrderOfItsSteps) {
                   ConfigEntry{"data-dir", data}, ConfigEntry{"home-dir", env_.PerUserFolder()},
                   ConfigEntry{"mode", "none"}, ConfigEntry{"ignore-case", "false"},
                   ConfigEntry{"add-filter", "url"}, ConfigEntry{"sug-mode", "normal"},
-                  ConfigEntry{"master", "en_US.multi"}, ConfigEntry{"encoding", "cp1252"}));
+                  ConfigEntry{"master", "en_US.multi"}, ConfigEntry{"encoding", "utf-8"}));
 }
 
 TEST_F(SpellEngineASpellTest, ConfigurationFollowsTheRules) {
@@ -193,7 +193,7 @@ TEST_F(SpellEngineASpellTest, TheOpenSpellerCarriesTheConfiguredValues) {
   EXPECT_EQ(engine_.SpellerValue("home-dir"), env_.PerUserFolder());
   EXPECT_EQ(engine_.SpellerValue("ignore-case"), "true");
   EXPECT_EQ(engine_.SpellerValue("sug-mode"), "bad-spellers");
-  EXPECT_EQ(engine_.SpellerValue("encoding"), "cp1252");
+  EXPECT_EQ(engine_.SpellerValue("encoding"), "utf-8");
   EXPECT_THAT(engine_.SpellerList("filter"), ElementsAre("url", "sgml"));
   EXPECT_THAT(engine_.SpellerList("extra-dicts"), IsEmpty());
 }
@@ -219,6 +219,16 @@ TEST_F(SpellEngineASpellTest, FiltersDoWhatTheirRulesSay) {
   }
 }
 
+TEST_F(SpellEngineASpellTest, AChunkEndingWithAPeriodIsNoAddressOnAnyLine) {
+  // As `aspell list` asks it: the CR of a line's CR LF would make the address filter take the
+  // chunk for an address on every line but the last.
+  options_.IgnoreURLs = 1;
+  ASSERT_TRUE(Init());
+  EXPECT_THAT(Reported("See config.guess.\r\nand config.guess.\r\nend config.guess."),
+              ElementsAre("config", "config", "config"));
+  EXPECT_THAT(Reported("www.configg.org\r\nhttp://configg/x\r\nconfigg"), ElementsAre("configg"));
+}
+
 TEST_F(SpellEngineASpellTest, AspellsOwnConfigurationFilesAreNotRead) {
   // Either file, if read, would make run-together words legal.
   env_.WriteFile("home/.aspell.conf", "run-together true\n");
@@ -228,21 +238,17 @@ TEST_F(SpellEngineASpellTest, AspellsOwnConfigurationFilesAreNotRead) {
   EXPECT_THAT(Reported("testtest"), ElementsAre("testtest"));
 }
 
-TEST_F(SpellEngineASpellTest, TheEncodingFollowsTheCodePage) {
-  EXPECT_EQ(CSpellEngineASpell::EncodingOf(1250), "cp1250");
-  EXPECT_EQ(CSpellEngineASpell::EncodingOf(1252), "cp1252");
-  EXPECT_EQ(CSpellEngineASpell::EncodingOf(1258), "cp1258");
-  EXPECT_EQ(CSpellEngineASpell::EncodingOf(28591), "iso-8859-1");
-
+TEST_F(SpellEngineASpellTest, TheTextIsUtf8WhateverTheCodePage) {
   const int code_page = platform::CodePage();
-  ASSERT_TRUE(platform::SetCodePage(1252));
-  ASSERT_TRUE(Init());
-  // In Windows-1252 the typographic apostrophe is part of the word.
-  EXPECT_THAT(Reported("isn\x92t"), IsEmpty());
-  ASSERT_TRUE(platform::SetCodePage(28591));
-  ASSERT_TRUE(engine_.Open());
-  EXPECT_EQ(engine_.SpellerValue("encoding"), "iso-8859-1");
-  EXPECT_THAT(Reported("isn\x92t"), ElementsAre("isn"));
+  for (int page : {1252, 28591, 1251}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(platform::SetCodePage(page));
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(engine_.SpellerValue("encoding"), "utf-8");
+    // The typographic apostrophe is part of the word; letters beyond ASCII stay whole.
+    EXPECT_THAT(Reported("isn\u2019t caf\u00e9 \u00c9COLE"),
+                ElementsAre("caf\u00e9", "\u00c9COLE"));
+  }
   platform::SetCodePage(code_page);
 }
 
@@ -262,7 +268,7 @@ TEST_F(SpellEngineASpellTest, AFailedOpenShowsAspellsMessage) {
   EXPECT_THAT(Scan("teh"), IsEmpty());
 }
 
-TEST_F(SpellEngineASpellTest, WithoutDictionariesOpenFailsWithAspellsReason) {
+TEST_F(SpellEngineASpellTest, WithoutDictionariesOpenFailsAndSaysWhy) {
   env_.UseInstallFolder(env_.Path("empty-install"));
   // The mode file is there, the dictionaries are not, here or anywhere on the machine.
   env_.WriteFile("empty-install/data/none.amf",
@@ -271,9 +277,11 @@ TEST_F(SpellEngineASpellTest, WithoutDictionariesOpenFailsWithAspellsReason) {
     const char* language;
     const char* reason;
   } rows[] = {
-      // A language that names its dictionaries: the first one is asked for, so that the
-      // library says which file is missing instead of choosing one by the locale.
-      {"English (US)", "/empty-install/data/en_US.multi\" can not be opened"},
+      // A language that names its dictionaries: never checked in another, and the user learns
+      // where they were looked for and which package brings them.
+      {"English (US)", "(en_US.multi) is in none of the folders searched ("},
+      {"English (US)", "/empty-install/data"},
+      {"English (US)", "The Debian package aspell-en provides it."},
       // A language that names none: the library's own choice, which finds nothing either.
       {"Klingon", "No word lists"},
   };
@@ -331,9 +339,9 @@ TEST_F(SpellEngineASpellTest, OffsetsAreBytesFromTheStartOfTheirLine) {
   EXPECT_EQ(engine_.ProcessNextLine(), -1);
 
   EXPECT_THAT(Scan("\nteh"), ElementsAre(Found{0, 1, "teh", 1, ""}));
-  // Quotation marks of Windows-1252 are one byte each.
-  EXPECT_THAT(Scan("\x93quoted\x94 teh\r\nsaid teh"),
-              ElementsAre(Found{0, 1, "teh", 9, ""}, Found{1, 1, "teh", 6, ""}));
+  // Offsets are bytes of the UTF-8 line: a typographic quotation mark is three.
+  EXPECT_THAT(Scan("\u201cquoted\u201d teh\r\nsaid teh"),
+              ElementsAre(Found{0, 1, "teh", 13, ""}, Found{1, 1, "teh", 6, ""}));
 }
 
 TEST_F(SpellEngineASpellTest, SuggestionsComeInAspellsOrder) {
@@ -351,57 +359,45 @@ TEST_F(SpellEngineASpellTest, SuggestionsComeInAspellsOrder) {
 }
 
 TEST_F(SpellEngineASpellTest, IgnoreRulesDropTheirTokens) {
+  // Letters of every script are letters: capitals are capitals whatever their script, and a
+  // letter beyond ASCII is no number.
   const std::string text =
-      "NASAA Helloo iPodd McDonaldz abcd_efgh \xC9"
-      "COLE caf\xE9 \xE0\xE8 qzxv";
+      "NASAA Helloo iPodd McDonaldz abcd_efgh \u00c9COLE caf\u00e9 \u00e0\u00e8 qzxv \u2019";
+  const std::string ecole = "\u00c9COLE";
+  const std::string cafe = "caf\u00e9";
+  const std::string grave = "\u00e0\u00e8";
   struct Row {
     const char* name;
     int upper, mixed, numbers, underscore;
     std::vector<std::string> reported;
   };
-  // NOLINTBEGIN(bugprone-suspicious-missing-comma): "\xC9" "COLE" ends the hex escape
   const Row rows[] = {
       {"no rule: only letterless tokens go",
        0,
        0,
        0,
        0,
-       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh",
-        "\xC9"
-        "COLE",
-        "caf\xE9", "qzxv"}},
+       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", ecole, cafe, grave, "qzxv"}},
       {"upper case",
        1,
        0,
        0,
        0,
-       {"Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "caf\xE9", "qzxv"}},
-      {"mixed case",
-       0,
-       1,
-       0,
-       0,
-       {"NASAA", "Helloo", "abcd", "efgh",
-        "\xC9"
-        "COLE",
-        "caf\xE9", "qzxv"}},
-      {"numbers: the Latin-1 letters count",
+       {"Helloo", "iPodd", "McDonaldz", "abcd", "efgh", cafe, grave, "qzxv"}},
+      {"mixed case", 0, 1, 0, 0, {"NASAA", "Helloo", "abcd", "efgh", ecole, cafe, grave, "qzxv"}},
+      {"numbers: letters beyond ASCII are none",
        0,
        0,
        1,
        0,
-       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", "qzxv"}},
+       {"NASAA", "Helloo", "iPodd", "McDonaldz", "abcd", "efgh", ecole, cafe, grave, "qzxv"}},
       {"underscore",
        0,
        0,
        0,
        1,
-       {"NASAA", "Helloo", "iPodd", "McDonaldz",
-        "\xC9"
-        "COLE",
-        "caf\xE9", "qzxv"}},
+       {"NASAA", "Helloo", "iPodd", "McDonaldz", ecole, cafe, grave, "qzxv"}},
   };
-  // NOLINTEND(bugprone-suspicious-missing-comma)
   ASSERT_TRUE(Init());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -445,11 +441,7 @@ TEST_F(SpellEngineASpellTest, WordListsFollowTheCaseRule) {
     std::vector<std::string> reported;
   };
   const Row rows[] = {
-      {"case-sensitive",
-       1,
-       {"Teh", "TEH",
-        "\xC9"
-        "cole"}},
+      {"case-sensitive", 1, {"Teh", "TEH", "\u00c9cole", "e\u0301cole"}},
       {"not case-sensitive", 0, {}},
   };
   for (const Row& row : rows) {
@@ -458,12 +450,9 @@ TEST_F(SpellEngineASpellTest, WordListsFollowTheCaseRule) {
     CSpellEngineASpell engine;
     ASSERT_TRUE(engine.Init(&options_));
     engine.IgnoreAll("teh");
-    engine.IgnoreAll(
-        "\xC9"
-        "COLE");  // lowered by the code page's rules: é
-    engine.SetText(
-        "teh Teh TEH \xC9"
-        "cole");
+    // Lowered by Unicode's rules, and composed: the decomposed word is the same word.
+    engine.IgnoreAll("\u00c9COLE");
+    engine.SetText("teh Teh TEH \u00c9cole e\u0301cole");
     std::vector<std::string> reported;
     while (engine.ProcessNextLine() >= 0) {
       for (CSpellResult r = engine.GetNextMisspelling(); r.GetKind() != 3;
@@ -599,6 +588,38 @@ TEST_F(SpellEngineASpellTest, AddWordGivesUpSilentlyOnAHolderThatNeverLetsGo) {
   EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "flimz\r\n");
   EXPECT_THAT(Reported("zorbl"), IsEmpty()) << "the word still counts for this check";
   EXPECT_THAT(answerer_->Boxes(), IsEmpty());
+}
+
+TEST_F(SpellEngineASpellTest, CustomDictionariesKeepTheirWordsInTheCodePage) {
+  const int code_page = platform::CodePage();
+  ASSERT_TRUE(platform::SetCodePage(1252));
+  env_.WriteFile("appdata/Scrivla/CUSTOM.DIC", "caf\xE9zz\r\n");
+  ASSERT_TRUE(Init());
+  EXPECT_THAT(Reported("caf\u00e9zz"), IsEmpty()) << "read in the code page";
+  // Written in the code page, composed.
+  engine_.AddWord("nai\u0308vezz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "caf\xE9zz\r\nna\xEFvezz\r\n");
+  // A word the code page cannot hold would come back as another: it is kept for this check
+  // only, and the user is told why.
+  engine_.AddWord("b\u0142\u0105dzz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()), "caf\xE9zz\r\nna\xEFvezz\r\n");
+  EXPECT_THAT(Reported("na\u00efvezz"), IsEmpty());
+  // English has no such letters: the speller refuses the word, which is ignored instead.
+  EXPECT_THAT(engine_.IgnoreAllWords(), ElementsAre("b\u0142\u0105dzz"));
+  ASSERT_THAT(answerer_->Boxes(), SizeIs(1));
+  EXPECT_THAT(answerer_->Boxes()[0].text, ::testing::HasSubstr("the code page 1252"));
+  EXPECT_EQ(answerer_->Boxes()[0].type, platform::MB_ICONWARNING);
+
+  // With a code page that holds it, it is stored, and read back by the next check.
+  ASSERT_TRUE(platform::SetCodePage(1250));
+  engine_.AddWord("b\u0142\u0105dzz");
+  EXPECT_EQ(TestEnvironment::ReadFile(CustomDic()),
+            "caf\xE9zz\r\nna\xEFvezz\r\nb\xB3\xB9"
+            "dzz\r\n");
+  CSpellEngineASpell next;
+  ASSERT_TRUE(next.Init(&options_));
+  EXPECT_THAT(next.IgnoreAllWords(), ElementsAre("b\u0142\u0105dzz"));
+  platform::SetCodePage(code_page);
 }
 
 TEST_F(SpellEngineASpellTest, AddedWordsReachTheNextOpenThroughTheFile) {

@@ -210,6 +210,73 @@ TEST_F(TextTest, SetCodePageRefusesUnsupportedNumbers) {
   EXPECT_EQ(CodePage(), 28591);
 }
 
+// --- Unicode text of a check ---
+
+TEST(ComposedTextTest, ComposesAndMapsEachByteBackToTheSource) {
+  struct Row {
+    const char* name;
+    std::u16string source;
+    std::string composed;
+    // A word of the composed text: its bytes [first, end), and where the source has it.
+    std::size_t first, end;
+    std::size_t source_first, source_end;
+  };
+  const Row rows[] = {
+      {"composed already", u"caf\u00e9 x", "caf\u00e9 x", 0, 5, 0, 4},
+      {"a decomposed accent", u"e\u0301clair x", "\u00e9clair x", 0, 7, 0, 7},
+      {"after a decomposed word", u"cafe\u0301 teh", "caf\u00e9 teh", 6, 9, 6, 9},
+      {"two marks in canonical order", u"a\u0328\u0301b", "\u0105\u0301b", 0, 4, 0, 3},
+      {"marks reordered", u"q\u0301\u0323x", "q\u0323\u0301x", 0, 5, 0, 3},
+      {"a ligature stays", u"\ufb01nance", "\ufb01nance", 0, 8, 0, 6},
+      {"Hangul jamo compose", u"\u1100\u1161 a", "\uac00 a", 0, 3, 0, 2},
+      {"a surrogate pair", u"\U0001F600 teh", "\U0001F600 teh", 5, 8, 2, 5},
+      {"a lone surrogate", std::u16string(u"\xD800 teh", 5), "\ufffd teh", 4, 7, 2, 5},
+      {"CR LF are two", u"a\r\nteh", "a\r\nteh", 3, 6, 3, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CComposedText text(row.source);
+    EXPECT_EQ(text.utf8(), row.composed);
+    EXPECT_EQ(text.SourceStart(row.first), row.source_first);
+    EXPECT_EQ(text.SourceEnd(row.end), row.source_end);
+    EXPECT_EQ(text.SourceStart(text.utf8().size()), text.SourceSize());
+    EXPECT_EQ(text.SourceEnd(0), 0u);
+  }
+  // A byte inside a piece belongs to the whole piece: a word never cuts a character in two.
+  const CComposedText text(u"xe\u0301y");
+  EXPECT_EQ(text.SourceStart(2), 1u);
+  EXPECT_EQ(text.SourceEnd(2), 3u);
+  EXPECT_EQ(text.SourceText(1, 3), "e\u0301");
+}
+
+TEST(ComposedTextTest, CategoriesCaseAndCountsAreUnicodes) {
+  const struct {
+    char32_t c;
+    CharKind kind;
+    bool word;
+    char32_t folded;
+  } rows[] = {
+      {U'a', CharKind::kLetter, true, U'a'},       {U'Q', CharKind::kCapital, true, U'q'},
+      {0x0141, CharKind::kCapital, true, 0x0142},  {0x0416, CharKind::kCapital, true, 0x0436},
+      {0x03A3, CharKind::kCapital, true, 0x03C3},  {0x01C5, CharKind::kCapital, true, 0x01C6},
+      {0x05D0, CharKind::kLetter, true, 0x05D0},   {0x0301, CharKind::kMark, true, 0x0301},
+      {0x0663, CharKind::kDigit, true, 0x0663},    {0x2163, CharKind::kOther, true, 0x2173},
+      {U'-', CharKind::kOther, false, U'-'},       {0x2019, CharKind::kOther, false, 0x2019},
+      {0x1F600, CharKind::kOther, false, 0x1F600}, {0xFFFD, CharKind::kOther, false, 0xFFFD},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<unsigned>(row.c));
+    EXPECT_EQ(KindOf(row.c), row.kind);
+    EXPECT_EQ(IsWordCharacter(row.c), row.word);
+    EXPECT_EQ(FoldCase(row.c), row.folded);
+  }
+  EXPECT_EQ(Utf8ToLower("\u00c9COLE \u0141\u00d3D\u0179 \u0391\u0398"),
+            "\u00e9cole \u0142\u00f3d\u017a \u03b1\u03b8");
+  EXPECT_EQ(Utf8ToNfc("e\u0301 a\xFF"), "\u00e9 a\ufffd");
+  EXPECT_EQ(CodePointCount(std::string("e\u0301\U0001F600\xFF")), 4u);
+  EXPECT_EQ(CodePointCount(std::u16string(u"e\U0001F600\xD800", 4)), 3u);
+}
+
 // The environment is read at first use, so each case runs in a fresh process.
 TEST(TextCodePageFromEnvironment, IsReadAtFirstUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -6,6 +6,23 @@
 #include "resources/resource_loader.h"
 
 namespace scrivla::ui {
+namespace {
+
+std::string UrlFormOf(const std::string& utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 CSpellValidatorDlg::~CSpellValidatorDlg() = default;
 
@@ -17,7 +34,7 @@ int CSpellValidatorDlg::DoModal(platform::WindowHandle owner) {
 }
 
 void CSpellValidatorDlg::SetTypedReplacement(std::u16string text) {
-  replacement_text_ = platform::Utf16ToAnsi(text);
+  replacement_text_ = platform::Utf16ToUtf8(text);
   typed_ = std::move(text);
 }
 
@@ -36,7 +53,7 @@ void CSpellValidatorDlg::BeginShowing() {
 void CSpellValidatorDlg::EndShowing(int result) {
   if ((result == kChange || result == kChangeAll) && IsChangeEnabled()) {
     replacement_ = replacement_text_;
-    page_replacement_ = typed_ ? *typed_ : platform::AnsiToUtf16(replacement_);
+    page_replacement_ = typed_ ? *typed_ : platform::Utf8ToUtf16(replacement_);
   }
   // Written at every close, so that the next showing of the run opens where this one was
   // left, whether or not the store keeps the placement across runs.
@@ -55,7 +72,8 @@ std::string CSpellValidatorDlg::GetCaption() const {
 
 std::vector<std::string> CSpellValidatorDlg::GetListItems() const {
   if (!suggestions_.empty()) return suggestions_;
-  return {resources::LoadString(kNoSuggestionsStringId, kNoSuggestionsFallback)};
+  return {
+      platform::AnsiToUtf8(resources::LoadString(kNoSuggestionsStringId, kNoSuggestionsFallback))};
 }
 
 void CSpellValidatorDlg::SelectSuggestion(int index) {
@@ -69,9 +87,11 @@ void CSpellValidatorDlg::SelectSuggestion(int index) {
   replacement_text_ = suggestion;
   typed_.reset();
   // The suggestion is appended as it is, without escaping: the dictionary's URL is written to
-  // take the word at its end ("...?q="), and the opener gets it as one argument.
+  // take the word at its end ("...?q="), and the opener gets it as one argument. Only its
+  // letters beyond ASCII are written as a URL writes them (their UTF-8 bytes in %XX form):
+  // the URL is a setting in the code page, which need not hold them.
   const std::string url = settings_ != nullptr ? settings_->GetOnlineDicURL() : std::string();
-  lookup_target_ = url.empty() ? std::string() : url + suggestion;
+  lookup_target_ = url.empty() ? std::string() : url + UrlFormOf(suggestion);
 }
 
 std::optional<settings::WindowPlacement> CSpellValidatorDlg::GetPlacementToApply(int width,

@@ -56,6 +56,8 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   void SetSettings(settings::CSpellOptions* settings) { settings_ = settings; }
   settings::CSpellOptions* GetSettings() const { return settings_; }
   // Before each showing: the unknown word and the engine's suggestions, in the engine's order.
+  // The word, the suggestions and the replacement are UTF-8 (the caption, from the settings,
+  // is in the code page).
   void SetWord(std::string word) { word_ = std::move(word); }
   void SetSuggestions(std::vector<std::string> suggestions) {
     suggestions_ = std::move(suggestions);
@@ -70,8 +72,8 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // All ended the last showing (and IsChangeEnabled held), empty after any other result.
   const std::string& GetReplacement() const { return replacement_; }
   // The same replacement as the page is to get it: the user's own text when it was typed
-  // (SetTypedReplacement), which may hold characters the code page lacks; otherwise the
-  // replacement read in the code page. Empty when GetReplacement is.
+  // (SetTypedReplacement); otherwise the replacement read as UTF-8. Empty when GetReplacement
+  // is.
   const std::u16string& GetPageReplacement() const { return page_replacement_; }
 
   // --- The front end's side, while the dialog is shown ---
@@ -98,9 +100,8 @@ class CSpellValidatorDlg : public platform::ModalDialog {
     replacement_text_ = std::move(text);
     typed_.reset();
   }
-  // What the user typed into the edit, whole: its code-page form (one byte per character, "?"
-  // for a character the code page lacks) becomes the replacement text the engine sees, and the
-  // text itself is what the page gets on Change or Change All.
+  // What the user typed into the edit, whole: its UTF-8 form becomes the replacement text the
+  // engine sees, and the text itself is what the page gets on Change or Change All.
   void SetTypedReplacement(std::u16string text);
   // A replacement holding a NUL is no text for a page: Change and Change All stay disabled,
   // and a showing ended with either hands back no replacement.

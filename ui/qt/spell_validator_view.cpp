@@ -45,7 +45,7 @@ CSpellValidatorView::CSpellValidatorView(CSpellValidatorDlg& dialog, QWidget* ow
   link_->Attach(link_label_);
 
   window_->setWindowTitle(FromAnsi(dialog_.GetCaption()));
-  word_->setText(FromAnsi(dialog_.GetWord()));
+  word_->setText(FromUtf8(dialog_.GetWord()));
   replacement_->clear();
   FillSuggestionList();
   ShowSelection();
@@ -76,7 +76,7 @@ CSpellValidatorView::~CSpellValidatorView() {
 void CSpellValidatorView::FillSuggestionList() {
   filling_ = true;
   suggestions_->clear();
-  for (const std::string& item : dialog_.GetListItems()) AddString(*suggestions_, FromAnsi(item));
+  for (const std::string& item : dialog_.GetListItems()) AddString(*suggestions_, FromUtf8(item));
   suggestions_->setEnabled(dialog_.IsListEnabled());
   if (dialog_.GetSelection() >= 0) {
     suggestions_->setCurrentRow(dialog_.GetSelection());
@@ -88,7 +88,7 @@ void CSpellValidatorView::FillSuggestionList() {
 }
 
 void CSpellValidatorView::ShowSelection() {
-  replacement_->setText(FromAnsi(dialog_.GetReplacementText()));
+  replacement_->setText(FromUtf8(dialog_.GetReplacementText()));
   link_->SetHyperLink(dialog_.GetLookupTarget());
   link_label_->setVisible(dialog_.IsLookupLinkShown());
   UpdateChangeButtons();

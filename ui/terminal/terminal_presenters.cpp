@@ -154,7 +154,7 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   shown = 0;
   if (max_rows <= 0) return {};
   if (!dialog.IsListEnabled())
-    return {Fit(Text(text::kSuggestions) + " " + Shown(dialog.GetListItems().front()), columns)};
+    return {Fit(Text(text::kSuggestions) + " " + dialog.GetListItems().front(), columns)};
   const std::vector<std::string>& all = dialog.GetSuggestions();
   const int first = question.page * kPageSize;
   const int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
@@ -163,7 +163,7 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   for (int i = 0; i < count; ++i) {
     const bool selected = first + i == dialog.GetSelection();
     cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " +
-                    Shown(all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]));
+                    all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]);
     widest = std::max(widest, Width(cells.back()));
   }
   const int cell =
@@ -187,7 +187,7 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
 // The word's line, `rows` rows of `columns`, with the word where it can be seen, marked.
 std::vector<std::string> ContextRows(const Question& question, int columns, int rows,
                                      bool escapes) {
-  const std::string word = Shown(question.dialog.GetWord());
+  const std::string& word = question.dialog.GetWord();
   std::vector<std::string> before;
   std::vector<std::string> after;
   if (question.context != nullptr) {
@@ -271,7 +271,7 @@ std::vector<std::string> Screen(const Question& question, const TerminalFacts& f
   for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown))
     rows.push_back(std::move(row));
   if (replacement) {
-    rows.push_back(Fit(Text(text::kReplaceWith) + " " + Shown(dialog.GetReplacementText()) +
+    rows.push_back(Fit(Text(text::kReplaceWith) + " " + dialog.GetReplacementText() +
                            (dialog.IsChangeEnabled() ? "" : Text(text::kChangeIsOff)),
                        columns));
   }

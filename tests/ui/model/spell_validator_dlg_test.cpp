@@ -50,23 +50,29 @@ class SpellValidatorDlgTest : public ::testing::Test {
 // and in the replacement edit, Change enabled, the link aimed at the dictionary.
 TEST_F(SpellValidatorDlgTest, ShowingWithSuggestionsSelectsTheFirst) {
   bool seen = false;
-  const int result = Show("teh", {"the", "tea", "t eh"}, [&](platform::ModalDialog& shown) {
-    auto& d = dynamic_cast<Dlg&>(shown);
-    EXPECT_EQ(d.GetWord(), "teh");
-    EXPECT_EQ(d.GetCaption(), "Scrivla - Deutsch");
-    EXPECT_THAT(d.GetListItems(), ElementsAre("the", "tea", "t eh"));
-    EXPECT_TRUE(d.IsListEnabled());
-    EXPECT_EQ(d.GetSelection(), 0);
-    EXPECT_EQ(d.GetReplacementText(), "the");
-    EXPECT_TRUE(d.IsChangeEnabled());
-    EXPECT_TRUE(d.IsLookupLinkShown());
-    EXPECT_EQ(d.GetLookupTarget(), "https://en.wiktionary.org/wiki/Special:Search?search=the");
-    // A suggestion with a space goes into the URL unescaped.
-    d.SelectSuggestion(2);
-    EXPECT_EQ(d.GetLookupTarget(), "https://en.wiktionary.org/wiki/Special:Search?search=t eh");
-    seen = true;
-    return Dlg::kIgnore;
-  });
+  const int result =
+      Show("teh", {"the", "tea", "t eh", "b\u0142\u0105d"}, [&](platform::ModalDialog& shown) {
+        auto& d = dynamic_cast<Dlg&>(shown);
+        EXPECT_EQ(d.GetWord(), "teh");
+        EXPECT_EQ(d.GetCaption(), "Scrivla - Deutsch");
+        EXPECT_THAT(d.GetListItems(), ElementsAre("the", "tea", "t eh", "b\u0142\u0105d"));
+        EXPECT_TRUE(d.IsListEnabled());
+        EXPECT_EQ(d.GetSelection(), 0);
+        EXPECT_EQ(d.GetReplacementText(), "the");
+        EXPECT_TRUE(d.IsChangeEnabled());
+        EXPECT_TRUE(d.IsLookupLinkShown());
+        EXPECT_EQ(d.GetLookupTarget(), "https://en.wiktionary.org/wiki/Special:Search?search=the");
+        // A suggestion with a space goes into the URL unescaped.
+        d.SelectSuggestion(2);
+        EXPECT_EQ(d.GetLookupTarget(), "https://en.wiktionary.org/wiki/Special:Search?search=t eh");
+        // Letters beyond ASCII as a URL writes them: the UTF-8 bytes in %XX form.
+        d.SelectSuggestion(3);
+        EXPECT_EQ(d.GetReplacementText(), "b\u0142\u0105d");
+        EXPECT_EQ(d.GetLookupTarget(),
+                  "https://en.wiktionary.org/wiki/Special:Search?search=b%C5%82%C4%85d");
+        seen = true;
+        return Dlg::kIgnore;
+      });
   EXPECT_TRUE(seen);
   EXPECT_EQ(result, Dlg::kIgnore);
   EXPECT_THAT(dialog_.GetReplacement(), IsEmpty());

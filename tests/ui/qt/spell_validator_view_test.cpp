@@ -112,6 +112,21 @@ TEST_F(SpellValidatorViewTest, AWordWithSuggestionsShowsTheFirstSelectedAndReady
   EXPECT_EQ(dialog_.GetReplacement(), "");
 }
 
+TEST_F(SpellValidatorViewTest, TheWordAndItsSuggestionsAreShownInTheirOwnLetters) {
+  // UTF-8 from the engine, whatever the code page: Polish and a decomposed accent.
+  int result = Show(
+      "b\u0142endami e\u0301", {"b\u0142\u0119dami", "\u017ar\u00f3d\u0142o"}, [](QDialog& window) {
+        EXPECT_EQ(Control<QLineEdit>(window, Dlg::kWordEditId)->text(),
+                  QString::fromUtf8("b\u0142endami e\u0301"));
+        EXPECT_EQ(List(window).item(1)->text(), QString::fromUtf8("\u017ar\u00f3d\u0142o"));
+        EXPECT_EQ(Replacement(window).text(), QString::fromUtf8("b\u0142\u0119dami"));
+        Button(window, Dlg::kChange).click();
+      });
+  EXPECT_EQ(result, Dlg::kChange);
+  EXPECT_EQ(dialog_.GetReplacement(), "b\u0142\u0119dami");
+  EXPECT_EQ(dialog_.GetPageReplacement(), u"b\u0142\u0119dami");
+}
+
 TEST_F(SpellValidatorViewTest, AWordWithoutSuggestionsShowsTheNoticeAndCannotChange) {
   int result = Show("qzxv", {}, [](QDialog& window) {
     QListWidget& list = List(window);

@@ -197,10 +197,10 @@ TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
   }
 }
 
-TEST_F(TerminalValidatorTest, TextCrossesAsUtf8AndStaysInTheCodePage) {
-  Run("r na\xC3\xAFve\nc\n", "caf\xE9x", {});
+TEST_F(TerminalValidatorTest, TextCrossesAsUtf8) {
+  Run("r na\xC3\xAFve\nc\n", "caf\xC3\xA9x", {});
   EXPECT_THAT(out_.str(), HasSubstr("[caf\xC3\xA9x]\n"));
-  EXPECT_EQ(dialog_.GetReplacement(), "na\xEFve");
+  EXPECT_EQ(dialog_.GetReplacement(), "na\xC3\xAFve");
 }
 
 TEST_F(TerminalValidatorTest, LookUpOpensTheSelectedSuggestion) {

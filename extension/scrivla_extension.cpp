@@ -373,7 +373,7 @@ bool CScrivlaExtension::Ask(std::string_view question) const {
 
 HRESULT CScrivlaExtension::LookupImpl(IDispatch* disp, const char16_t* service, BSTR text,
                                       bool by_name) {
-  const std::string word = platform::Utf16ToAnsi(com::BstrView(text));
+  const std::string word = platform::Utf16ToUtf8(com::BstrView(text));
   if (word.empty()) {
     Box(browser_window_, resources::LoadString(kNoTextSelected), kErrorBox);
     return S_OK;

@@ -36,24 +36,42 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+void AppendPercent(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHex[byte >> 4]);
+  out.push_back(kHex[byte & 0x0F]);
+}
+
 }  // namespace
 
-std::string EscapeSpaces(std::string_view text) { return ReplaceAll(text, " ", "%20"); }
+std::string EscapeSpaces(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ' ') {
+      escaped.append("%20");
+    } else if (byte >= 0x80) {
+      AppendPercent(escaped, byte);
+    } else {
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
 
 std::string EscapeWord(std::string_view word) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(word.size());
   for (char c : word) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    const bool plain = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
     if (plain) {
       escaped.push_back(c);
     } else {
-      escaped.push_back('%');
-      escaped.push_back(kHex[byte >> 4]);
-      escaped.push_back(kHex[byte & 0x0F]);
+      AppendPercent(escaped, byte);
     }
   }
   return escaped;

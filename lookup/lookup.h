@@ -30,12 +30,16 @@ inline constexpr std::u16string_view kLookupWindowFeatures =
 // Shown by Lookup when the named dictionary has no URL.
 inline constexpr std::string_view kOnlineDicURLNotFound = "Online Dic URL not found!";
 
-// Every space replaced by "%20"; no other character is changed or escaped.
+// Words are UTF-8. The base URLs they are appended to are settings in the code page; a word's
+// letters beyond ASCII are written as an address writes them (their UTF-8 bytes in %XX
+// form), so that the address the browser gets holds the word whatever the code page holds.
+
+// Every space replaced by "%20" and every byte beyond ASCII percent-encoded; no other
+// character is changed or escaped.
 std::string EscapeSpaces(std::string_view text);
-// The word as one part of an address: every ASCII character but letters, digits and "-._~"
-// percent-encoded (a space as "%20", "&" as "%26", "#" as "%23", a line feed as "%0A"), so
-// that no word can end the query, start a fragment or add a parameter. Characters beyond
-// ASCII stay: the browser encodes them from the UTF-16 address.
+// The word as one part of an address: every character but ASCII letters, digits and "-._~"
+// percent-encoded (a space as "%20", "&" as "%26", "#" as "%23", a line feed as "%0A", "é" as
+// "%C3%A9"), so that no word can end the query, start a fragment or add a parameter.
 std::string EscapeWord(std::string_view word);
 // Every "%20" replaced by a space, from left to right. A menu page passes its dictionary's
 // name this way: the browser writes the spaces of the page's own address as "%20".

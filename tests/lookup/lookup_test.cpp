@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, LookupTest, ::testing::Values(Store::Registry, 
 TEST_P(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
   const struct {
     const char* name;
-    const char* word;  // ANSI, as the scriptable method hands it on
+    const char* word;  // UTF-8, as the scriptable method hands it on
     std::u16string_view meaning_url;
     std::u16string_view lookup_url;
   } rows[] = {
@@ -94,9 +94,12 @@ TEST_P(LookupTest, BothLookupsAppendTheWordWithSpacesAsPercent20) {
       {"letters, digits and -._~ stay", "Ab9-._~",
        u"http://www.merriam-webster.com/dictionary?va=Ab9-._~",
        u"http://www.merriam-webster.com/dictionary?va=Ab9-._~"},
-      {"a letter of the code page goes out in UTF-16", "caf\xE9",
-       u"http://www.merriam-webster.com/dictionary?va=caf\u00E9",
-       u"http://www.merriam-webster.com/dictionary?va=caf\u00E9"},
+      {"a letter beyond ASCII goes out as its UTF-8 bytes", "caf\xC3\xA9",
+       u"http://www.merriam-webster.com/dictionary?va=caf%C3%A9",
+       u"http://www.merriam-webster.com/dictionary?va=caf%C3%A9"},
+      {"so does a letter no code page holds", "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE",
+       u"http://www.merriam-webster.com/dictionary?va=%D1%81%D0%BB%D0%BE%D0%B2%D0%BE",
+       u"http://www.merriam-webster.com/dictionary?va=%D1%81%D0%BB%D0%BE%D0%B2%D0%BE"},
       {"blanks only", "  ", u"http://www.merriam-webster.com/dictionary?va=%20%20",
        u"http://www.merriam-webster.com/dictionary?va="},
   };
@@ -234,6 +237,9 @@ TEST(LookupURLTest, SpacesAndWhiteSpace) {
   EXPECT_EQ(UnescapeSpaces("%2%200%20"), "%2 0 ");
   EXPECT_EQ(UnescapeSpaces("100%"), "100%");
   EXPECT_EQ(EscapeSpaces(" a  b "), "%20a%20%20b%20");
+  // A selection that is the address itself: its letters beyond ASCII as an address writes them.
+  EXPECT_EQ(EscapeSpaces("https://ru.example.org/\xD1\x81\xD0\xBB"),
+            "https://ru.example.org/%D1%81%D0%BB");
   EXPECT_EQ(TrimWhiteSpace(" \t\n\v\f\r"), "");
   EXPECT_EQ(TrimWhiteSpace("\xA0word\xA0"), "\xA0word\xA0");  // a no-break space is no blank
 }

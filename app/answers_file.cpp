@@ -32,14 +32,24 @@ std::string Lower(std::string_view text) {
 std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std::string& path,
                                                 std::string* error) {
   CAnswersFile file;
+  file.path_ = path;
   int number = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(start, end - start));
+    const std::size_t length = end - start;
+    const std::string_view line = Trim(text.substr(start, length));
     start = end + 1;
     ++number;
+    if (length > kLongestLine) {
+      if (error != nullptr) {
+        *error = path + ":" + std::to_string(number) + ": the line is " + std::to_string(length) +
+                 " bytes long; an answer takes at most " + std::to_string(kLongestLine) +
+                 " (is this an answers file?)";
+      }
+      return std::nullopt;
+    }
     if (line.empty() || line.front() == '#') continue;
     const std::size_t blank = line.find_first_of(" \t");
     const std::string keyword = Lower(line.substr(0, blank));
@@ -57,8 +67,11 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
       return true;
     };
     if (keyword == "change" || keyword == "change-all") {
-      Answer answer{
-          Answer::Kind::kValidator, keyword == "change" ? Dlg::kChange : Dlg::kChangeAll, {}, 0};
+      Answer answer{Answer::Kind::kValidator,
+                    keyword == "change" ? Dlg::kChange : Dlg::kChangeAll,
+                    {},
+                    0,
+                    number};
       if (!rest.empty() && rest.front() == '#') {
         const std::string_view digits = rest.substr(1);
         auto [ptr, ec] =
@@ -83,7 +96,7 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
       const std::string how = Lower(rest);
       if (how != "ok" && how != "cancel") return fail("\"sheet\" takes ok or cancel");
       file.answers_.push_back(
-          {Answer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0});
+          {Answer::Kind::kSheet, how == "ok" ? platform::IDOK : platform::IDCANCEL, {}, 0, number});
       continue;
     }
     const struct {
@@ -104,7 +117,7 @@ std::optional<CAnswersFile> CAnswersFile::Parse(std::string_view text, const std
     for (const auto& entry : simple) {
       if (keyword != entry.keyword) continue;
       known = true;
-      if (!plain({entry.kind, entry.code, {}, 0}))
+      if (!plain({entry.kind, entry.code, {}, 0, number}))
         return fail("\"" + keyword + "\" takes nothing after it");
     }
     if (!known) return fail("unknown answer \"" + keyword + "\"");
@@ -122,7 +135,8 @@ std::optional<CAnswersFile> CAnswersFile::Read(const std::string& path, std::str
   return Parse(contents, path, error);
 }
 
-std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
+std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer(
+    std::vector<std::string>* problems) const {
   auto answerer = std::make_shared<platform::ScriptedAnswerer>();
   for (const Answer& answer : answers_) {
     switch (answer.kind) {
@@ -132,21 +146,32 @@ std::shared_ptr<platform::ScriptedAnswerer> CAnswersFile::MakeAnswerer() const {
                                [code = answer.code](platform::ModalDialog&) { return code; });
         break;
       case Answer::Kind::kValidator:
-        answerer->AnswerDialog("validator", [answer](platform::ModalDialog& dialog) {
-          auto* validator = dynamic_cast<Dlg*>(&dialog);
-          if (validator == nullptr) return answer.code;
-          if (answer.replacement) validator->SetTypedReplacement(*answer.replacement);
-          const auto& suggestions = validator->GetSuggestions();
-          if (answer.suggestion > 0 &&
-              static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
-            validator->SetReplacementText(
-                suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);
-          } else if (answer.suggestion > 0) {
-            // No such suggestion: nothing to change to.
-            validator->SetReplacementText("");
-          }
-          return answer.code;
-        });
+        answerer->AnswerDialog(
+            "validator", [answer, problems, path = path_](platform::ModalDialog& dialog) {
+              auto* validator = dynamic_cast<Dlg*>(&dialog);
+              if (validator == nullptr) return answer.code;
+              if (answer.replacement) validator->SetTypedReplacement(*answer.replacement);
+              const auto& suggestions = validator->GetSuggestions();
+              if (answer.suggestion > 0 &&
+                  static_cast<std::size_t>(answer.suggestion) <= suggestions.size()) {
+                validator->SetReplacementText(
+                    suggestions[static_cast<std::size_t>(answer.suggestion) - 1]);
+              } else if (answer.suggestion > 0) {
+                // No such suggestion: changing to nothing would delete the word; the check backs
+                // out, as for any answer that does not fit the question.
+                if (problems != nullptr) {
+                  problems->push_back(
+                      path + ":" + std::to_string(answer.line) + ": \"#" +
+                      std::to_string(answer.suggestion) + "\" is beyond the suggestions for \"" +
+                      platform::AnsiToUtf8(validator->GetWord()) + "\" (" +
+                      (suggestions.empty() ? std::string("it has none")
+                                           : "it has " + std::to_string(suggestions.size())) +
+                      "); the check was cancelled there");
+                }
+                return static_cast<int>(Dlg::kCancel);
+              }
+              return answer.code;
+            });
         break;
     }
   }

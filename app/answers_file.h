@@ -29,6 +29,9 @@ namespace scrivla::app {
 // or none left, is answered as the scripted answerer does (backing out) and listed afterwards.
 class CAnswersFile {
  public:
+  // The longest line an answers file may hold, in bytes: a replacement is a word or a few.
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+
   // The answers of `text` (the contents of `path`, named in messages). nullopt on a line that
   // is no answer, with `error` set to "PATH:LINE: ...".
   static std::optional<CAnswersFile> Parse(std::string_view text, const std::string& path,
@@ -36,8 +39,11 @@ class CAnswersFile {
   // Reads and parses the file.
   static std::optional<CAnswersFile> Read(const std::string& path, std::string* error);
 
-  // A scripted answerer with every answer queued.
-  std::shared_ptr<platform::ScriptedAnswerer> MakeAnswerer() const;
+  // A scripted answerer with every answer queued. An answer that cannot be carried out for
+  // the word asked ("change #9" for a word with fewer suggestions) backs out (Cancel) and is
+  // told in `problems` (kept by the caller as long as the answerer), naming the line.
+  std::shared_ptr<platform::ScriptedAnswerer> MakeAnswerer(
+      std::vector<std::string>* problems = nullptr) const;
 
   std::size_t size() const { return answers_.size(); }
 
@@ -47,7 +53,9 @@ class CAnswersFile {
     int code;  // the box's button, the validator's or the sheet's result
     std::optional<std::u16string> replacement;  // the user's text, whole
     int suggestion = 0;                         // 1-based, 0 for none
+    int line = 0;                               // in the file, from 1
   };
+  std::string path_;
   std::vector<Answer> answers_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace scrivla::app {
 namespace {
 
@@ -17,7 +19,7 @@ TEST(AnswersFile, ReadsEveryFormOfAnswer) {
 
 TEST(AnswersFile, NamesTheFileAndLineOfAWrongAnswer) {
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } rows[] = {
       {"ignore\nskip\n", "answers.txt:2: unknown answer \"skip\""},
@@ -25,6 +27,9 @@ TEST(AnswersFile, NamesTheFileAndLineOfAWrongAnswer) {
       {"change #0\n", "answers.txt:1: \"#0\" is no suggestion number (#1, #2, ...)"},
       {"change #x\n", "answers.txt:1: \"#x\" is no suggestion number (#1, #2, ...)"},
       {"sheet maybe\n", "answers.txt:1: \"sheet\" takes ok or cancel"},
+      {"ignore\n# long\nchange " + std::string(70000, 'x') + "\n",
+       "answers.txt:3: the line is 70007 bytes long; an answer takes at most 65536 (is this an "
+       "answers file?)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

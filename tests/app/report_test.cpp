@@ -226,9 +226,15 @@ TEST_F(ReportTest, TheSummarySpeaksTheInterfaceLanguageAndTheRecordsStayData) {
 
 TEST_F(ReportTest, APageOnStandardInputIsNamedDashAndCorrectedToStandardOutput) {
   const std::string html = "<html><body><textarea>☕ 𝒳 teh</textarea></body></html>\n";
+  // The page goes on down the pipe as it came; the records go to standard error, before the
+  // summary.
   Outcome outcome = Run({"check", "--report", "-"}, html);
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-  EXPECT_THAT(Places(outcome.out), ElementsAreArray({"-: textarea: line 1: teh"}));
+  EXPECT_EQ(outcome.out, html);
+  EXPECT_THAT(Places(outcome.err),
+              ElementsAreArray({"-: textarea: line 1: teh",
+                                "1 unknown word reported; the page was not changed (report "
+                                "only)."}));
 
   outcome = Run({"check", "--answers", env_.WriteFile("a.txt", "change the\nok\n"), "-"}, html);
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;

@@ -876,7 +876,7 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
                        "reads the page from standard input (UTF-8) and writes the page to standard "
                        "output; \"--\" before a page whose name starts with \"-\"")
           ->required()
-          ->type_name("PAGE...");
+          ->type_name("PAGE");
   CLI::Option* element =
       check
           ->add_option("--element", check_arguments.element,

@@ -1,6 +1,7 @@
 #include "checker/spell_checker.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/spell_engine_aspell.h"
@@ -14,6 +15,37 @@ namespace scrivla::checker {
 
 using Dlg = ui::CSpellValidatorDlg;
 
+namespace {
+
+// The engine of the last session that ended, recycled: the next session takes it. Guarded, as
+// a process may run sessions on more than one thread.
+struct ParkedEngine {
+  std::mutex mutex;
+  std::unique_ptr<engine::CSpellEngineASpell> engine;
+};
+
+ParkedEngine& Parked() {
+  static ParkedEngine parked;
+  return parked;
+}
+
+std::unique_ptr<engine::CSpellEngineASpell> TakeParkedEngine() {
+  ParkedEngine& parked = Parked();
+  const std::lock_guard<std::mutex> lock(parked.mutex);
+  return std::move(parked.engine);
+}
+
+void Park(std::unique_ptr<engine::CSpellEngineASpell> engine) {
+  engine->Recycle();
+  ParkedEngine& parked = Parked();
+  std::unique_ptr<engine::CSpellEngineASpell> older;
+  const std::lock_guard<std::mutex> lock(parked.mutex);
+  older = std::move(parked.engine);  // deleted after the lock is left
+  parked.engine = std::move(engine);
+}
+
+}  // namespace
+
 CSpellChecker::~CSpellChecker() {
   DropEngine();
   DropValidator();
@@ -24,7 +56,9 @@ bool CSpellChecker::Initialize(platform::WindowHandle parent) {
   std::unique_ptr<settings::CSpellOptions> store = settings::CreateSettingsStore();
   store->Load();
   if (!SetOptions(store.release(), true)) return false;
-  if (!SetEngine(new engine::CSpellEngineASpell(), true)) {
+  std::unique_ptr<engine::CSpellEngineASpell> engine = TakeParkedEngine();
+  if (!engine) engine = std::make_unique<engine::CSpellEngineASpell>();
+  if (!SetEngine(engine.release(), true)) {
     SetOptions(nullptr, false);
     return false;
   }
@@ -80,10 +114,12 @@ int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replace
       case Dlg::kCancel: replacement.clear(); return kCancel;
       case Dlg::kAdd:
         if (engine_ != nullptr) engine_->AddWord(result.GetWord());
+        suggestions_.clear();
         return kGoOn;
       case Dlg::kChangeAll:
         // The dialog offers Change All only with a replacement; an empty one would silently
         // turn every later occurrence into one left as it is.
+        suggestions_.clear();
         if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
           engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
           change_all_page_texts_[{platform::AnsiToLower(result.GetWord()),
@@ -127,6 +163,7 @@ bool CSpellChecker::RunOptionsSheet(platform::WindowHandle parent) {
   if (sheet.DoModal(owner) != platform::IDOK) return false;
   // Saved at once, whether or not the check is later cancelled.
   settings_->Save();
+  suggestions_.clear();
   if (engine_ != nullptr) engine_->Open();
   return true;
 }
@@ -151,6 +188,7 @@ bool CSpellChecker::SetOptions(settings::CSpellOptions* settings, bool owned) {
   }
   if (validator_ != nullptr) validator_->SetSettings(settings);
   DropSettings();
+  suggestions_.clear();
   settings_ = settings;
   settings_owned_ = owned;
   return true;
@@ -173,7 +211,19 @@ bool CSpellChecker::SetEngine(engine::CSpellEngineASpell* engine, bool owned) {
   }
   engine_ = engine;
   engine_owned_ = owned;
+  suggestions_.clear();
+  engine_->SetSuggestionSource([this](std::string_view word) { return SuggestionsOf(word); });
   return true;
+}
+
+std::optional<std::vector<std::string>> CSpellChecker::SuggestionsOf(std::string_view word) {
+  const std::string key(word);
+  if (auto found = suggestions_.find(key); found != suggestions_.end()) return found->second;
+  std::optional<std::vector<std::string>> computed = engine_->Suggest(word);
+  if (!computed) return computed;
+  if (suggestions_.size() >= kCachedWords) suggestions_.clear();
+  suggestions_.emplace(key, *computed);
+  return computed;
 }
 
 bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) {
@@ -194,8 +244,11 @@ bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) 
 }
 
 void CSpellChecker::DropEngine() {
-  if (engine_owned_) delete engine_;
+  if (engine_ != nullptr) engine_->SetSuggestionSource(nullptr);
+  if (engine_owned_ && engine_ != nullptr)
+    Park(std::unique_ptr<engine::CSpellEngineASpell>(engine_));
   engine_ = nullptr;
+  suggestions_.clear();
   engine_owned_ = false;
 }
 

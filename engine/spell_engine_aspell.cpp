@@ -252,10 +252,13 @@ void CSpellEngineASpell::Close() {
 }
 
 bool CSpellEngineASpell::Open() {
+  if (settings_ != nullptr && ReopenSameSpeller()) return true;
   Close();
   if (settings_ == nullptr) return false;
 
   AspellConfig* config = new_aspell_config();
+  speller_configuration_ = Configuration(*settings_);
+  speller_suggestions_ = 0;
   Configure(config);
   AspellCanHaveError* made = new_aspell_speller(config);
   delete_aspell_config(config);
@@ -278,6 +281,42 @@ bool CSpellEngineASpell::Open() {
   LoadCustomDictionaries();
   LoadPersonalWordList();
   return true;
+}
+
+bool CSpellEngineASpell::ReopenSameSpeller() {
+  // The library keeps what each suggestion computed for the speller's life: a speller that
+  // gave this many is made anew rather than kept for another check.
+  constexpr std::size_t kSuggestionsPerSpeller = 20000;
+  if (speller_ == nullptr || speller_suggestions_ >= kSuggestionsPerSpeller ||
+      Configuration(*settings_) != speller_configuration_) {
+    return false;
+  }
+  if (checker_ != nullptr) delete_aspell_document_checker(checker_);
+  checker_ = nullptr;
+  checker_has_line_ = false;
+  aspell_speller_clear_session(speller_);
+  AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
+  if (aspell_error(made_checker) != nullptr) {
+    delete_aspell_can_have_error(made_checker);
+    return false;  // a new speller is made, and tells the user what fails
+  }
+  checker_ = to_aspell_document_checker(made_checker);
+  LoadCustomDictionaries();
+  LoadPersonalWordList();
+  return true;
+}
+
+void CSpellEngineASpell::Recycle() {
+  if (checker_ != nullptr) delete_aspell_document_checker(checker_);
+  checker_ = nullptr;
+  checker_has_line_ = false;
+  change_all_ = CWordTable();
+  ignore_all_ = CWordTable();
+  scanner_.SetText(std::string());
+  line_start_ = nullptr;
+  line_length_ = 0;
+  suggestion_source_ = nullptr;
+  settings_ = nullptr;
 }
 
 void CSpellEngineASpell::LoadPersonalWordList() {
@@ -478,21 +517,32 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
     }
 
     // The token from the line, not the key, is what the speller is asked about.
-    const AspellWordList* list = aspell_speller_suggest(speller_, word, length);
-    if (list == nullptr) {
-      ShowAspellError(aspell_speller_error_message(speller_));
-      continue;
-    }
-    std::vector<std::string> suggestions;
-    AspellStringEnumeration* elements = aspell_word_list_elements(list);
-    while (const char* suggestion = aspell_string_enumeration_next(elements)) {
-      if (*suggestion == '\0') break;
-      suggestions.emplace_back(suggestion);
-    }
-    delete_aspell_string_enumeration(elements);
-    result.SetMisspelled(std::move(info.word), offset, std::move(suggestions));
+    std::optional<std::vector<std::string>> suggestions =
+        suggestion_source_ ? suggestion_source_(std::string_view(word, length))
+                           : Suggest(std::string_view(word, length));
+    if (!suggestions) continue;
+    result.SetMisspelled(std::move(info.word), offset, std::move(*suggestions));
     return result;
   }
+}
+
+std::optional<std::vector<std::string>> CSpellEngineASpell::Suggest(std::string_view word) {
+  if (speller_ == nullptr) return std::nullopt;
+  ++speller_suggestions_;
+  const AspellWordList* list =
+      aspell_speller_suggest(speller_, word.data(), static_cast<int>(word.size()));
+  if (list == nullptr) {
+    ShowAspellError(aspell_speller_error_message(speller_));
+    return std::nullopt;
+  }
+  std::vector<std::string> suggestions;
+  AspellStringEnumeration* elements = aspell_word_list_elements(list);
+  while (const char* suggestion = aspell_string_enumeration_next(elements)) {
+    if (*suggestion == '\0') break;
+    suggestions.emplace_back(suggestion);
+  }
+  delete_aspell_string_enumeration(elements);
+  return suggestions;
 }
 
 std::string CSpellEngineASpell::SpellerValue(const std::string& key) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,22 @@ class CSpellEngineASpell final : public CSpellEngine {
   // The keys of the ignore-all set in ascending byte order.
   std::vector<std::string> IgnoreAllWords() const;
 
+  // The speller's suggestions for `word`, best first; nullopt (after telling the user) when it
+  // fails, and when closed. A word it fails on is not reported.
+  std::optional<std::vector<std::string>> Suggest(std::string_view word);
+  // Where the suggestions of a reported word come from; by default (and after an empty
+  // source) Suggest, asked each time. A session sets one that remembers them for its check.
+  using SuggestionSource =
+      std::function<std::optional<std::vector<std::string>>(std::string_view word)>;
+  void SetSuggestionSource(SuggestionSource source) { suggestion_source_ = std::move(source); }
+
+  // Readies the engine for another check, as a new engine would start it: the ignore-all set,
+  // the change-all map, the text and the settings record are dropped; the speller stays, and
+  // the next Init reuses it when the configuration is the same (so that the dictionary is read
+  // once for many checks), with the session's words loaded anew. Until that Init the engine
+  // counts as closed for checking.
+  void Recycle();
+
  private:
   void Close();
   void Configure(AspellConfig* config);
@@ -88,8 +106,18 @@ class CSpellEngineASpell final : public CSpellEngine {
   // The ignore rules, in order; true when the token is not to be shown.
   bool Dropped(const WordInfo& info, const char* word, int length) const;
 
+  // Open on the speller already there when it was made from `Configuration` as it is now:
+  // the session's words (custom dictionaries, the user's word list) are loaded anew into it.
+  // False when there is none or it was made otherwise, or after a speller of too many
+  // suggestions (its caches only grow), so that Open makes a new one.
+  bool ReopenSameSpeller();
+
   AspellSpeller* speller_ = nullptr;
   AspellDocumentChecker* checker_ = nullptr;
+  // What the speller was made from, and how many suggestions it has given since.
+  std::vector<ConfigEntry> speller_configuration_;
+  std::size_t speller_suggestions_ = 0;
+  SuggestionSource suggestion_source_;
   // Whether the checker was given a line since it was made.
   bool checker_has_line_ = false;
   // The scanner holds the engine's one copy of the current text.

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <ostream>
+#include <set>
 
 #include "document/host/host_document.h"
 #include "platform/text.h"
@@ -92,7 +94,32 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+struct ToldBoxes {
+  std::mutex mutex;
+  std::set<std::string, std::less<>> texts;
+};
+
+ToldBoxes& Told() {
+  static ToldBoxes told;
+  return told;
+}
+
 }  // namespace
+
+void TellBox(std::ostream& err, std::string_view caption, std::string_view text) {
+  {
+    ToldBoxes& told = Told();
+    const std::lock_guard<std::mutex> lock(told.mutex);
+    if (!told.texts.emplace(text).second) return;
+  }
+  err << platform::AnsiToLocale(caption) << ": " << platform::AnsiToLocale(text) << "\n";
+}
+
+void ForgetToldBoxes() {
+  ToldBoxes& told = Told();
+  const std::lock_guard<std::mutex> lock(told.mutex);
+  told.texts.clear();
+}
 
 std::string QuotedLabel(std::string_view label) {
   bool quote = label.empty() || label.front() == ' ' || label.back() == ' ' ||
@@ -329,8 +356,7 @@ CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
 int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   const platform::MessageIcon icon = platform::IconOf(request.type);
   if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
-    err_ << platform::AnsiToLocale(request.caption) << ": " << platform::AnsiToLocale(request.text)
-         << "\n";
+    TellBox(err_, request.caption, request.text);
   }
   const std::vector<int> buttons = platform::ButtonsOf(request.type);
   for (int button : buttons) {

@@ -63,6 +63,13 @@ class CWordLocator {
 // that a reader can split the line at ": " without guessing.
 std::string QuotedLabel(std::string_view label);
 
+// Writes an error or warning box on `err` as "<caption>: <text>" in the locale's character set,
+// once per text in a run of the command (ForgetToldBoxes starts a run): the settings and the
+// registry say what is wrong with a file where they read it, and both the command and the
+// component read them.
+void TellBox(std::ostream& err, std::string_view caption, std::string_view text);
+void ForgetToldBoxes();
+
 // The answerer of a check with nobody to ask: each unknown word the validator would show is
 // reported on `out` and answered Ignore, so that nothing in the page changes and every
 // occurrence is reported. In the line format, one line per word:

@@ -203,6 +203,33 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   CWordLocator locator_;
 };
 
+// Who answers while no subcommand has put its own answerer in force: nobody. A message box
+// then is no question anyone was asked; the errors and warnings among them (a damaged registry
+// file, which the registry tells once per process, at the first read) go to standard error, so
+// that they are not lost before a subcommand starts. Each box gets its cancelling choice.
+class CNobodyYet final : public platform::ModalAnswerer {
+ public:
+  explicit CNobodyYet(std::ostream& err) : err_(err) {}
+
+  int ShowMessageBox(const platform::MessageBoxRequest& request) override {
+    const platform::MessageIcon icon = platform::IconOf(request.type);
+    if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
+      TellBox(err_, request.caption, request.text);
+    }
+    const std::vector<int> buttons = platform::ButtonsOf(request.type);
+    for (const int choice : {platform::IDCANCEL, platform::IDNO}) {
+      if (std::find(buttons.begin(), buttons.end(), choice) != buttons.end()) return choice;
+    }
+    return buttons.empty() ? platform::IDOK : buttons.front();
+  }
+  int RunDialog(platform::ModalDialog&, platform::WindowHandle) override {
+    return platform::IDCANCEL;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 // Who answers the component's questions during one subcommand. Puts the answerer in force
 // and the previous one back at the end. One install serves every page of a check: the answers
 // file and the Qt front end for the whole run, the report and the terminal (which show where
@@ -288,8 +315,7 @@ class CAnswererInstall {
       const auto& box = scripted_->Boxes()[boxes_told_];
       if (box.icon() == platform::MessageIcon::Error ||
           box.icon() == platform::MessageIcon::Warning) {
-        err_ << platform::AnsiToLocale(box.caption) << ": " << platform::AnsiToLocale(box.text)
-             << "\n";
+        TellBox(err_, box.caption, box.text);
       }
     }
     for (; problems_told_ < answer_problems_.size(); ++problems_told_) {
@@ -849,6 +875,8 @@ CScrivlaCommand::CScrivlaCommand(std::istream& in, std::ostream& out, std::ostre
 int CScrivlaCommand::Run(int argc, const char* const* argv) {
   // Started by the browser as its native messaging host (the extension's origin first).
   if (IsNativeHostLaunch(argc, argv)) return RunNativeHostLaunch(argc, argv);
+  ForgetToldBoxes();
+  const platform::ScopedModalAnswerer nobody_yet(std::make_shared<CNobodyYet>(err_));
 
   CLI::App app(
       "Scrivla checks the spelling of what people type into web pages: the text fields, "

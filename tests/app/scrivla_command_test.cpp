@@ -242,6 +242,35 @@ TEST_F(ScrivlaCommandTest, AFailureIsNeverReportedAsSuccess) {
   EXPECT_EQ(TestEnvironment::ReadFile(page), form_);
 }
 
+TEST_F(ScrivlaCommandTest, ADamagedSettingsFileIsNamedOnceWhenACheckOrTheOptionsReadIt) {
+  const std::string page = env_.WriteFile("form.html", form_);
+  const std::string hive = platform::HivePath(platform::RootKey::CurrentUser);
+  // A hive the user's settings have been saved into, damaged before each command. The registry
+  // tells it once per process (as long as it stays damaged): each row is a run of its own.
+  const std::string good =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n";
+  auto damage = [&] {
+    std::ofstream(hive, std::ios::trunc) << good;
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser),
+                                   "Software", platform::KEY_READ, key),
+              platform::ERROR_SUCCESS);
+    std::ofstream(hive, std::ios::trunc) << good << "garbage [[[\n";
+  };
+  const std::string named = "Scrivla: The registry file \"" + hive + "\" is damaged at line ";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"check", "--report", page, page},
+        std::vector<std::string>{"check", "--answers", Answers("cancel\n"), page},
+        std::vector<std::string>{"options", "--answers", Answers("sheet cancel\n")}}) {
+    SCOPED_TRACE(arguments[1]);
+    damage();
+    const Outcome outcome = Run(arguments);
+    const std::size_t first = outcome.err.find(named);
+    EXPECT_NE(first, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(named, first + 1), std::string::npos) << outcome.err;
+  }
+}
+
 TEST_F(ScrivlaCommandTest, OneElementIsCheckedByIdOrSelector) {
   const std::string page = env_.WriteFile("form.html", form_);
   for (const std::vector<std::string>& choice :

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,8 @@
 #include "platform/modal.h"
 
 namespace scrivla::app {
+
+class CAnswersAnswerer;
 
 // The answers of a batch check, read from a text file: one answer per line, in the order the
 // questions come; blank lines and lines starting with "#" are skipped. Keywords in any case.
@@ -36,18 +40,21 @@ class CAnswersFile {
   // is no answer, with `error` set to "PATH:LINE: ...".
   static std::optional<CAnswersFile> Parse(std::string_view text, const std::string& path,
                                            std::string* error);
-  // Reads and parses the file.
+  // Checks every line of the file, keeping none, so that a wrong line stops the command
+  // before anything runs; the answerer then reads the answers again as the questions come.
+  // Memory stays flat however long the file is.
   static std::optional<CAnswersFile> Read(const std::string& path, std::string* error);
 
-  // A scripted answerer with every answer queued. An answer that cannot be carried out for
-  // the word asked ("change #9" for a word with fewer suggestions) backs out (Cancel) and is
-  // told in `problems` (kept by the caller as long as the answerer), naming the line.
-  std::shared_ptr<platform::ScriptedAnswerer> MakeAnswerer(
+  // The answerer of these answers. An answer that cannot be carried out for the word asked
+  // ("change #9" for a word with fewer suggestions) backs out (Cancel) and is told in
+  // `problems` (kept by the caller as long as the answerer), naming the line.
+  std::shared_ptr<CAnswersAnswerer> MakeAnswerer(
       std::vector<std::string>* problems = nullptr) const;
 
-  std::size_t size() const { return answers_.size(); }
+  std::size_t size() const { return count_; }
 
  private:
+  friend class CAnswersAnswerer;
   struct Answer {
     enum class Kind { kBox, kValidator, kSheet } kind;
     int code;  // the box's button, the validator's or the sheet's result
@@ -55,8 +62,59 @@ class CAnswersFile {
     int suggestion = 0;                         // 1-based, 0 for none
     int line = 0;                               // in the file, from 1
   };
+  // The answer of one line, appended to `into` (nothing for a blank or comment line); false,
+  // with `error`, for a line that is no answer.
+  static bool ParseLine(std::string_view raw, int number, const std::string& path,
+                        std::vector<Answer>& into, std::string* error);
+
   std::string path_;
-  std::vector<Answer> answers_;
+  bool from_file_ = false;       // the answers are read from path_ as they are needed
+  std::vector<Answer> answers_;  // otherwise, all of them
+  std::size_t count_ = 0;
+};
+
+// Reads a file line by line in blocks, never holding more than one line of at most
+// CAnswersFile::kLongestLine bytes.
+class CAnswerLines {
+ public:
+  explicit CAnswerLines(const std::string& path) : file_(path, std::ios::binary) {}
+  bool IsOpen() const { return file_.is_open(); }
+  // The next line without its line feed, and whether it was longer than the longest line (it
+  // is then given empty, its bytes skipped). False at the end of the file.
+  bool Next(std::string& line, bool& too_long);
+
+ private:
+  std::ifstream file_;
+  std::vector<char> block_ = std::vector<char>(64 * 1024);
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+  bool ended_ = false;
+};
+
+// The answerer of an answers file: a scripted answerer fed from the file a few answers ahead
+// of the questions.
+class CAnswersAnswerer final : public platform::ModalAnswerer {
+ public:
+  CAnswersAnswerer(const CAnswersFile& file, std::vector<std::string>* problems);
+
+  int ShowMessageBox(const platform::MessageBoxRequest& request) override;
+  int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;
+
+  const platform::ScriptedAnswerer& scripted() const { return *scripted_; }
+  // The answers not used yet, read or not.
+  std::size_t Pending() const { return scripted_->Pending() + unread_; }
+
+ private:
+  void Queue(const CAnswersFile::Answer& answer);
+  void TopUp();
+
+  std::shared_ptr<platform::ScriptedAnswerer> scripted_ =
+      std::make_shared<platform::ScriptedAnswerer>();
+  std::vector<std::string>* problems_;
+  std::string path_;
+  std::unique_ptr<CAnswerLines> lines_;  // null once the file is used up
+  int line_number_ = 0;
+  std::size_t unread_ = 0;
 };
 
 }  // namespace scrivla::app

@@ -311,8 +311,8 @@ class CAnswererInstall {
   // component showed: after each page of a check, so that each message follows its page.
   void Tell() {
     if (!scripted_) return;
-    for (; boxes_told_ < scripted_->Boxes().size(); ++boxes_told_) {
-      const auto& box = scripted_->Boxes()[boxes_told_];
+    for (; boxes_told_ < scripted_->scripted().Boxes().size(); ++boxes_told_) {
+      const auto& box = scripted_->scripted().Boxes()[boxes_told_];
       if (box.icon() == platform::MessageIcon::Error ||
           box.icon() == platform::MessageIcon::Warning) {
         TellBox(err_, box.caption, box.text);
@@ -321,9 +321,9 @@ class CAnswererInstall {
     for (; problems_told_ < answer_problems_.size(); ++problems_told_) {
       err_ << "scrivla: " << answer_problems_[problems_told_] << "\n";
     }
-    for (; unexpected_told_ < scripted_->Unexpected().size(); ++unexpected_told_) {
+    for (; unexpected_told_ < scripted_->scripted().Unexpected().size(); ++unexpected_told_) {
       err_ << "scrivla: the answers file did not cover: "
-           << platform::AnsiToUtf8(scripted_->Unexpected()[unexpected_told_]) << "\n";
+           << platform::AnsiToUtf8(scripted_->scripted().Unexpected()[unexpected_told_]) << "\n";
     }
   }
   // Tell, and the answers left over at the end of the subcommand.
@@ -340,7 +340,7 @@ class CAnswererInstall {
   std::ostream& out_;
   std::ostream& err_;
   std::shared_ptr<platform::ModalAnswerer> previous_;
-  std::shared_ptr<platform::ScriptedAnswerer> scripted_;
+  std::shared_ptr<CAnswersAnswerer> scripted_;
   std::vector<std::string> answer_problems_;
   std::size_t boxes_told_ = 0;
   std::size_t problems_told_ = 0;

@@ -240,6 +240,7 @@ void CSpellEngineASpell::Configure(AspellConfig* config) {
 }
 
 void CSpellEngineASpell::Close() {
+  DropSuggester();
   if (checker_ != nullptr) {
     delete_aspell_document_checker(checker_);
     checker_ = nullptr;
@@ -258,7 +259,6 @@ bool CSpellEngineASpell::Open() {
 
   AspellConfig* config = new_aspell_config();
   speller_configuration_ = Configuration(*settings_);
-  speller_suggestions_ = 0;
   Configure(config);
   AspellCanHaveError* made = new_aspell_speller(config);
   delete_aspell_config(config);
@@ -284,17 +284,12 @@ bool CSpellEngineASpell::Open() {
 }
 
 bool CSpellEngineASpell::ReopenSameSpeller() {
-  // The library keeps what each suggestion computed for the speller's life: a speller that
-  // gave this many is made anew rather than kept for another check.
-  constexpr std::size_t kSuggestionsPerSpeller = 20000;
-  if (speller_ == nullptr || speller_suggestions_ >= kSuggestionsPerSpeller ||
-      Configuration(*settings_) != speller_configuration_) {
-    return false;
-  }
+  if (speller_ == nullptr || Configuration(*settings_) != speller_configuration_) return false;
   if (checker_ != nullptr) delete_aspell_document_checker(checker_);
   checker_ = nullptr;
   checker_has_line_ = false;
   aspell_speller_clear_session(speller_);
+  DropSuggester();
   AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
   if (aspell_error(made_checker) != nullptr) {
     delete_aspell_can_have_error(made_checker);
@@ -352,6 +347,7 @@ std::string CSpellEngineASpell::PersonalWordListPath(const std::string& home,
 
 bool CSpellEngineASpell::AddToSession(std::string_view word) {
   if (speller_ == nullptr) return false;
+  DropSuggester();
   return aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) != 0;
 }
 
@@ -526,13 +522,43 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
   }
 }
 
+AspellSpeller* CSpellEngineASpell::Suggester() {
+  if (speller_ == nullptr) return nullptr;
+  if (suggester_ != nullptr && suggester_suggestions_ < kSuggestionsPerSpeller) return suggester_;
+  DropSuggester();
+  // Made while the checking speller lives, the library shares its dictionary: cheap.
+  AspellConfig* config = aspell_config_clone(aspell_speller_config(speller_));
+  AspellCanHaveError* made = new_aspell_speller(config);
+  delete_aspell_config(config);
+  if (aspell_error(made) != nullptr) {
+    // Suggestions then come from the checking speller itself.
+    delete_aspell_can_have_error(made);
+    return speller_;
+  }
+  suggester_ = to_aspell_speller(made);
+  const AspellWordList* session = aspell_speller_session_word_list(speller_);
+  AspellStringEnumeration* words = session ? aspell_word_list_elements(session) : nullptr;
+  while (const char* word = words ? aspell_string_enumeration_next(words) : nullptr) {
+    aspell_speller_add_to_session(suggester_, word, -1);
+  }
+  if (words != nullptr) delete_aspell_string_enumeration(words);
+  return suggester_;
+}
+
+void CSpellEngineASpell::DropSuggester() {
+  if (suggester_ != nullptr) delete_aspell_speller(suggester_);
+  suggester_ = nullptr;
+  suggester_suggestions_ = 0;
+}
+
 std::optional<std::vector<std::string>> CSpellEngineASpell::Suggest(std::string_view word) {
-  if (speller_ == nullptr) return std::nullopt;
-  ++speller_suggestions_;
+  AspellSpeller* speller = Suggester();
+  if (speller == nullptr) return std::nullopt;
+  ++suggester_suggestions_;
   const AspellWordList* list =
-      aspell_speller_suggest(speller_, word.data(), static_cast<int>(word.size()));
+      aspell_speller_suggest(speller, word.data(), static_cast<int>(word.size()));
   if (list == nullptr) {
-    ShowAspellError(aspell_speller_error_message(speller_));
+    ShowAspellError(aspell_speller_error_message(speller));
     return std::nullopt;
   }
   std::vector<std::string> suggestions;

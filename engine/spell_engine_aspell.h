@@ -34,6 +34,8 @@ struct ConfigEntry {
 // grow, and live as long as the engine: every Open keeps them. Used on one thread.
 class CSpellEngineASpell final : public CSpellEngine {
  public:
+  static constexpr std::size_t kSuggestionsPerSpeller = 2000;
+
   CSpellEngineASpell();
   ~CSpellEngineASpell() override;
 
@@ -108,15 +110,22 @@ class CSpellEngineASpell final : public CSpellEngine {
 
   // Open on the speller already there when it was made from `Configuration` as it is now:
   // the session's words (custom dictionaries, the user's word list) are loaded anew into it.
-  // False when there is none or it was made otherwise, or after a speller of too many
-  // suggestions (its caches only grow), so that Open makes a new one.
+  // False when there is none or it was made otherwise, so that Open makes a new one.
   bool ReopenSameSpeller();
+  // The speller that suggestions are asked of, made when needed: one of the same configuration
+  // and session words as the checking speller. The library keeps what every suggestion
+  // computed for a speller's life (about 2.4 KB each), so after kSuggestionsPerSpeller
+  // suggestions it is made anew; it gives the same suggestions, and memory stays flat however
+  // many different words a check meets. Dropped whenever the session's words change.
+  AspellSpeller* Suggester();
+  void DropSuggester();
 
   AspellSpeller* speller_ = nullptr;
   AspellDocumentChecker* checker_ = nullptr;
-  // What the speller was made from, and how many suggestions it has given since.
+  // What the speller was made from.
   std::vector<ConfigEntry> speller_configuration_;
-  std::size_t speller_suggestions_ = 0;
+  AspellSpeller* suggester_ = nullptr;
+  std::size_t suggester_suggestions_ = 0;
   SuggestionSource suggestion_source_;
   // Whether the checker was given a line since it was made.
   bool checker_has_line_ = false;

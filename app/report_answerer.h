@@ -11,6 +11,7 @@
 #include "app/page_documents.h"
 #include "document/host/host_element.h"
 #include "document/host/host_text_range.h"
+#include "host/embedded/embedded_page.h"
 #include "platform/modal.h"
 
 namespace scrivla::app {
@@ -26,6 +27,9 @@ struct WordPlace {
   // most kLineContext code points each.
   std::string before;
   std::string after;
+  // The word's place in the file it was read from (line and column there), when the page has
+  // files and the word is one's.
+  std::optional<host::CEmbeddedPage::SourcePlace> source;
 };
 
 // Finds the place of each word a check asks about from the selection the check puts on it:
@@ -38,9 +42,10 @@ struct WordPlace {
 // field's start). The ranges kept follow the corrections made in the page.
 class CWordLocator {
  public:
-  // `node`: the element of a node check, or null.
+  // `node`: the element of a node check, or null. `page`, when given, names each word's place
+  // in its file too; it must outlive the locator.
   CWordLocator(std::vector<CPageDocuments::Entry> documents,
-               std::shared_ptr<document::IHostElement> node);
+               std::shared_ptr<document::IHostElement> node, host::CEmbeddedPage* page = nullptr);
   ~CWordLocator();
   CWordLocator(const CWordLocator&) = delete;
   CWordLocator& operator=(const CWordLocator&) = delete;
@@ -55,6 +60,7 @@ class CWordLocator {
   struct CState;
   std::vector<CPageDocuments::Entry> documents_;
   std::shared_ptr<document::IHostElement> node_;
+  host::CEmbeddedPage* page_;
   std::vector<std::unique_ptr<CState>> states_;  // per document
 };
 
@@ -76,18 +82,23 @@ void ForgetToldBoxes();
 //   <document>: <field>: line <n>: <word>: <suggestions, or "no suggestions">
 // (at most ten suggestions, then "..."); in the JSON format one object per line and word:
 //   {"document":..,"field":..,"line":n,"column":n,"offset":n,"word":..,"suggestions":[..]}
-// (every suggestion; docs/report.schema.json). The records are UTF-8 whatever the locale,
-// "line" and "no suggestions" included: they are data for scripts, in every language.
-// The question after a selection is answered Yes (the rest is reported too), notices OK; the
-// options sheet is never shown (Cancel). Message boxes with an error or warning icon are
-// printed on `err` ("Scrivla: <text>"), in the locale's character set.
+// (every suggestion; docs/report.schema.json; with "file", "file_line" and "file_column" when
+// the word has a place in a file). In the matcher format, one line per word as compilers write
+// their findings, for an editor or a CI problem matcher to jump to:
+//   <file>:<line>:<column>: <word>: <suggestions, as in the line format>
+// (the file's line and column; a word of no file's, such as a page on standard input, is
+// given by its document and its field's line and column). The records are UTF-8 whatever the
+// locale, "line" and "no suggestions" included: they are data for scripts, in every language. The
+// question after a selection is answered Yes (the rest is reported too), notices OK; the options
+// sheet is never shown (Cancel). Message boxes with an error or warning icon are printed on `err`
+// ("Scrivla: <text>"), in the locale's character set.
 class CReportAnswerer : public platform::ModalAnswerer {
  public:
-  enum class Format { kLines, kJson };
+  enum class Format { kLines, kJson, kMatcher };
 
   CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
                   std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
-                  std::ostream& err);
+                  std::ostream& err, host::CEmbeddedPage* page = nullptr);
 
   int ShowMessageBox(const platform::MessageBoxRequest& request) override;
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;

@@ -289,10 +289,11 @@ class CAnswererInstall {
   // The answerer of one page's check: the report's records go to `records`; the terminal
   // shows where each word is and the line around it.
   void ForPage(std::vector<CPageDocuments::Entry> documents,
-               std::shared_ptr<document::IHostElement> node, std::ostream& records) {
+               std::shared_ptr<document::IHostElement> node, std::ostream& records,
+               host::CEmbeddedPage* page = nullptr) {
     if (mode_ == Mode::kReport) {
       reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format_,
-                                                    records, err_);
+                                                    records, err_, page);
       platform::SetModalAnswerer(reporter_);
     } else if (terminal_) {
       auto terminal =
@@ -508,11 +509,12 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   }
 
   // One answerer for the run: the answers of a file go on from one page to the next.
-  const bool report = arguments.report || arguments.format == "json";
+  const bool report = arguments.report || arguments.format != "lines";
   CAnswererInstall user(in_, out_, err_);
   if (!user.Install(arguments.answers, report,
-                    arguments.format == "json" ? CReportAnswerer::Format::kJson
-                                               : CReportAnswerer::Format::kLines)) {
+                    arguments.format == "json"      ? CReportAnswerer::Format::kJson
+                    : arguments.format == "matcher" ? CReportAnswerer::Format::kMatcher
+                                                    : CReportAnswerer::Format::kLines)) {
     return CScrivlaCommand::kError;
   }
   CCheckProgress progress(err_, arguments.pages.size(), arguments.progress);
@@ -600,7 +602,7 @@ int CSubcommands::CheckOnePage(const CheckArguments& arguments, const std::strin
   CCheckedPageWriter writer(*page);
   // With the page on standard output, the records and what is said go to standard error.
   std::ostream& said = piped ? err_ : out_;
-  user.ForPage(documents, node, said);
+  user.ForPage(documents, node, said, page.get());
 
   host::ScriptPageOptions script;
   script.menu_arguments = page->TopWindow();
@@ -930,10 +932,13 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   answers->excludes(report);
   CLI::Option* format = check
                             ->add_option("--format", check_arguments.format,
-                                         "The report's form: \"lines\" (the default), or \"json\", "
-                                         "one JSON object per word and "
-                                         "line (docs/report.schema.json); json implies --report")
-                            ->check(CLI::IsMember({"lines", "json"}))
+                                         "The report's form: \"lines\" (the default); \"json\", "
+                                         "one JSON object per word and line "
+                                         "(docs/report.schema.json); \"matcher\", "
+                                         "FILE:LINE:COLUMN: WORD: suggestions, the place in the "
+                                         "page's file as compilers give it, for editors and CI "
+                                         "problem matchers. json and matcher imply --report")
+                            ->check(CLI::IsMember({"lines", "json", "matcher"}))
                             ->type_name("FORM");
   format->excludes(answers);
   CLI::Option* fail_on_words =

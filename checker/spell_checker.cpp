@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "engine/spell_engine_aspell.h"
@@ -17,31 +20,37 @@ using Dlg = ui::CSpellValidatorDlg;
 
 namespace {
 
-// The engine of the last session that ended, recycled: the next session takes it. Guarded, as
-// a process may run sessions on more than one thread.
-struct ParkedEngine {
-  std::mutex mutex;
+// The engine of the last session that ended, recycled, with the suggestions that session
+// computed: the next session takes both. Guarded, as a process may run sessions on more than
+// one thread.
+struct Parked {
   std::unique_ptr<engine::CSpellEngineASpell> engine;
+  std::unordered_map<std::string, std::vector<std::string>> suggestions;
+  std::uint64_t suggestions_state = 0;
 };
 
-ParkedEngine& Parked() {
-  static ParkedEngine parked;
-  return parked;
+struct ParkedSlot {
+  std::mutex mutex;
+  Parked parked;
+};
+
+ParkedSlot& Slot() {
+  static ParkedSlot slot;
+  return slot;
 }
 
-std::unique_ptr<engine::CSpellEngineASpell> TakeParkedEngine() {
-  ParkedEngine& parked = Parked();
-  const std::lock_guard<std::mutex> lock(parked.mutex);
-  return std::move(parked.engine);
+Parked TakeParked() {
+  ParkedSlot& slot = Slot();
+  const std::lock_guard<std::mutex> lock(slot.mutex);
+  return std::exchange(slot.parked, Parked());
 }
 
-void Park(std::unique_ptr<engine::CSpellEngineASpell> engine) {
-  engine->Recycle();
-  ParkedEngine& parked = Parked();
-  std::unique_ptr<engine::CSpellEngineASpell> older;
-  const std::lock_guard<std::mutex> lock(parked.mutex);
-  older = std::move(parked.engine);  // deleted after the lock is left
-  parked.engine = std::move(engine);
+void Park(Parked parked) {
+  parked.engine->Recycle();
+  ParkedSlot& slot = Slot();
+  Parked older;
+  const std::lock_guard<std::mutex> lock(slot.mutex);
+  older = std::exchange(slot.parked, std::move(parked));  // deleted after the lock is left
 }
 
 }  // namespace
@@ -56,9 +65,9 @@ bool CSpellChecker::Initialize(platform::WindowHandle parent) {
   std::unique_ptr<settings::CSpellOptions> store = settings::CreateSettingsStore();
   store->Load();
   if (!SetOptions(store.release(), true)) return false;
-  std::unique_ptr<engine::CSpellEngineASpell> engine = TakeParkedEngine();
-  if (!engine) engine = std::make_unique<engine::CSpellEngineASpell>();
-  if (!SetEngine(engine.release(), true)) {
+  Parked parked = TakeParked();
+  if (!parked.engine) parked.engine = std::make_unique<engine::CSpellEngineASpell>();
+  if (!SetEngine(parked.engine.release(), true)) {
     SetOptions(nullptr, false);
     return false;
   }
@@ -66,6 +75,9 @@ bool CSpellChecker::Initialize(platform::WindowHandle parent) {
     SetOptions(nullptr, false);
     return false;
   }
+  // Still good while the speller is in the same state (SuggestionsOf checks it).
+  suggestions_ = std::move(parked.suggestions);
+  suggestions_state_ = parked.suggestions_state;
   parent_ = parent;
   return true;
 }
@@ -217,6 +229,10 @@ bool CSpellChecker::SetEngine(engine::CSpellEngineASpell* engine, bool owned) {
 }
 
 std::optional<std::vector<std::string>> CSpellChecker::SuggestionsOf(std::string_view word) {
+  if (engine_->SpellerState() != suggestions_state_) {
+    suggestions_.clear();
+    suggestions_state_ = engine_->SpellerState();
+  }
   const std::string key(word);
   if (auto found = suggestions_.find(key); found != suggestions_.end()) return found->second;
   std::optional<std::vector<std::string>> computed = engine_->Suggest(word);
@@ -245,8 +261,10 @@ bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) 
 
 void CSpellChecker::DropEngine() {
   if (engine_ != nullptr) engine_->SetSuggestionSource(nullptr);
-  if (engine_owned_ && engine_ != nullptr)
-    Park(std::unique_ptr<engine::CSpellEngineASpell>(engine_));
+  if (engine_owned_ && engine_ != nullptr) {
+    Park({std::unique_ptr<engine::CSpellEngineASpell>(engine_), std::move(suggestions_),
+          suggestions_state_});
+  }
   engine_ = nullptr;
   suggestions_.clear();
   engine_owned_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,8 +44,11 @@ namespace scrivla::checker {
 // Suggestions: the session's engine asks the session for a reported word's suggestions, and
 // the session computes them once per word for the check (they are the same for every
 // occurrence while the dictionaries stay as they are): Add, Change All, the options sheet's
-// OK, a new record and a new engine forget them. At most kCachedWords words are kept; then the
-// session starts over, so that a text of only different words costs no more memory.
+// OK, a new record and a new engine forget them, and so does any change of the speller's state
+// (CSpellEngineASpell::SpellerState). They go with a recycled engine to the next session,
+// which uses them while the speller is in the same state. At most kCachedWords words are
+// kept; then the session starts over, so that a text of only different words costs no more
+// memory.
 //
 // States: empty (constructed) -> ready (Initialize succeeded) -> destroyed. A session whose
 // Initialize failed holds nothing and is only destroyed. Used on one thread.
@@ -125,8 +129,10 @@ class CSpellChecker final : public CSpellCheckerA {
   std::string last_replacement_;
   std::u16string last_page_text_;
   std::map<std::pair<std::string, std::string>, std::u16string> change_all_page_texts_;
-  // The suggestions of the words reported in this check, by the word as it stands in the text.
+  // The suggestions of the words reported in this check, by the word as it stands in the text,
+  // and the engine's speller state they were computed in.
   std::unordered_map<std::string, std::vector<std::string>> suggestions_;
+  std::uint64_t suggestions_state_ = 0;
 };
 
 }  // namespace scrivla::checker

@@ -31,6 +31,18 @@ constexpr std::string_view kProductName = "Scrivla";
 constexpr std::string_view kNotAWordMarks = "~!@#$%^&*+?";
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+// FNV-1a over the bytes, then a separator, so that ("ab", "c") and ("a", "bc") differ.
+std::uint64_t Mixed(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return (hash ^ 0xFFu) * 0x100000001b3ULL;
+}
+
+std::uint64_t StateOf(const std::vector<ConfigEntry>& configuration) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const ConfigEntry& entry : configuration) hash = Mixed(Mixed(hash, entry.key), entry.value);
+  return hash;
+}
+
 void ShowAspellError(const char* message) {
   platform::MessageBox(platform::kNoWindow, message != nullptr ? message : "", kCaption,
                        platform::MB_OK | platform::MB_ICONERROR);
@@ -268,6 +280,7 @@ bool CSpellEngineASpell::Open() {
     return false;
   }
   speller_ = to_aspell_speller(made);
+  speller_state_ = StateOf(speller_configuration_);
 
   AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
   if (aspell_error(made_checker) != nullptr) {
@@ -289,6 +302,7 @@ bool CSpellEngineASpell::ReopenSameSpeller() {
   checker_ = nullptr;
   checker_has_line_ = false;
   aspell_speller_clear_session(speller_);
+  speller_state_ = StateOf(speller_configuration_);
   DropSuggester();
   AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
   if (aspell_error(made_checker) != nullptr) {
@@ -348,7 +362,10 @@ std::string CSpellEngineASpell::PersonalWordListPath(const std::string& home,
 bool CSpellEngineASpell::AddToSession(std::string_view word) {
   if (speller_ == nullptr) return false;
   DropSuggester();
-  return aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) != 0;
+  if (aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) == 0)
+    return false;
+  speller_state_ = Mixed(speller_state_, word);
+  return true;
 }
 
 bool CSpellEngineASpell::LoadCustomDictionaries() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,11 @@ class CSpellEngineASpell final : public CSpellEngine {
       std::function<std::optional<std::vector<std::string>>(std::string_view word)>;
   void SetSuggestionSource(SuggestionSource source) { suggestion_source_ = std::move(source); }
 
+  // What the speller's suggestions depend on: the configuration it was made from and the
+  // words put into its session, in order. While it stays the same, so do the suggestions of
+  // every word, also across Recycle and the next Open of the same configuration and words.
+  std::uint64_t SpellerState() const { return speller_state_; }
+
   // Readies the engine for another check, as a new engine would start it: the ignore-all set,
   // the change-all map, the text and the settings record are dropped; the speller stays, and
   // the next Init reuses it when the configuration is the same (so that the dictionary is read
@@ -124,6 +130,7 @@ class CSpellEngineASpell final : public CSpellEngine {
   AspellDocumentChecker* checker_ = nullptr;
   // What the speller was made from.
   std::vector<ConfigEntry> speller_configuration_;
+  std::uint64_t speller_state_ = 0;
   AspellSpeller* suggester_ = nullptr;
   std::size_t suggester_suggestions_ = 0;
   SuggestionSource suggestion_source_;

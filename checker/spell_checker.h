@@ -57,7 +57,7 @@ class CSpellChecker final : public CSpellCheckerA {
   CSpellChecker() = default;
   ~CSpellChecker() override;
 
-  static constexpr std::size_t kCachedWords = 4096;
+  static constexpr std::size_t kCachedWords = 1024;
 
   // Chooses the settings store and loads it, then SetOptions, SetEngine (a new Aspell engine)
   // and SetValidator (a new dialog object), all owned; `parent` becomes the owner of the

@@ -35,7 +35,7 @@ struct ConfigEntry {
 // grow, and live as long as the engine: every Open keeps them. Used on one thread.
 class CSpellEngineASpell final : public CSpellEngine {
  public:
-  static constexpr std::size_t kSuggestionsPerSpeller = 2000;
+  static constexpr std::size_t kSuggestionsPerSpeller = 500;
 
   CSpellEngineASpell();
   ~CSpellEngineASpell() override;

@@ -58,7 +58,8 @@ constexpr char kExitCodes[] =
     "that cannot be read, a component or registry failure).";
 constexpr char kCheckExitCodes[] =
     "Exit codes: 0 the check ran to its end (with --fail-on-words: and the report found no word), "
-    "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error.";
+    "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error; "
+    "with several pages, the worst of them.";
 constexpr char kOptionsExitCodes[] =
     "Exit codes: 0 the sheet was shown and closed (with OK or Cancel), 2 error.";
 constexpr char kDoneExitCodes[] = "Exit codes: 0 done, 2 error.";

@@ -179,7 +179,6 @@ bool CLanguageForOneRun::Choose(const std::string& text, std::ostream& err) {
 }
 
 CInterfaceLanguage::CInterfaceLanguage() {
-  platform::ScopedModalAnswerer nobody(std::make_shared<platform::ScriptedAnswerer>());
   settings::SetDictionaryLister(&engine::CSpellEngineASpell::ListDictionaries);
   store_ = settings::CreateSettingsStore();
   store_->Load();

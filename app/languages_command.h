@@ -51,8 +51,9 @@ class CLanguageForOneRun {
 // The interface language of the command's own texts while the object lives: the user's settings
 // loaded as a session loads them (after a language of --lang was put in force), so that the
 // strings this process loads from its resource source (the terminal's, the report's summary)
-// speak the language the component's dialogs speak. Nobody is asked while they load: what
-// loading has to say, the component's session says again.
+// speak the language the component's dialogs speak. What loading has to say (a damaged or
+// unreadable settings file) goes to the answerer in force: the registry says it once per
+// process, so this first reading is where the command's run hears of it.
 class CInterfaceLanguage {
  public:
   CInterfaceLanguage();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <ostream>
+#include <set>
 
 #include "document/host/host_document.h"
 #include "platform/text.h"
@@ -92,7 +94,32 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+struct ToldBoxes {
+  std::mutex mutex;
+  std::set<std::string, std::less<>> texts;
+};
+
+ToldBoxes& Told() {
+  static ToldBoxes told;
+  return told;
+}
+
 }  // namespace
+
+void TellBox(std::ostream& err, std::string_view caption, std::string_view text) {
+  {
+    ToldBoxes& told = Told();
+    const std::lock_guard<std::mutex> lock(told.mutex);
+    if (!told.texts.emplace(text).second) return;
+  }
+  err << platform::AnsiToLocale(caption) << ": " << platform::AnsiToLocale(text) << "\n";
+}
+
+void ForgetToldBoxes() {
+  ToldBoxes& told = Told();
+  const std::lock_guard<std::mutex> lock(told.mutex);
+  told.texts.clear();
+}
 
 std::string QuotedLabel(std::string_view label) {
   bool quote = label.empty() || label.front() == ' ' || label.back() == ' ' ||
@@ -139,8 +166,8 @@ struct CWordLocator::CState {
 };
 
 CWordLocator::CWordLocator(std::vector<CPageDocuments::Entry> documents,
-                           std::shared_ptr<document::IHostElement> node)
-    : documents_(std::move(documents)), node_(std::move(node)) {
+                           std::shared_ptr<document::IHostElement> node, host::CEmbeddedPage* page)
+    : documents_(std::move(documents)), node_(std::move(node)), page_(page) {
   for (const auto& entry : documents_) {
     auto state = std::make_unique<CState>();
     // A selection made before the check (the page's own) is not a question.
@@ -248,7 +275,9 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
     field = count;
     found = &*state.body;
   } else {
-    return WordPlace{entry.label, "?", 1, 1, 0, {}, {}};
+    WordPlace place{entry.label, "?", 1, 1, 0, {}, {}, {}};
+    if (page_ != nullptr) place.source = page_->SourcePlaceOf(*selected);
+    return place;
   }
   IHostTextRange& text = *found->range;
 
@@ -303,7 +332,8 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
     }
     state.at_offset = offset;
   }
-  WordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}};
+  WordPlace place{entry.label, found->label, state.at_line, state.at_column, offset, {}, {}, {}};
+  if (page_ != nullptr) place.source = page_->SourcePlaceOf(*selected);
   if (with_line) {
     auto read = [&text](long from, long length) {
       auto span = text.duplicate();
@@ -323,14 +353,16 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
 
 CReportAnswerer::CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
                                  std::shared_ptr<document::IHostElement> node, Format format,
-                                 std::ostream& out, std::ostream& err)
-    : locator_(std::move(documents), std::move(node)), format_(format), out_(out), err_(err) {}
+                                 std::ostream& out, std::ostream& err, host::CEmbeddedPage* page)
+    : locator_(std::move(documents), std::move(node), page),
+      format_(format),
+      out_(out),
+      err_(err) {}
 
 int CReportAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   const platform::MessageIcon icon = platform::IconOf(request.type);
   if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
-    err_ << platform::AnsiToLocale(request.caption) << ": " << platform::AnsiToLocale(request.text)
-         << "\n";
+    TellBox(err_, request.caption, request.text);
   }
   const std::vector<int> buttons = platform::ButtonsOf(request.type);
   for (int button : buttons) {
@@ -362,8 +394,8 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
   auto* validator = dynamic_cast<ui::CSpellValidatorDlg*>(&dialog);
   if (validator == nullptr) return platform::IDCANCEL;
   const std::string& word = validator->GetWord();
-  const WordPlace place =
-      locator_.Locate(platform::Utf8ToUtf16(word)).value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}});
+  const WordPlace place = locator_.Locate(platform::Utf8ToUtf16(word))
+                              .value_or(WordPlace{"?", "?", 1, 1, 0, {}, {}, {}});
   const std::vector<std::string>& all = validator->GetSuggestions();
   std::string record;
   if (format_ == Format::kJson) {
@@ -380,7 +412,14 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
       if (i > 0) record += ',';
       AppendJsonString(record, all[i]);
     }
-    record += "]}\n";
+    record += "]";
+    if (place.source) {
+      record += ",\"file\":";
+      AppendJsonString(record, place.source->file);
+      record += ",\"file_line\":" + std::to_string(place.source->line) +
+                ",\"file_column\":" + std::to_string(place.source->column);
+    }
+    record += "}\n";
   } else {
     // The first suggestions, as the dialog would show them at the top of its list.
     constexpr std::size_t kShown = 10;
@@ -389,9 +428,17 @@ int CReportAnswerer::RunDialog(platform::ModalDialog& dialog, platform::WindowHa
       suggestions += (i == 0 ? "" : ", ") + all[i];
     }
     if (all.size() > kShown) suggestions += ", ...";
-    record = QuotedLabel(place.document) + ": " + place.field + ": line " +
-             std::to_string(place.line) + ": " + word + ": " +
-             (suggestions.empty() ? "no suggestions" : suggestions) + "\n";
+    if (suggestions.empty()) suggestions = "no suggestions";
+    if (format_ == Format::kMatcher) {
+      record = place.source ? place.source->file + ":" + std::to_string(place.source->line) + ":" +
+                                  std::to_string(place.source->column)
+                            : place.document + ":" + std::to_string(place.line) + ":" +
+                                  std::to_string(place.column);
+      record += ": " + word + ": " + suggestions + "\n";
+    } else {
+      record = QuotedLabel(place.document) + ": " + place.field + ": line " +
+               std::to_string(place.line) + ": " + word + ": " + suggestions + "\n";
+    }
   }
   out_ << record;
   ++reported_;

@@ -11,6 +11,7 @@
 #include "app/page_documents.h"
 #include "document/host/host_element.h"
 #include "document/host/host_text_range.h"
+#include "host/embedded/embedded_page.h"
 #include "platform/modal.h"
 
 namespace scrivla::app {
@@ -26,6 +27,9 @@ struct WordPlace {
   // most kLineContext code points each.
   std::string before;
   std::string after;
+  // The word's place in the file it was read from (line and column there), when the page has
+  // files and the word is one's.
+  std::optional<host::CEmbeddedPage::SourcePlace> source;
 };
 
 // Finds the place of each word a check asks about from the selection the check puts on it:
@@ -38,9 +42,10 @@ struct WordPlace {
 // field's start). The ranges kept follow the corrections made in the page.
 class CWordLocator {
  public:
-  // `node`: the element of a node check, or null.
+  // `node`: the element of a node check, or null. `page`, when given, names each word's place
+  // in its file too; it must outlive the locator.
   CWordLocator(std::vector<CPageDocuments::Entry> documents,
-               std::shared_ptr<document::IHostElement> node);
+               std::shared_ptr<document::IHostElement> node, host::CEmbeddedPage* page = nullptr);
   ~CWordLocator();
   CWordLocator(const CWordLocator&) = delete;
   CWordLocator& operator=(const CWordLocator&) = delete;
@@ -55,6 +60,7 @@ class CWordLocator {
   struct CState;
   std::vector<CPageDocuments::Entry> documents_;
   std::shared_ptr<document::IHostElement> node_;
+  host::CEmbeddedPage* page_;
   std::vector<std::unique_ptr<CState>> states_;  // per document
 };
 
@@ -63,14 +69,26 @@ class CWordLocator {
 // that a reader can split the line at ": " without guessing.
 std::string QuotedLabel(std::string_view label);
 
+// Writes an error or warning box on `err` as "<caption>: <text>" in the locale's character set,
+// once per text in a run of the command (ForgetToldBoxes starts a run): the settings and the
+// registry say what is wrong with a file where they read it, and both the command and the
+// component read them.
+void TellBox(std::ostream& err, std::string_view caption, std::string_view text);
+void ForgetToldBoxes();
+
 // The answerer of a check with nobody to ask: each unknown word the validator would show is
 // reported on `out` and answered Ignore, so that nothing in the page changes and every
 // occurrence is reported. In the line format, one line per word:
 //   <document>: <field>: line <n>: <word>: <suggestions, or "no suggestions">
 // (at most ten suggestions, then "..."); in the JSON format one object per line and word:
 //   {"document":..,"field":..,"line":n,"column":n,"offset":n,"word":..,"suggestions":[..]}
-// (every suggestion; docs/report.schema.json). The records are UTF-8 whatever the locale,
-// "line" and "no suggestions" included: they are data for scripts, in every language.
+// (every suggestion; docs/report.schema.json; with "file", "file_line" and "file_column" when
+// the word has a place in a file). In the matcher format, one line per word as compilers write
+// their findings, for an editor or a CI problem matcher to jump to:
+//   <file>:<line>:<column>: <word>: <suggestions, as in the line format>
+// (the file's line and column; a word of no file's, such as a page on standard input, is
+// given by its document and its field's line and column). The records are UTF-8 whatever the
+// locale, "line" and "no suggestions" included: they are data for scripts, in every language.
 // What the check could not check or place (the notice of parts left out) is reported too, one
 // line per part: "left out: <kind>: <frame>: <label>", or in JSON
 //   {"left_out":<kind>,"frame":..,"label":..}
@@ -79,11 +97,11 @@ std::string QuotedLabel(std::string_view label);
 // printed on `err` ("Scrivla: <text>"), in the locale's character set.
 class CReportAnswerer : public platform::ModalAnswerer {
  public:
-  enum class Format { kLines, kJson };
+  enum class Format { kLines, kJson, kMatcher };
 
   CReportAnswerer(std::vector<CPageDocuments::Entry> documents,
                   std::shared_ptr<document::IHostElement> node, Format format, std::ostream& out,
-                  std::ostream& err);
+                  std::ostream& err, host::CEmbeddedPage* page = nullptr);
 
   int ShowMessageBox(const platform::MessageBoxRequest& request) override;
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override;

@@ -2,13 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/answers_file.h"
 #include "app/bridge_commands.h"
@@ -51,7 +58,8 @@ constexpr char kExitCodes[] =
     "that cannot be read, a component or registry failure).";
 constexpr char kCheckExitCodes[] =
     "Exit codes: 0 the check ran to its end (with --fail-on-words: and the report found no word), "
-    "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error.";
+    "1 cancelled or the rest declined (with --fail-on-words: the report found words), 2 error; "
+    "with several pages, the worst of them.";
 constexpr char kOptionsExitCodes[] =
     "Exit codes: 0 the sheet was shown and closed (with OK or Cancel), 2 error.";
 constexpr char kDoneExitCodes[] = "Exit codes: 0 done, 2 error.";
@@ -152,6 +160,19 @@ std::string Absolute(const std::string& path) {
   return absolute.empty() ? path : absolute.lexically_normal().string();
 }
 
+// Whether `path` is a file that holds nothing but blanks, the rule standard input follows
+// (false when it cannot be read: the load tells why). Reads up to the first other byte only.
+bool IsEmptyFile(const std::string& path) {
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  for (char c; file.get(c);) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return file.eof();
+}
+
 std::string DefaultLibrary() { return platform::PathJoin(platform::InstallFolder(), "Scrivla.so"); }
 
 // A person at the terminal, shown where each word is and the line around it.
@@ -183,8 +204,37 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   CWordLocator locator_;
 };
 
+// Who answers while no subcommand has put its own answerer in force: nobody. A message box
+// then is no question anyone was asked; the errors and warnings among them (a damaged registry
+// file, which the registry tells once per process, at the first read) go to standard error, so
+// that they are not lost before a subcommand starts. Each box gets its cancelling choice.
+class CNobodyYet final : public platform::ModalAnswerer {
+ public:
+  explicit CNobodyYet(std::ostream& err) : err_(err) {}
+
+  int ShowMessageBox(const platform::MessageBoxRequest& request) override {
+    const platform::MessageIcon icon = platform::IconOf(request.type);
+    if (icon == platform::MessageIcon::Error || icon == platform::MessageIcon::Warning) {
+      TellBox(err_, request.caption, request.text);
+    }
+    const std::vector<int> buttons = platform::ButtonsOf(request.type);
+    for (const int choice : {platform::IDCANCEL, platform::IDNO}) {
+      if (std::find(buttons.begin(), buttons.end(), choice) != buttons.end()) return choice;
+    }
+    return buttons.empty() ? platform::IDOK : buttons.front();
+  }
+  int RunDialog(platform::ModalDialog&, platform::WindowHandle) override {
+    return platform::IDCANCEL;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 // Who answers the component's questions during one subcommand. Puts the answerer in force
-// and the previous one back at the end.
+// and the previous one back at the end. One install serves every page of a check: the answers
+// file and the Qt front end for the whole run, the report and the terminal (which show where
+// each word lies) made anew for each page by ForPage.
 class CAnswererInstall {
  public:
   enum class Mode { kPerson, kAnswers, kReport };
@@ -199,9 +249,8 @@ class CAnswererInstall {
   // front of the display or the terminal, and when there is none, nobody. False, with the
   // reason on `err`, for an answers file that cannot be used.
   bool Install(const std::string& answers_path, bool report,
-               std::vector<CPageDocuments::Entry> documents,
-               std::shared_ptr<document::IHostElement> node = nullptr,
                CReportAnswerer::Format format = CReportAnswerer::Format::kLines) {
+    format_ = format;
     if (!answers_path.empty()) {
       std::string error;
       std::optional<CAnswersFile> answers = CAnswersFile::Read(answers_path, &error);
@@ -209,20 +258,19 @@ class CAnswererInstall {
         err_ << "scrivla: " << error << "\n";
         return false;
       }
-      scripted_ = answers->MakeAnswerer();
+      scripted_ = answers->MakeAnswerer(&answer_problems_);
       platform::SetModalAnswerer(scripted_);
       mode_ = Mode::kAnswers;
       return true;
     }
     if (!report) {
       const ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
-      if (ui::qt::ChooseModalFrontEnd(false, facts) != ui::qt::ModalFrontEnd::kScripted) {
+      const ui::qt::ModalFrontEnd front_end = ui::qt::ChooseModalFrontEnd(false, facts);
+      if (front_end != ui::qt::ModalFrontEnd::kScripted) {
         mode_ = Mode::kPerson;
-        if (ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
-          // The terminal shows where each word is and the line around it.
-          auto terminal = std::make_shared<CTerminalUser>(in_, out_, documents, std::move(node));
-          ui::terminal::RegisterTerminalPresenters(*terminal);
-          platform::SetModalAnswerer(terminal);
+        if (front_end == ui::qt::ModalFrontEnd::kTerminal) {
+          terminal_ = true;
+          ForPage({}, nullptr, out_);
           return true;
         }
         ui::qt::ModalFrontEndOptions options;
@@ -234,11 +282,26 @@ class CAnswererInstall {
       }
       nobody_ = true;
     }
-    reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format,
-                                                  out_, err_);
-    platform::SetModalAnswerer(reporter_);
     mode_ = Mode::kReport;
+    ForPage({}, nullptr, out_);
     return true;
+  }
+
+  // The answerer of one page's check: the report's records go to `records`; the terminal
+  // shows where each word is and the line around it.
+  void ForPage(std::vector<CPageDocuments::Entry> documents,
+               std::shared_ptr<document::IHostElement> node, std::ostream& records,
+               host::CEmbeddedPage* page = nullptr) {
+    if (mode_ == Mode::kReport) {
+      reporter_ = std::make_shared<CReportAnswerer>(std::move(documents), std::move(node), format_,
+                                                    records, err_, page);
+      platform::SetModalAnswerer(reporter_);
+    } else if (terminal_) {
+      auto terminal =
+          std::make_shared<CTerminalUser>(in_, out_, std::move(documents), std::move(node));
+      ui::terminal::RegisterTerminalPresenters(*terminal);
+      platform::SetModalAnswerer(terminal);
+    }
   }
 
   Mode mode() const { return mode_; }
@@ -246,26 +309,34 @@ class CAnswererInstall {
   bool nobody() const { return nobody_; }
   const CReportAnswerer* reporter() const { return reporter_.get(); }
 
-  // Tells what the answers file did not cover, and the errors the component showed.
-  void Finish() {
+  // Tells what the answers file did not cover since the last call, and the errors the
+  // component showed: after each page of a check, so that each message follows its page.
+  void Tell() {
     if (!scripted_) return;
-    for (const auto& box : scripted_->Boxes()) {
+    for (; boxes_told_ < scripted_->scripted().Boxes().size(); ++boxes_told_) {
+      const auto& box = scripted_->scripted().Boxes()[boxes_told_];
       if (box.icon() == platform::MessageIcon::Error ||
           box.icon() == platform::MessageIcon::Warning) {
-        err_ << platform::AnsiToLocale(box.caption) << ": " << platform::AnsiToLocale(box.text)
-             << "\n";
+        TellBox(err_, box.caption, box.text);
       }
     }
-    if (const auto* answers = dynamic_cast<const CAnswersAnswerer*>(scripted_.get())) {
-      for (const std::string& part : answers->LeftOut()) {
-        err_ << "scrivla: left out: " << platform::AnsiToLocale(platform::Utf8ToAnsi(part)) << "\n";
-      }
+    for (; problems_told_ < answer_problems_.size(); ++problems_told_) {
+      err_ << "scrivla: " << answer_problems_[problems_told_] << "\n";
     }
-    for (const std::string& unexpected : scripted_->Unexpected()) {
-      err_ << "scrivla: the answers file did not cover: " << platform::AnsiToUtf8(unexpected)
+    for (; left_out_told_ < scripted_->LeftOut().size(); ++left_out_told_) {
+      err_ << "scrivla: left out: "
+           << platform::AnsiToLocale(platform::Utf8ToAnsi(scripted_->LeftOut()[left_out_told_]))
            << "\n";
     }
-    if (scripted_->Pending() > 0) {
+    for (; unexpected_told_ < scripted_->scripted().Unexpected().size(); ++unexpected_told_) {
+      err_ << "scrivla: the answers file did not cover: "
+           << platform::AnsiToUtf8(scripted_->scripted().Unexpected()[unexpected_told_]) << "\n";
+    }
+  }
+  // Tell, and the answers left over at the end of the subcommand.
+  void Finish() {
+    Tell();
+    if (scripted_ && scripted_->Pending() > 0) {
       err_ << "scrivla: " << scripted_->Pending()
            << " answer(s) of the answers file were not used\n";
     }
@@ -276,14 +347,21 @@ class CAnswererInstall {
   std::ostream& out_;
   std::ostream& err_;
   std::shared_ptr<platform::ModalAnswerer> previous_;
-  std::shared_ptr<platform::ScriptedAnswerer> scripted_;
+  std::shared_ptr<CAnswersAnswerer> scripted_;
+  std::vector<std::string> answer_problems_;
+  std::size_t boxes_told_ = 0;
+  std::size_t problems_told_ = 0;
+  std::size_t left_out_told_ = 0;
+  std::size_t unexpected_told_ = 0;
   std::shared_ptr<CReportAnswerer> reporter_;
+  CReportAnswerer::Format format_ = CReportAnswerer::Format::kLines;
   Mode mode_ = Mode::kReport;
+  bool terminal_ = false;
   bool nobody_ = false;
 };
 
 struct CheckArguments {
-  std::string page;
+  std::vector<std::string> pages;
   std::string element;
   std::string selector;
   bool silent = false;
@@ -293,6 +371,8 @@ struct CheckArguments {
   bool fail_on_words = false;
   bool in_place = false;
   std::string language;
+  // Whether standard error is a terminal, where a long run shows how far it is.
+  bool progress = false;
 };
 
 struct LookupArguments {
@@ -315,6 +395,10 @@ class CSubcommands {
   int Import(const std::string& root_name, const std::string& file);
 
  private:
+  // One page of a check, with the answerer of the run in force.
+  int CheckOnePage(const CheckArguments& arguments, const std::string& path,
+                   const std::optional<CElementSelector>& selector, CAnswererInstall& user);
+
   // The failure of a script page's call, told once.
   int PageFailed(const std::string& what) {
     err_ << "scrivla: " << what << "\n";
@@ -365,6 +449,43 @@ class CSubcommands {
   std::ostream& err_;
 };
 
+// Shows how far a long check of many pages is, on a terminal's standard error: one line,
+// drawn over after each page once the run has taken a second, and taken away before anything
+// else is written there (a page's messages, the summary), so that it never mixes with them.
+class CCheckProgress {
+ public:
+  CCheckProgress(std::ostream& err, std::size_t pages, bool enabled)
+      : err_(err),
+        pages_(pages),
+        enabled_(enabled && pages > 1),
+        start_(std::chrono::steady_clock::now()) {}
+  ~CCheckProgress() { Clear(); }
+  CCheckProgress(const CCheckProgress&) = delete;
+  CCheckProgress& operator=(const CCheckProgress&) = delete;
+
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+  void Done(std::size_t checked, const std::string& last) {
+    if (!enabled_ || checked >= pages_ ||
+        std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+      return;
+    }
+    err_ << "\r\x1b[Kscrivla: " << checked << " of " << pages_ << " pages checked ("
+         << platform::PathFileName(last) << ")" << std::flush;
+    shown_ = true;
+  }
+
+ private:
+  std::ostream& err_;
+  const std::size_t pages_;
+  const bool enabled_;
+  const std::chrono::steady_clock::time_point start_;
+  bool shown_ = false;
+};
+
 int CSubcommands::Check(const CheckArguments& arguments) {
   CLanguageForOneRun language;
   if (!arguments.language.empty() && !language.Choose(arguments.language, err_))
@@ -376,17 +497,76 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     return CScrivlaCommand::kError;
   }
   std::string error;
-  // "-": the page is read from standard input and its corrected text goes to standard output.
-  const bool piped = arguments.page == "-";
-  const bool report = arguments.report || arguments.format == "json";
-  std::shared_ptr<host::CEmbeddedPage> page;
-  if (piped) {
-    if (arguments.in_place) {
-      err_ << "scrivla: --in-place cannot write a page read from standard input back; without it "
-              "the "
-              "corrected page goes to standard output\n";
+  const bool piped =
+      std::find(arguments.pages.begin(), arguments.pages.end(), "-") != arguments.pages.end();
+  if (piped && arguments.pages.size() > 1) {
+    err_ << "scrivla: \"-\" (the page on standard input, written to standard output) is checked "
+            "on its own; give the other pages in a run of their own\n";
+    return CScrivlaCommand::kError;
+  }
+  if (piped && arguments.in_place) {
+    err_ << "scrivla: --in-place cannot write a page read from standard input back; without it "
+            "the corrected page goes to standard output\n";
+    return CScrivlaCommand::kError;
+  }
+  std::optional<CElementSelector> selector;
+  if (!arguments.element.empty()) {
+    selector = CElementSelector::ById(arguments.element);
+  } else if (!arguments.selector.empty()) {
+    selector = CElementSelector::Parse(arguments.selector, &error);
+    if (!selector) {
+      err_ << "scrivla: " << error << "\n";
       return CScrivlaCommand::kError;
     }
+  }
+
+  // One answerer for the run: the answers of a file go on from one page to the next.
+  const bool report = arguments.report || arguments.format != "lines";
+  CAnswererInstall user(in_, out_, err_);
+  if (!user.Install(arguments.answers, report,
+                    arguments.format == "json"      ? CReportAnswerer::Format::kJson
+                    : arguments.format == "matcher" ? CReportAnswerer::Format::kMatcher
+                                                    : CReportAnswerer::Format::kLines)) {
+    return CScrivlaCommand::kError;
+  }
+  CCheckProgress progress(err_, arguments.pages.size(), arguments.progress);
+  int worst = CScrivlaCommand::kDone;
+  std::size_t checked = 0;
+  for (const std::string& path : arguments.pages) {
+    progress.Clear();
+    const int code = CheckOnePage(arguments, path, selector, user);
+    user.Tell();
+    worst = std::max(worst, code);
+    progress.Done(++checked, path);
+  }
+  progress.Clear();
+  user.Finish();
+  // The library stays loaded for the whole run: one load, one registration lookup.
+  com::CoFreeUnusedLibraries();
+  // Records, pages and messages on standard output that could not all be written (a full disk,
+  // a closed pipe) are a failure, whatever the check found.
+  out_.flush();
+  if (!out_) {
+    // The write that failed may lie far back; once more, for its reason.
+    out_.clear();
+    errno = 0;
+    out_.flush();
+    const int failure = errno;
+    err_ << "scrivla: cannot write to standard output"
+         << (failure != 0 ? std::string(": ") + std::strerror(failure) : std::string()) << "\n";
+    worst = CScrivlaCommand::kError;
+  }
+  return worst;
+}
+
+int CSubcommands::CheckOnePage(const CheckArguments& arguments, const std::string& path,
+                               const std::optional<CElementSelector>& selector,
+                               CAnswererInstall& user) {
+  std::string error;
+  // "-": the page is read from standard input and its text goes to standard output.
+  const bool piped = path == "-";
+  std::shared_ptr<host::CEmbeddedPage> page;
+  if (piped) {
     std::optional<std::string> html = ReadPage(error);
     if (!html) {
       err_ << "scrivla: " << error << "\n";
@@ -398,8 +578,12 @@ int CSubcommands::Check(const CheckArguments& arguments) {
       err_ << "scrivla: standard input is not an HTML page (it holds binary data)\n";
       return CScrivlaCommand::kError;
     }
+  } else if (IsEmptyFile(path)) {
+    // As for standard input: a page with nothing in it is a mistake, never a clean check.
+    err_ << "scrivla: " << path << " is empty: there is no page to check\n";
+    return CScrivlaCommand::kError;
   } else {
-    page = host::CEmbeddedPage::Load(arguments.page, host::EmbeddedPageOptions{}, &error);
+    page = host::CEmbeddedPage::Load(path, host::EmbeddedPageOptions{}, &error);
   }
   if (!page) {
     err_ << "scrivla: " << error << "\n";
@@ -410,26 +594,16 @@ int CSubcommands::Check(const CheckArguments& arguments) {
          << ": " << note.text << "\n";
   }
   const std::vector<CPageDocuments::Entry> documents =
-      CPageDocuments::Of(page->TopDocument(), arguments.page);
+      CPageDocuments::Of(page->TopDocument(), path);
 
   std::shared_ptr<document::IHostElement> node;
-  if (!arguments.element.empty() || !arguments.selector.empty()) {
-    std::optional<CElementSelector> selector;
-    if (!arguments.element.empty()) {
-      selector = CElementSelector::ById(arguments.element);
-    } else {
-      selector = CElementSelector::Parse(arguments.selector, &error);
-      if (!selector) {
-        err_ << "scrivla: " << error << "\n";
-        return CScrivlaCommand::kError;
-      }
-    }
+  if (selector) {
     std::vector<std::shared_ptr<document::IHostDocument>> searched;
     searched.reserve(documents.size());
     for (const auto& entry : documents) searched.push_back(entry.document);
     node = selector->FindFirst(searched);
     if (!node) {
-      err_ << "scrivla: no element of " << arguments.page << " matches "
+      err_ << "scrivla: no element of " << path << " matches "
            << (!arguments.element.empty() ? "the id \"" + arguments.element + "\""
                                           : "\"" + arguments.selector + "\"")
            << "\n";
@@ -438,12 +612,9 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   }
 
   CCheckedPageWriter writer(*page);
-  CAnswererInstall user(in_, out_, err_);
-  if (!user.Install(arguments.answers, report, documents, node,
-                    arguments.format == "json" ? CReportAnswerer::Format::kJson
-                                               : CReportAnswerer::Format::kLines)) {
-    return CScrivlaCommand::kError;
-  }
+  // With the page on standard output, the records and what is said go to standard error.
+  std::ostream& said = piped ? err_ : out_;
+  user.ForPage(documents, node, said, page.get());
 
   host::ScriptPageOptions script;
   script.menu_arguments = page->TopWindow();
@@ -452,8 +623,6 @@ int CSubcommands::Check(const CheckArguments& arguments) {
   script.external["silent"] = arguments.silent ? 1.0 : 0.0;
   if (node) script.external["node"] = std::shared_ptr<document::IHostObject>(node);
   const host::ScriptPageResult run = host::CScriptHost::RunPage(CheckPage(), script);
-  user.Finish();
-  com::CoFreeUnusedLibraries();
 
   if (!run.ran) return PageFailed("the check page failed: " + run.error);
   auto text = [&](const char* name) -> std::optional<std::string> {
@@ -463,9 +632,10 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     return std::get<std::string>(found->second);
   };
   if (run.external.count("handledByPage")) {
-    out_ << arguments.page
+    said << path
          << " has its own spelling button (\"btnSpell\"): its click was fired, so that the "
             "page's own check takes over, but page scripts do not run here. Nothing was checked.\n";
+    if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
     return CScrivlaCommand::kNotCompleted;
   }
   if (auto failure = text("error")) return PageFailed(*failure);
@@ -480,7 +650,8 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     // The records alone go to standard output, for scripts; the summary to standard error.
     const std::size_t reported = user.reporter()->Reported();
     using namespace ui::terminal;
-    err_ << platform::Utf8ToLocale(
+    err_ << (arguments.pages.size() > 1 ? QuotedLabel(path) + ": " : std::string())
+         << platform::Utf8ToLocale(
                 Text(reported == 1 ? text::kReportedOne : text::kReportedMany,
                      {std::to_string(reported),
                       Text(user.nobody() ? text::kNobodyToAsk : text::kReportOnly)}))
@@ -488,22 +659,28 @@ int CSubcommands::Check(const CheckArguments& arguments) {
     if (arguments.fail_on_words && reported > 0 && code == CScrivlaCommand::kDone) {
       code = CScrivlaCommand::kNotCompleted;
     }
+    // The page goes on down the pipe as it came.
+    if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
     return code;
   }
-  // With the page on standard output, what is said goes to standard error.
-  std::ostream& said = piped ? err_ : out_;
-  if (!complete)
-    said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNotToItsEnd)) << "\n";
+  const std::string prefix = arguments.pages.size() > 1 ? path + ": " : std::string();
+  if (!complete) {
+    said << prefix << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNotToItsEnd))
+         << "\n";
+  }
   if (piped) out_ << page->CurrentSource(*page->TopDocument()).value_or("");
   if (page->ChangedFiles().empty()) {
-    if (!piped)
-      said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNoCorrections))
+    if (!piped) {
+      said << prefix
+           << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kNoCorrections))
            << "\n";
+    }
     return code;
   }
   const host::SaveReport saved = arguments.in_place ? page->Save() : writer.WriteNextToOriginals();
-  for (const std::string& path : saved.written) {
-    said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kWrote, {path})) << "\n";
+  for (const std::string& written : saved.written) {
+    said << platform::Utf8ToLocale(ui::terminal::Text(ui::terminal::text::kWrote, {written}))
+         << "\n";
   }
   for (const std::string& failure : saved.errors) err_ << "scrivla: " << failure << "\n";
   if (!saved.ok()) code = CScrivlaCommand::kError;
@@ -527,7 +704,7 @@ int CSubcommands::Options(const std::string& answers) {
   std::shared_ptr<host::CEmbeddedPage> window = WindowWith("<html><body></body></html>", true);
   const CInterfaceLanguage interface_language;
   CAnswererInstall user(in_, out_, err_);
-  if (!user.Install(answers, false, {})) return CScrivlaCommand::kError;
+  if (!user.Install(answers, false)) return CScrivlaCommand::kError;
   if (user.mode() == CAnswererInstall::Mode::kReport) {
     err_ << "scrivla: nobody to show the options to (no display, no terminal); --answers gives the "
             "answers\n";
@@ -596,7 +773,7 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
     return CScrivlaCommand::kError;
   }
   CAnswererInstall user(in_, out_, err_);
-  if (!user.Install(arguments.answers, false, {})) return CScrivlaCommand::kError;
+  if (!user.Install(arguments.answers, false)) return CScrivlaCommand::kError;
   host::ScriptPageOptions script;
   script.menu_arguments = window->TopWindow();
   script.location = address;
@@ -619,7 +796,7 @@ int CSubcommands::Lookup(const LookupArguments& arguments) {
 int CSubcommands::Register(const std::string& library, bool unregister) {
   const std::string path = Absolute(library.empty() ? DefaultLibrary() : library);
   CAnswererInstall user(in_, out_, err_);
-  user.Install({}, true, {});
+  user.Install({}, true);
   // Registration writes machine-wide entries, as an installer does.
   platform::AllowMachineWrites(true);
   const com::HRESULT hr = unregister ? com::UnregisterServer(path) : com::RegisterServer(path);
@@ -653,7 +830,7 @@ int CSubcommands::Export(const std::string& root_name, const std::string& key,
     return CScrivlaCommand::kError;
   }
   CAnswererInstall user(in_, out_, err_);
-  user.Install({}, true, {});
+  user.Install({}, true);
   std::string text;
   const platform::Status status = platform::ExportHive(*root, key, text);
   if (status != platform::ERROR_SUCCESS) {
@@ -688,7 +865,7 @@ int CSubcommands::Import(const std::string& root_name, const std::string& file) 
     return CScrivlaCommand::kError;
   }
   CAnswererInstall user(in_, out_, err_);
-  user.Install({}, true, {});
+  user.Install({}, true);
   std::string message;
   platform::AllowMachineWrites(*root == platform::RootKey::LocalMachine);
   status = platform::ImportHive(*root, text, &message);
@@ -712,6 +889,8 @@ CScrivlaCommand::CScrivlaCommand(std::istream& in, std::ostream& out, std::ostre
 int CScrivlaCommand::Run(int argc, const char* const* argv) {
   // Started by the browser as its native messaging host (the extension's origin first).
   if (IsNativeHostLaunch(argc, argv)) return RunNativeHostLaunch(argc, argv);
+  ForgetToldBoxes();
+  const platform::ScopedModalAnswerer nobody_yet(std::make_shared<CNobodyYet>(err_));
 
   CLI::App app(
       "Scrivla checks the spelling of what people type into web pages: the text fields, "
@@ -729,15 +908,17 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   CheckArguments check_arguments;
   CLI::App* check = app.add_subcommand(
       "check",
-      "Check the spelling of a page file and its frames, or of one element, asking about each "
-      "unknown word; write the corrected files next to the originals (PAGE.checked.html).");
-  check
-      ->add_option(
-          "page", check_arguments.page,
-          "The page file (HTML); \"-\" reads the page from standard input (UTF-8) and writes the "
-          "corrected page to standard output")
-      ->required()
-      ->type_name("PAGE");
+      "Check the spelling of page files and their frames, or of one element of each, asking about "
+      "each unknown word; write the corrected files next to the originals (PAGE.checked.html). "
+      "The exit code is the worst of all pages.");
+  CLI::Option* pages =
+      check
+          ->add_option("pages", check_arguments.pages,
+                       "The page files (HTML), checked one after the other in one run; \"-\" alone "
+                       "reads the page from standard input (UTF-8) and writes the page to standard "
+                       "output; \"--\" before a page whose name starts with \"-\"")
+          ->required()
+          ->type_name("PAGE");
   CLI::Option* element =
       check
           ->add_option("--element", check_arguments.element,
@@ -763,10 +944,13 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   answers->excludes(report);
   CLI::Option* format = check
                             ->add_option("--format", check_arguments.format,
-                                         "The report's form: \"lines\" (the default), or \"json\", "
-                                         "one JSON object per word and "
-                                         "line (docs/report.schema.json); json implies --report")
-                            ->check(CLI::IsMember({"lines", "json"}))
+                                         "The report's form: \"lines\" (the default); \"json\", "
+                                         "one JSON object per word and line "
+                                         "(docs/report.schema.json); \"matcher\", "
+                                         "FILE:LINE:COLUMN: WORD: suggestions, the place in the "
+                                         "page's file as compilers give it, for editors and CI "
+                                         "problem matchers. json and matcher imply --report")
+                            ->check(CLI::IsMember({"lines", "json", "matcher"}))
                             ->type_name("FORM");
   format->excludes(answers);
   CLI::Option* fail_on_words =
@@ -862,7 +1046,25 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   }
 
   try {
-    app.parse(argc, argv);
+    // The pages after a "--" of check are pages whatever they look like. The parser takes no
+    // more positionals after one once it has some before, so they are set aside here and
+    // added in order after the parse.
+    int parsed_count = argc;
+    std::vector<std::string> after_dashes;
+    if (argc >= 2 && check->check_name(argv[1])) {
+      for (int i = 2; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--") continue;
+        for (int k = i + 1; k < argc; ++k) after_dashes.emplace_back(argv[k]);
+        if (!after_dashes.empty()) {
+          parsed_count = i;
+          pages->required(false);
+        }
+        break;
+      }
+    }
+    app.parse(parsed_count, argv);
+    check_arguments.pages.insert(check_arguments.pages.end(), after_dashes.begin(),
+                                 after_dashes.end());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error, out_, err_);
     return code == 0 ? kDone : kError;
@@ -871,7 +1073,10 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   if (app.got_subcommand("browser")) return browser_code;
   CSubcommands run(in_, out_, err_);
   try {
-    if (check->parsed()) return run.Check(check_arguments);
+    if (check->parsed()) {
+      check_arguments.progress = &err_ == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+      return run.Check(check_arguments);
+    }
     if (languages->parsed()) return ListLanguages(out_, err_);
     if (options->parsed()) return run.Options(options_answers);
     if (lookup->parsed()) return run.Lookup(lookup_arguments);

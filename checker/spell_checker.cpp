@@ -1,6 +1,10 @@
 #include "checker/spell_checker.h"
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "engine/spell_engine_aspell.h"
@@ -22,6 +26,39 @@ std::string KeyOf(const std::string& word) {
   return platform::Utf8ToLower(platform::Utf8ToNfc(word));
 }
 
+// The engine of the last session that ended, recycled, with the suggestions that session
+// computed: the next session takes both. Guarded, as a process may run sessions on more than
+// one thread.
+struct Parked {
+  std::unique_ptr<engine::CSpellEngineASpell> engine;
+  std::unordered_map<std::string, std::vector<std::string>> suggestions;
+  std::uint64_t suggestions_state = 0;
+};
+
+struct ParkedSlot {
+  std::mutex mutex;
+  Parked parked;
+};
+
+ParkedSlot& Slot() {
+  static ParkedSlot slot;
+  return slot;
+}
+
+Parked TakeParked() {
+  ParkedSlot& slot = Slot();
+  const std::lock_guard<std::mutex> lock(slot.mutex);
+  return std::exchange(slot.parked, Parked());
+}
+
+void Park(Parked parked) {
+  parked.engine->Recycle();
+  ParkedSlot& slot = Slot();
+  Parked older;
+  const std::lock_guard<std::mutex> lock(slot.mutex);
+  older = std::exchange(slot.parked, std::move(parked));  // deleted after the lock is left
+}
+
 }  // namespace
 
 CSpellChecker::~CSpellChecker() {
@@ -34,7 +71,9 @@ bool CSpellChecker::Initialize(platform::WindowHandle parent) {
   std::unique_ptr<settings::CSpellOptions> store = settings::CreateSettingsStore();
   store->Load();
   if (!SetOptions(store.release(), true)) return false;
-  if (!SetEngine(new engine::CSpellEngineASpell(), true)) {
+  Parked parked = TakeParked();
+  if (!parked.engine) parked.engine = std::make_unique<engine::CSpellEngineASpell>();
+  if (!SetEngine(parked.engine.release(), true)) {
     SetOptions(nullptr, false);
     return false;
   }
@@ -42,6 +81,9 @@ bool CSpellChecker::Initialize(platform::WindowHandle parent) {
     SetOptions(nullptr, false);
     return false;
   }
+  // Still good while the speller is in the same state (SuggestionsOf checks it).
+  suggestions_ = std::move(parked.suggestions);
+  suggestions_state_ = parked.suggestions_state;
   parent_ = parent;
   return true;
 }
@@ -89,10 +131,12 @@ int CSpellChecker::RunValidator(const CSpellResult& result, std::string& replace
       case Dlg::kCancel: replacement.clear(); return kCancel;
       case Dlg::kAdd:
         if (engine_ != nullptr) engine_->AddWord(result.GetWord());
+        suggestions_.clear();
         return kGoOn;
       case Dlg::kChangeAll:
         // The dialog offers Change All only with a replacement; an empty one would silently
         // turn every later occurrence into one left as it is.
+        suggestions_.clear();
         if (engine_ != nullptr && !validator_->GetReplacement().empty()) {
           engine_->ChangeAll(result.GetWord(), validator_->GetReplacement());
           change_all_page_texts_[{KeyOf(result.GetWord()), validator_->GetReplacement()}] =
@@ -136,6 +180,7 @@ bool CSpellChecker::RunOptionsSheet(platform::WindowHandle parent) {
   if (sheet.DoModal(owner) != platform::IDOK) return false;
   // Saved at once, whether or not the check is later cancelled.
   settings_->Save();
+  suggestions_.clear();
   if (engine_ != nullptr) engine_->Open();
   return true;
 }
@@ -160,6 +205,7 @@ bool CSpellChecker::SetOptions(settings::CSpellOptions* settings, bool owned) {
   }
   if (validator_ != nullptr) validator_->SetSettings(settings);
   DropSettings();
+  suggestions_.clear();
   settings_ = settings;
   settings_owned_ = owned;
   return true;
@@ -182,7 +228,23 @@ bool CSpellChecker::SetEngine(engine::CSpellEngineASpell* engine, bool owned) {
   }
   engine_ = engine;
   engine_owned_ = owned;
+  suggestions_.clear();
+  engine_->SetSuggestionSource([this](std::string_view word) { return SuggestionsOf(word); });
   return true;
+}
+
+std::optional<std::vector<std::string>> CSpellChecker::SuggestionsOf(std::string_view word) {
+  if (engine_->SpellerState() != suggestions_state_) {
+    suggestions_.clear();
+    suggestions_state_ = engine_->SpellerState();
+  }
+  const std::string key(word);
+  if (auto found = suggestions_.find(key); found != suggestions_.end()) return found->second;
+  std::optional<std::vector<std::string>> computed = engine_->Suggest(word);
+  if (!computed) return computed;
+  if (suggestions_.size() >= kCachedWords) suggestions_.clear();
+  suggestions_.emplace(key, *computed);
+  return computed;
 }
 
 bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) {
@@ -203,8 +265,13 @@ bool CSpellChecker::SetValidator(ui::CSpellValidatorDlg* validator, bool owned) 
 }
 
 void CSpellChecker::DropEngine() {
-  if (engine_owned_) delete engine_;
+  if (engine_ != nullptr) engine_->SetSuggestionSource(nullptr);
+  if (engine_owned_ && engine_ != nullptr) {
+    Park({std::unique_ptr<engine::CSpellEngineASpell>(engine_), std::move(suggestions_),
+          suggestions_state_});
+  }
   engine_ = nullptr;
+  suggestions_.clear();
   engine_owned_ = false;
 }
 

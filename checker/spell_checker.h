@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "checker/spell_checker_a.h"
 #include "checker/spell_result.h"
@@ -32,12 +37,27 @@ namespace scrivla::checker {
 // validator and the settings record, in that order (the record's store may write the dialog's
 // placement when it goes).
 //
+// An owned engine that the session drops is recycled rather than deleted (see
+// CSpellEngineASpell::Recycle): the process keeps one, and the next session's Initialize takes
+// it, so that many checks in one process read the dictionary once.
+//
+// Suggestions: the session's engine asks the session for a reported word's suggestions, and
+// the session computes them once per word for the check (they are the same for every
+// occurrence while the dictionaries stay as they are): Add, Change All, the options sheet's
+// OK, a new record and a new engine forget them, and so does any change of the speller's state
+// (CSpellEngineASpell::SpellerState). They go with a recycled engine to the next session,
+// which uses them while the speller is in the same state. At most kCachedWords words are
+// kept; then the session starts over, so that a text of only different words costs no more
+// memory.
+//
 // States: empty (constructed) -> ready (Initialize succeeded) -> destroyed. A session whose
 // Initialize failed holds nothing and is only destroyed. Used on one thread.
 class CSpellChecker final : public CSpellCheckerA {
  public:
   CSpellChecker() = default;
   ~CSpellChecker() override;
+
+  static constexpr std::size_t kCachedWords = 1024;
 
   // Chooses the settings store and loads it, then SetOptions, SetEngine (a new Aspell engine)
   // and SetValidator (a new dialog object), all owned; `parent` becomes the owner of the
@@ -91,6 +111,8 @@ class CSpellChecker final : public CSpellCheckerA {
   platform::WindowHandle GetParentWindow() const { return parent_; }
 
  private:
+  // The engine's suggestions for `word`, from the check's memory when it has them.
+  std::optional<std::vector<std::string>> SuggestionsOf(std::string_view word);
   void DropEngine();
   void DropValidator();
   void DropSettings();
@@ -107,6 +129,10 @@ class CSpellChecker final : public CSpellCheckerA {
   std::string last_replacement_;
   std::u16string last_page_text_;
   std::map<std::pair<std::string, std::string>, std::u16string> change_all_page_texts_;
+  // The suggestions of the words reported in this check, by the word as it stands in the text,
+  // and the engine's speller state they were computed in.
+  std::unordered_map<std::string, std::vector<std::string>> suggestions_;
+  std::uint64_t suggestions_state_ = 0;
 };
 
 }  // namespace scrivla::checker

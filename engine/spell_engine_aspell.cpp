@@ -31,6 +31,18 @@ constexpr std::string_view kProductName = "Scrivla";
 constexpr std::string_view kNotAWordMarks = "~!@#$%^&*+?";
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+// FNV-1a over the bytes, then a separator, so that ("ab", "c") and ("a", "bc") differ.
+std::uint64_t Mixed(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return (hash ^ 0xFFu) * 0x100000001b3ULL;
+}
+
+std::uint64_t StateOf(const std::vector<ConfigEntry>& configuration) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const ConfigEntry& entry : configuration) hash = Mixed(Mixed(hash, entry.key), entry.value);
+  return hash;
+}
+
 void ShowAspellError(const char* message) {
   platform::MessageBox(platform::kNoWindow, message != nullptr ? message : "", kCaption,
                        platform::MB_OK | platform::MB_ICONERROR);
@@ -235,6 +247,7 @@ void CSpellEngineASpell::Configure(AspellConfig* config) {
 }
 
 void CSpellEngineASpell::Close() {
+  DropSuggester();
   if (checker_ != nullptr) {
     delete_aspell_document_checker(checker_);
     checker_ = nullptr;
@@ -247,6 +260,7 @@ void CSpellEngineASpell::Close() {
 }
 
 bool CSpellEngineASpell::Open() {
+  if (settings_ != nullptr && ReopenSameSpeller()) return true;
   Close();
   if (settings_ == nullptr) return false;
   // Told in words of our own: the library would only name the first file it could not read.
@@ -256,6 +270,7 @@ bool CSpellEngineASpell::Open() {
   }
 
   AspellConfig* config = new_aspell_config();
+  speller_configuration_ = Configuration(*settings_);
   Configure(config);
   AspellCanHaveError* made = new_aspell_speller(config);
   delete_aspell_config(config);
@@ -265,6 +280,7 @@ bool CSpellEngineASpell::Open() {
     return false;
   }
   speller_ = to_aspell_speller(made);
+  speller_state_ = StateOf(speller_configuration_);
 
   AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
   if (aspell_error(made_checker) != nullptr) {
@@ -319,6 +335,38 @@ std::string CSpellEngineASpell::OpenFailure(settings::CSpellOptions& settings) {
   return failure;
 }
 
+bool CSpellEngineASpell::ReopenSameSpeller() {
+  if (speller_ == nullptr || Configuration(*settings_) != speller_configuration_) return false;
+  if (checker_ != nullptr) delete_aspell_document_checker(checker_);
+  checker_ = nullptr;
+  checker_has_line_ = false;
+  aspell_speller_clear_session(speller_);
+  speller_state_ = StateOf(speller_configuration_);
+  DropSuggester();
+  AspellCanHaveError* made_checker = new_aspell_document_checker(speller_);
+  if (aspell_error(made_checker) != nullptr) {
+    delete_aspell_can_have_error(made_checker);
+    return false;  // a new speller is made, and tells the user what fails
+  }
+  checker_ = to_aspell_document_checker(made_checker);
+  LoadCustomDictionaries();
+  LoadPersonalWordList();
+  return true;
+}
+
+void CSpellEngineASpell::Recycle() {
+  if (checker_ != nullptr) delete_aspell_document_checker(checker_);
+  checker_ = nullptr;
+  checker_has_line_ = false;
+  change_all_ = CWordTable();
+  ignore_all_ = CWordTable();
+  scanner_.SetText(std::string());
+  line_start_ = nullptr;
+  line_length_ = 0;
+  suggestion_source_ = nullptr;
+  settings_ = nullptr;
+}
+
 void CSpellEngineASpell::LoadPersonalWordList() {
   const std::string home = platform::GetEnvironmentVariable("HOME").value_or(std::string());
   const std::string language = SpellerValue("lang");
@@ -350,7 +398,11 @@ std::string CSpellEngineASpell::PersonalWordListPath(const std::string& home,
 
 bool CSpellEngineASpell::AddToSession(std::string_view word) {
   if (speller_ == nullptr) return false;
-  return aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) != 0;
+  DropSuggester();
+  if (aspell_speller_add_to_session(speller_, word.data(), static_cast<int>(word.size())) == 0)
+    return false;
+  speller_state_ = Mixed(speller_state_, word);
+  return true;
 }
 
 bool CSpellEngineASpell::LoadCustomDictionaries() {
@@ -528,21 +580,62 @@ checker::CSpellResult CSpellEngineASpell::GetNextMisspelling() {
     }
 
     // The token from the line, not the key, is what the speller is asked about.
-    const AspellWordList* list = aspell_speller_suggest(speller_, word, length);
-    if (list == nullptr) {
-      ShowAspellError(aspell_speller_error_message(speller_));
-      continue;
-    }
-    std::vector<std::string> suggestions;
-    AspellStringEnumeration* elements = aspell_word_list_elements(list);
-    while (const char* suggestion = aspell_string_enumeration_next(elements)) {
-      if (*suggestion == '\0') break;
-      suggestions.emplace_back(suggestion);
-    }
-    delete_aspell_string_enumeration(elements);
-    result.SetMisspelled(std::move(info.word), offset, std::move(suggestions));
+    std::optional<std::vector<std::string>> suggestions =
+        suggestion_source_ ? suggestion_source_(std::string_view(word, length))
+                           : Suggest(std::string_view(word, length));
+    if (!suggestions) continue;
+    result.SetMisspelled(std::move(info.word), offset, std::move(*suggestions));
     return result;
   }
+}
+
+AspellSpeller* CSpellEngineASpell::Suggester() {
+  if (speller_ == nullptr) return nullptr;
+  if (suggester_ != nullptr && suggester_suggestions_ < kSuggestionsPerSpeller) return suggester_;
+  DropSuggester();
+  // Made while the checking speller lives, the library shares its dictionary: cheap.
+  AspellConfig* config = aspell_config_clone(aspell_speller_config(speller_));
+  AspellCanHaveError* made = new_aspell_speller(config);
+  delete_aspell_config(config);
+  if (aspell_error(made) != nullptr) {
+    // Suggestions then come from the checking speller itself.
+    delete_aspell_can_have_error(made);
+    return speller_;
+  }
+  suggester_ = to_aspell_speller(made);
+  const AspellWordList* session = aspell_speller_session_word_list(speller_);
+  AspellStringEnumeration* words = session ? aspell_word_list_elements(session) : nullptr;
+  while (const char* word = words ? aspell_string_enumeration_next(words) : nullptr) {
+    aspell_speller_add_to_session(suggester_, word, -1);
+  }
+  if (words != nullptr) delete_aspell_string_enumeration(words);
+  return suggester_;
+}
+
+void CSpellEngineASpell::DropSuggester() {
+  if (suggester_ != nullptr) delete_aspell_speller(suggester_);
+  suggester_ = nullptr;
+  suggester_suggestions_ = 0;
+}
+
+std::optional<std::vector<std::string>> CSpellEngineASpell::Suggest(std::string_view word) {
+  AspellSpeller* speller = Suggester();
+  if (speller == nullptr) return std::nullopt;
+  ++suggester_suggestions_;
+  const AspellWordList* list =
+      aspell_speller_suggest(speller, word.data(), static_cast<int>(word.size()));
+  if (list == nullptr) {
+    ShowAspellError(aspell_speller_error_message(speller));
+    return std::nullopt;
+  }
+  std::vector<std::string> suggestions;
+  AspellStringEnumeration* elements = aspell_word_list_elements(list);
+  while (const char* suggestion = aspell_string_enumeration_next(elements)) {
+    if (*suggestion == '\0') break;
+    suggestions.emplace_back(suggestion);
+  }
+  delete_aspell_string_enumeration(elements);
+  return suggestions;
 }
 
 std::string CSpellEngineASpell::SpellerValue(const std::string& key) const {

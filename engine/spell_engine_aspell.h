@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,8 @@ struct ConfigEntry {
 // grow, and live as long as the engine: every Open keeps them. Used on one thread.
 class CSpellEngineASpell final : public CSpellEngine {
  public:
+  static constexpr std::size_t kSuggestionsPerSpeller = 500;
+
   CSpellEngineASpell();
   ~CSpellEngineASpell() override;
 
@@ -80,6 +85,27 @@ class CSpellEngineASpell final : public CSpellEngine {
   // The keys of the ignore-all set in ascending byte order.
   std::vector<std::string> IgnoreAllWords() const;
 
+  // The speller's suggestions for `word`, best first; nullopt (after telling the user) when it
+  // fails, and when closed. A word it fails on is not reported.
+  std::optional<std::vector<std::string>> Suggest(std::string_view word);
+  // Where the suggestions of a reported word come from; by default (and after an empty
+  // source) Suggest, asked each time. A session sets one that remembers them for its check.
+  using SuggestionSource =
+      std::function<std::optional<std::vector<std::string>>(std::string_view word)>;
+  void SetSuggestionSource(SuggestionSource source) { suggestion_source_ = std::move(source); }
+
+  // What the speller's suggestions depend on: the configuration it was made from and the
+  // words put into its session, in order. While it stays the same, so do the suggestions of
+  // every word, also across Recycle and the next Open of the same configuration and words.
+  std::uint64_t SpellerState() const { return speller_state_; }
+
+  // Readies the engine for another check, as a new engine would start it: the ignore-all set,
+  // the change-all map, the text and the settings record are dropped; the speller stays, and
+  // the next Init reuses it when the configuration is the same (so that the dictionary is read
+  // once for many checks), with the session's words loaded anew. Until that Init the engine
+  // counts as closed for checking.
+  void Recycle();
+
  private:
   void Close();
   void Configure(AspellConfig* config);
@@ -95,8 +121,26 @@ class CSpellEngineASpell final : public CSpellEngine {
   // The ignore rules, in order; true when the token is not to be shown.
   bool Dropped(const WordInfo& info, const char* word, int length) const;
 
+  // Open on the speller already there when it was made from `Configuration` as it is now:
+  // the session's words (custom dictionaries, the user's word list) are loaded anew into it.
+  // False when there is none or it was made otherwise, so that Open makes a new one.
+  bool ReopenSameSpeller();
+  // The speller that suggestions are asked of, made when needed: one of the same configuration
+  // and session words as the checking speller. The library keeps what every suggestion
+  // computed for a speller's life (about 2.4 KB each), so after kSuggestionsPerSpeller
+  // suggestions it is made anew; it gives the same suggestions, and memory stays flat however
+  // many different words a check meets. Dropped whenever the session's words change.
+  AspellSpeller* Suggester();
+  void DropSuggester();
+
   AspellSpeller* speller_ = nullptr;
   AspellDocumentChecker* checker_ = nullptr;
+  // What the speller was made from.
+  std::vector<ConfigEntry> speller_configuration_;
+  std::uint64_t speller_state_ = 0;
+  AspellSpeller* suggester_ = nullptr;
+  std::size_t suggester_suggestions_ = 0;
+  SuggestionSource suggestion_source_;
   // Whether the checker was given a line since it was made.
   bool checker_has_line_ = false;
   // The scanner holds the engine's one copy of the current text.

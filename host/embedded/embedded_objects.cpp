@@ -556,6 +556,14 @@ ElementData* ElementDataOf(IHostElement& element) {
   return access != nullptr ? access->Data() : nullptr;
 }
 
+bool RangeStartOf(IHostTextRange& range, CTextStory*& story, std::size_t& start) {
+  auto* embedded = dynamic_cast<CEmbeddedTextRange*>(&range);
+  if (embedded == nullptr || embedded->story() == nullptr) return false;
+  story = embedded->story();
+  start = embedded->start();
+  return true;
+}
+
 DocumentData* DocumentDataOf(IHostDocument& document) {
   auto* embedded = dynamic_cast<CEmbeddedDocument*>(&document);
   return embedded != nullptr ? embedded->data() : nullptr;

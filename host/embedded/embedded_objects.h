@@ -24,5 +24,7 @@ std::shared_ptr<document::IHostBrowser> TopBrowserObject(const std::shared_ptr<C
 ElementData* ElementDataOf(document::IHostElement& element);
 // The document data behind a host document of an embedded page, or null.
 DocumentData* DocumentDataOf(document::IHostDocument& document);
+// The story and the start of a text range of an embedded page; false for any other range.
+bool RangeStartOf(document::IHostTextRange& range, CTextStory*& story, std::size_t& start);
 
 }  // namespace scrivla::host

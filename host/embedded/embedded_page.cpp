@@ -1,5 +1,7 @@
 #include "host/embedded/embedded_page.h"
 
+#include <algorithm>
+
 #include "host/embedded/embedded_objects.h"
 #include "host/embedded/page_model.h"
 
@@ -104,5 +106,47 @@ std::optional<std::string> CEmbeddedPage::CurrentSource(document::IHostDocument&
 std::vector<std::string> CEmbeddedPage::ChangedFiles() { return model_->ChangedFiles(); }
 
 SaveReport CEmbeddedPage::Save() { return model_->Save(); }
+
+std::optional<CEmbeddedPage::SourcePlace> CEmbeddedPage::SourcePlaceOf(
+    document::IHostTextRange& range) {
+  CTextStory* story = nullptr;
+  std::size_t start = 0;
+  if (!RangeStartOf(range, story, start) || start >= story->size()) return std::nullopt;
+  DocumentData* document = model_->DocumentOf(story);
+  if (document == nullptr || document->in_memory || document->holder != nullptr ||
+      document->source.path().empty()) {
+    return std::nullopt;
+  }
+  const StoryChar& first = story->at(start);
+  if (first.inserted()) return std::nullopt;
+  const std::string& parse = document->source.parse();
+  const std::uint32_t offset = first.begin;
+  if (offset > parse.size()) return std::nullopt;
+
+  LineIndex& index = lines_[document];
+  if (index.starts.empty()) {
+    index.starts.push_back(0);
+    for (std::size_t i = 0; i < parse.size(); ++i) {
+      if (parse[i] == '\n') index.starts.push_back(static_cast<std::uint32_t>(i + 1));
+    }
+  }
+  const auto after = std::upper_bound(index.starts.begin(), index.starts.end(), offset);
+  const std::uint32_t line_start = *(after - 1);
+  // Characters are counted by their UTF-8 lead bytes, on from the last place when it lies
+  // earlier on the same line.
+  std::uint32_t from = line_start;
+  unsigned column = 1;
+  if (index.last_offset >= line_start && index.last_offset <= offset) {
+    from = index.last_offset;
+    column = index.last_column;
+  }
+  for (std::uint32_t i = from; i < offset; ++i) {
+    if ((static_cast<unsigned char>(parse[i]) & 0xC0) != 0x80) ++column;
+  }
+  index.last_offset = offset;
+  index.last_column = column;
+  return SourcePlace{document->source.path(), static_cast<unsigned>(after - index.starts.begin()),
+                     column};
+}
 
 }  // namespace scrivla::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,8 +120,26 @@ class CEmbeddedPage {
   std::vector<std::string> ChangedFiles();
   SaveReport Save();
 
+  // Where the first character of a range of this page stands in the file it was read from:
+  // the file, and the line and column there (from 1; the column in characters), as an editor
+  // names the place. nullopt for a range of another page, text that is no file's (a document
+  // held in memory or in an attribute, text put in since the load), an empty story. Asked
+  // for places in text order, each costs time in proportion to the distance from the last.
+  struct SourcePlace {
+    std::string file;
+    unsigned line = 0;
+    unsigned column = 0;
+  };
+  std::optional<SourcePlace> SourcePlaceOf(document::IHostTextRange& range);
+
  private:
+  struct LineIndex {
+    std::vector<std::uint32_t> starts;  // the offset of each line in the parse buffer
+    std::uint32_t last_offset = 0;      // the last place asked for, and its column
+    unsigned last_column = 1;
+  };
   std::shared_ptr<CPageModel> model_;
+  std::map<const void*, LineIndex> lines_;  // by document; the page holds them
 };
 
 }  // namespace scrivla::host

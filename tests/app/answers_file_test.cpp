@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/test_environment.h"
 #include "ui/model/left_out_notice.h"
 
 namespace scrivla::app {
@@ -19,7 +22,7 @@ TEST(AnswersFile, ReadsEveryFormOfAnswer) {
 
 TEST(AnswersFile, NamesTheFileAndLineOfAWrongAnswer) {
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } rows[] = {
       {"ignore\nskip\n", "answers.txt:2: unknown answer \"skip\""},
@@ -27,6 +30,9 @@ TEST(AnswersFile, NamesTheFileAndLineOfAWrongAnswer) {
       {"change #0\n", "answers.txt:1: \"#0\" is no suggestion number (#1, #2, ...)"},
       {"change #x\n", "answers.txt:1: \"#x\" is no suggestion number (#1, #2, ...)"},
       {"sheet maybe\n", "answers.txt:1: \"sheet\" takes ok or cancel"},
+      {"ignore\n# long\nchange " + std::string(70000, 'x') + "\n",
+       "answers.txt:3: the line is longer than 65536 bytes; no answer is that long (is this an "
+       "answers file?)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -49,8 +55,39 @@ TEST(AnswersFile, TheNoticeOfWhatWasLeftOutTakesNoAnswerAndItsPartsAreKept) {
   EXPECT_EQ(answerer->LeftOut(),
             (std::vector<std::string>{"frame (frame \"ads\"): did not answer in time",
                                       "correction (the page): world in textarea#c"}));
-  EXPECT_TRUE(answerer->Unexpected().empty());
+  EXPECT_TRUE(answerer->scripted().Unexpected().empty());
   EXPECT_EQ(answerer->Pending(), 1u);
+}
+
+// A file is checked line by line before the run and read again as the questions come: a
+// wrong line far down is named before anything runs, and the answers reach the questions in
+// order across the reader's blocks.
+TEST(AnswersFile, ALongFileIsCheckedWholeAndReadAsTheQuestionsCome) {
+  scrivla::testing::TestEnvironment env;
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += i % 2 == 0 ? "yes\n" : "# a comment between\n";
+  const std::string good = env.WriteFile("good.txt", text + "no");
+  std::string error;
+  const auto answers = CAnswersFile::Read(good, &error);
+  ASSERT_TRUE(answers) << error;
+  EXPECT_EQ(answers->size(), 15001u);
+  const auto answerer = answers->MakeAnswerer();
+  platform::MessageBoxRequest question;
+  question.type = platform::MB_YESNO;
+  for (int i = 0; i < 15000; ++i) ASSERT_EQ(answerer->ShowMessageBox(question), platform::IDYES);
+  EXPECT_EQ(answerer->Pending(), 1u);
+  EXPECT_EQ(answerer->ShowMessageBox(question), platform::IDNO);
+  EXPECT_EQ(answerer->ShowMessageBox(question), platform::IDNO) << "none left: backed out";
+  EXPECT_EQ(answerer->Pending(), 0u);
+  EXPECT_EQ(answerer->scripted().Unexpected().size(), 1u);
+
+  const std::string bad = env.WriteFile("bad.txt", text + "ignore\nskip\n" + text);
+  EXPECT_FALSE(CAnswersFile::Read(bad, &error));
+  EXPECT_EQ(error, bad + ":30002: unknown answer \"skip\"");
+  const std::string long_line =
+      env.WriteFile("long.txt", text + std::string(3 * CAnswersFile::kLongestLine, 'x') + "\n");
+  EXPECT_FALSE(CAnswersFile::Read(long_line, &error));
+  EXPECT_EQ(error.rfind(long_line + ":30001: the line is longer than 65536 bytes", 0), 0u) << error;
 }
 
 TEST(AnswersFile, AMissingFileIsNamed) {

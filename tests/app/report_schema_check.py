@@ -68,6 +68,16 @@ for wanted in [("PAGE frame 1", 'textarea#"f: 1"', "tset"), ("PAGE frame 1", 'te
                ("PAGE", "div#d", "Teh"), ("PAGE editor 1", "body", "thrid")]:
     if wanted not in seen:
         sys.exit(f"no record {wanted} among {sorted(seen)}")
+# A word of a file names its place there; one of a srcdoc or an editing control has none.
+for record in records:
+    has_file = "file" in record
+    if has_file != (record["document"] in (page, page + " frame 1")) and record["field"] != "body":
+        sys.exit(f"{record}: a place in a file is {'given' if has_file else 'missing'}")
+    if has_file:
+        with open(record["file"], encoding="utf-8") as f:
+            line = f.read().split("\n")[record["file_line"] - 1]
+        if line[record["file_column"] - 1:].find(record["word"]) != 0:
+            sys.exit(f"{record}: the file's line {line!r} does not hold the word at that column")
 if b"unknown words reported" not in done.stderr:
     sys.exit(f"the summary is not on standard error: {done.stderr!r}")
 print(f"{len(records)} records valid")

@@ -152,17 +152,20 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
   const Outcome outcome = Run({"check", "--format", "json", "--fail-on-words", page});
   EXPECT_EQ(outcome.code, CScrivlaCommand::kNotCompleted) << "words were found: " << outcome.err;
   EXPECT_EQ(outcome.err, "6 unknown words reported; the page was not changed (report only).\n");
+  const std::string frame = env_.root() + "/site/frame.html";
   const struct {
     std::string document, field;
     long line, column, offset;
     std::string word, first_suggestion;
+    std::string file;  // empty: the word is no file's (the editing control's document)
+    long file_line, file_column;
   } expected[] = {
-      {page + " editor 1", "body", 1, 8, 7, "wrold", "world"},
-      {page, "textarea[name=n]", 1, 1, 0, "Café", "Cafe"},
-      {page, "textarea[name=n]", 1, 10, 9, "tset", "test"},
-      {page, "textarea[name=n]", 2, 1, 14, "secnod", "second"},
-      {page + " frame 1", "textarea#f", 1, 1, 0, "Grüße", "Grue"},
-      {page + " frame 1", "textarea#f", 1, 8, 7, "teh", "the"},
+      {page + " editor 1", "body", 1, 8, 7, "wrold", "world", "", 0, 0},
+      {page, "textarea[name=n]", 1, 1, 0, "Café", "Cafe", page, 1, 66},
+      {page, "textarea[name=n]", 1, 10, 9, "tset", "test", page, 1, 75},
+      {page, "textarea[name=n]", 2, 1, 14, "secnod", "second", page, 2, 1},
+      {page + " frame 1", "textarea#f", 1, 1, 0, "Grüße", "Grue", frame, 1, 42},
+      {page + " frame 1", "textarea#f", 1, 8, 7, "teh", "the", frame, 1, 49},
   };
   const std::vector<std::string> lines = Lines(outcome.out);
   ASSERT_EQ(lines.size(), std::size(expected)) << outcome.out;
@@ -170,7 +173,12 @@ TEST_F(ReportTest, TheJsonReportGivesEachFieldOfEachWord) {
     SCOPED_TRACE(lines[i]);
     const nlohmann::json record = nlohmann::json::parse(lines[i]);
     ASSERT_TRUE(record.is_object());
-    EXPECT_EQ(record.size(), 7u);
+    EXPECT_EQ(record.size(), expected[i].file.empty() ? 7u : 10u);
+    if (!expected[i].file.empty()) {
+      EXPECT_EQ(record.at("file"), expected[i].file);
+      EXPECT_EQ(record.at("file_line"), expected[i].file_line);
+      EXPECT_EQ(record.at("file_column"), expected[i].file_column);
+    }
     EXPECT_EQ(record.at("document"), expected[i].document);
     EXPECT_EQ(record.at("field"), expected[i].field);
     EXPECT_EQ(record.at("line"), expected[i].line);
@@ -276,9 +284,15 @@ TEST(Report, EachPartLeftOutIsARecord) {
 
 TEST_F(ReportTest, APageOnStandardInputIsNamedDashAndCorrectedToStandardOutput) {
   const std::string html = "<html><body><textarea>☕ 𝒳 teh</textarea></body></html>\n";
+  // The page goes on down the pipe as it came; the records go to standard error, before the
+  // summary.
   Outcome outcome = Run({"check", "--report", "-"}, html);
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
-  EXPECT_THAT(Places(outcome.out), ElementsAreArray({"-: textarea: line 1: teh"}));
+  EXPECT_EQ(outcome.out, html);
+  EXPECT_THAT(Places(outcome.err),
+              ElementsAreArray({"-: textarea: line 1: teh",
+                                "1 unknown word reported; the page was not changed (report "
+                                "only)."}));
 
   outcome = Run({"check", "--answers", env_.WriteFile("a.txt", "change the\nok\n"), "-"}, html);
   EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;

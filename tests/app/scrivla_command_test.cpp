@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +166,109 @@ TEST_F(ScrivlaCommandTest, WithNobodyToAskACheckReportsEachWordAndChangesNothing
       << "the summary goes to standard error, apart from the records";
   EXPECT_EQ(TestEnvironment::ReadFile(page), form_);
   EXPECT_FALSE(platform::PathFileExists(env_.root() + "/form.checked.html"));
+}
+
+TEST_F(ScrivlaCommandTest, SeveralPagesAreCheckedInOneRunInTheOrderGiven) {
+  const std::string a =
+      env_.WriteFile("a.html", "<html><body><textarea>teh</textarea></body></html>");
+  const std::string b =
+      env_.WriteFile("-b.html", "<html><body><input value=\"wrold\"></body></html>");
+  const std::string own = env_.WriteFile(
+      "own.html",
+      "<html><body><textarea>teh</textarea><button name=\"btnSpell\">Spell</button></body></html>");
+  const std::string binary = env_.WriteFile("binary.html", std::string("<p>a\0b</p>", 10));
+  const std::string empty = env_.WriteFile("empty.html", " \n");
+
+  Outcome outcome = Run({"check", "--report", b, a, "--", b});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
+  EXPECT_THAT(outcome.out, ::testing::MatchesRegex(b + ": input: line 1: wrold: world, [^\n]*\n" +
+                                                   a + ": textarea: line 1: teh: the, [^\n]*\n" +
+                                                   b + ": input: line 1: wrold: [^\n]*\n"));
+  EXPECT_THAT(outcome.err, HasSubstr(a + ": 1 unknown word reported"));
+
+  // The worst of all pages: a page that took its check over (1) and pages that cannot be read
+  // (2), each told in one line, the good ones checked all the same.
+  outcome = Run({"check", "--report", own, a});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kNotCompleted) << outcome.err;
+  outcome = Run({"check", "--report", env_.root() + "/missing.html", binary, a, empty, own});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kError);
+  EXPECT_THAT(outcome.out, HasSubstr(a + ": textarea: line 1: teh: "));
+  EXPECT_THAT(outcome.out, HasSubstr(own + " has its own spelling button"));
+  EXPECT_THAT(outcome.err, HasSubstr("scrivla: " + env_.root() + "/missing.html: cannot read"));
+  EXPECT_THAT(outcome.err, HasSubstr("scrivla: " + binary + ":1: not an HTML page"));
+  EXPECT_THAT(outcome.err, HasSubstr("scrivla: " + empty + " is empty: there is no page to check"));
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 4) << outcome.err;
+
+  // The answers go on from one page to the next; each page is written in place.
+  outcome =
+      Run({"check", "--silent", "--in-place", "--answers", Answers("change the\nchange\n"), a, b});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kDone) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(TestEnvironment::ReadFile(a), "<html><body><textarea>the</textarea></body></html>");
+  EXPECT_EQ(TestEnvironment::ReadFile(b), "<html><body><input value=\"world\"></body></html>");
+
+  outcome = Run({"check", "--report", a, "-"}, "<p>x</p>");
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kError);
+  EXPECT_THAT(outcome.err, HasSubstr("is checked on its own"));
+}
+
+TEST_F(ScrivlaCommandTest, AFailureIsNeverReportedAsSuccess) {
+  const std::string page = env_.WriteFile("form.html", form_);
+  {
+    // A full disk under standard output.
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    std::istringstream in;
+    std::ostringstream err;
+    const char* argv[] = {"scrivla", "check", "--report", page.c_str()};
+    EXPECT_EQ(CScrivlaCommand(in, full, err).Run(4, argv), CScrivlaCommand::kError);
+    EXPECT_THAT(err.str(),
+                HasSubstr("scrivla: cannot write to standard output: No space left on device"));
+  }
+  // A corrected copy that cannot be written (its name is taken by a folder).
+  ASSERT_TRUE(std::filesystem::create_directory(env_.root() + "/form.checked.html"));
+  Outcome outcome =
+      Run({"check", "--answers", Answers("change #1\nchange\nignore\nignore\nok\n"), page});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kError);
+  EXPECT_THAT(outcome.err, HasSubstr("scrivla: " + env_.root() + "/form.checked.html: "));
+
+  // A suggestion the word does not have: named with its line and the count, the check backs out.
+  outcome = Run({"check", "--answers", Answers("# first\nchange #400\n"), page});
+  EXPECT_EQ(outcome.code, CScrivlaCommand::kNotCompleted);
+  EXPECT_THAT(outcome.err,
+              ::testing::MatchesRegex(".*answers[0-9]+\\.txt:2: \"#400\" is beyond the "
+                                      "suggestions for \"Recieved\" \\(it has [0-9]+\\); "
+                                      "the check was cancelled there\n.*"));
+  EXPECT_EQ(TestEnvironment::ReadFile(page), form_);
+}
+
+TEST_F(ScrivlaCommandTest, ADamagedSettingsFileIsNamedOnceWhenACheckOrTheOptionsReadIt) {
+  const std::string page = env_.WriteFile("form.html", form_);
+  const std::string hive = platform::HivePath(platform::RootKey::CurrentUser);
+  // A hive the user's settings have been saved into, damaged before each command. The registry
+  // tells it once per process (as long as it stays damaged): each row is a run of its own.
+  const std::string good =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n";
+  auto damage = [&] {
+    std::ofstream(hive, std::ios::trunc) << good;
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser),
+                                   "Software", platform::KEY_READ, key),
+              platform::ERROR_SUCCESS);
+    std::ofstream(hive, std::ios::trunc) << good << "garbage [[[\n";
+  };
+  const std::string named = "Scrivla: The registry file \"" + hive + "\" is damaged at line ";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"check", "--report", page, page},
+        std::vector<std::string>{"check", "--answers", Answers("cancel\n"), page},
+        std::vector<std::string>{"options", "--answers", Answers("sheet cancel\n")}}) {
+    SCOPED_TRACE(arguments[1]);
+    damage();
+    const Outcome outcome = Run(arguments);
+    const std::size_t first = outcome.err.find(named);
+    EXPECT_NE(first, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(named, first + 1), std::string::npos) << outcome.err;
+  }
 }
 
 TEST_F(ScrivlaCommandTest, OneElementIsCheckedByIdOrSelector) {

@@ -223,6 +223,56 @@ TEST_F(SpellCheckerTest, TheDialogIsGivenTheWordAndTheSuggestionsInTheEnginesOrd
   EXPECT_FALSE(shown_[0].suggestions.empty());
 }
 
+// A word's suggestions are computed once for the check; what changes the dictionaries makes
+// the next occurrence's suggestions computed anew, as a fresh check would show them.
+TEST_F(SpellCheckerTest, SuggestionsAreTheSameForEveryOccurrenceUntilTheDictionariesChange) {
+  Start();
+  auto suggestions_of = [this](const std::string& text) {
+    return First(session_, text).GetSuggestions();
+  };
+  const std::vector<std::string> first = suggestions_of("wrold");
+  ASSERT_THAT(first, ::testing::Not(::testing::Contains("wrld")));
+  EXPECT_EQ(suggestions_of("wrold"), first);
+  std::string replacement;
+  User(Dlg::kAdd);
+  session_.ValidateWord(First(session_, "wrld"), replacement);
+  EXPECT_THAT(suggestions_of("wrold"), ::testing::Contains("wrld"))
+      << "the added word is offered, as in a new check";
+
+  // Past the words the check keeps, the earliest are computed again, with the same result.
+  for (std::size_t i = 0; i <= CSpellChecker::kCachedWords; ++i) {
+    std::string word = "zq";
+    for (std::size_t n = i; n > 0; n /= 26) word += static_cast<char>('a' + n % 26);
+    First(session_, word);
+  }
+  EXPECT_EQ(suggestions_of("wrold"), [&] {
+    engine::CSpellEngineASpell fresh;
+    EXPECT_TRUE(fresh.Init(session_.GetOptions()));
+    return fresh.Suggest("wrold").value_or(std::vector<std::string>{"none"});
+  }());
+}
+
+// The next session in the process takes the engine of the last one, and starts as a new one
+// would: the decisions of the last check are gone, its added words are in the dictionary file.
+TEST_F(SpellCheckerTest, ANewSessionStartsAfreshOnTheRecycledEngine) {
+  {
+    CSpellChecker session;
+    ASSERT_TRUE(session.Initialize(kParent));
+    std::string replacement;
+    User(Dlg::kIgnoreAll);
+    session.ValidateWord(First(session, "teh"), replacement);
+    User(Dlg::kChangeAll, std::string("world"));
+    session.ValidateWord(First(session, "wrold"), replacement);
+    User(Dlg::kAdd);
+    session.ValidateWord(First(session, "freind"), replacement);
+    EXPECT_THAT(Scan(session, "teh wrold freind"), ElementsAre(Found{2, "wrold", "world"}));
+  }
+  CSpellChecker next;
+  ASSERT_TRUE(next.Initialize(kParent));
+  EXPECT_THAT(Scan(next, "teh wrold freind"),
+              ElementsAre(Found{1, "teh", ""}, Found{1, "wrold", ""}));
+}
+
 TEST_F(SpellCheckerTest, OptionsThenOkSavesReopensTheEngineAndAsksForARestart) {
   Start();
   const CSpellResult result = First(session_, "TEH");

@@ -47,7 +47,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
 # This machine's Debian mirror (deb822 or one-line sources), else the public one.
 mirror=$(grep -hoE '^URIs: *\S+|^deb +\S+' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list \
-           2>/dev/null | grep -v security | head -1 | awk '{print $2}')
+           2>/dev/null | grep -v security | head -1 | awk '{print $2}' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 mounted=()

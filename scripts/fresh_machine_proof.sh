@@ -70,8 +70,14 @@ step "a minimal Debian 12 root in $root (from $mirror)"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
   { tail -20 "$root.debootstrap.log"; echo "fresh_machine_proof: debootstrap failed" >&2; exit 1; }
 rm -f "$root.debootstrap.log"
-# The same archive suites as this machine (updates, security), and its name resolution.
+# The same archive suites as this machine (updates, security), its name resolution, and the
+# certificate authorities it trusts beyond Debian's (a network that inspects TLS needs them;
+# the root's ca-certificates takes them in once the bootstrap installs it).
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
   cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/"
   : >"$root/etc/apt/sources.list"
@@ -86,7 +92,8 @@ done
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    CMAKE_BUILD_PARALLEL_LEVEL="$jobs" bash -c "$1" </dev/null
+    CMAKE_BUILD_PARALLEL_LEVEL="$jobs" ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS="$NODE_EXTRA_CA_CERTS"} \
+    bash -c "$1" </dev/null
 }
 installed() { in_root "dpkg-query -W -f='\${Status}' $1 2>/dev/null | grep -q 'install ok installed'"; }
 
@@ -127,6 +134,7 @@ if [ "$main_only" = 0 ]; then
   step "the test command: scripts/test.sh"
   options="--no-sanitize"
   [ "$full" = 1 ] && options=""
+  in_root 'command -v update-ca-certificates >/dev/null && update-ca-certificates >/dev/null' || true
   start=$SECONDS
   if in_root "cd /root/scrivla && scripts/test.sh --jobs $jobs $options"; then
     echo "ok: scripts/test.sh $options ($((SECONDS - start)) s)"

@@ -439,6 +439,9 @@ TEST_F(ResourceLoaderTest, TheVersionRecordCarriesTheBuildSettings) {
 
   const VersionRecord other{{0, 0, 0, 0}, {1, 2, 3, 4}, 0x0409, 0x04B0, nullptr, 0};
   EXPECT_EQ(ProductVersionText(other), "1.2.3.4");
+  EXPECT_EQ(PackageVersionText(other), "1.2.3.4");
+  const VersionRecord release{{0, 0, 0, 0}, {1, 0, 0, 0}, 0x0409, 0x04B0, nullptr, 0};
+  EXPECT_EQ(PackageVersionText(release), "1.0.0");
 }
 
 TEST_F(ResourceLoaderTest, SwitchingBackAndForthLoadsTheGermanLibraryOnce) {

@@ -5,7 +5,8 @@
 #   1. examples/run.sh       the main job: it must install only what the product needs (no
 #                            test framework, no Chromium, no clang, no node), build, and check
 #                            the example page; then `--target package` must make the package
-#                            without building a test
+#                            without building a test, apt must install it, another user use
+#                            it, and a purge leave nothing of it
 #   2. scripts/test.sh       the test command: the rest of the packages, node and npm from
 #                            Debian, the editor packages (npm ci), the build and the tests
 # Run by hand, as root, with network access (it takes 20 minutes or more; not a CI test).
@@ -129,6 +130,28 @@ fi
 check "the package exists" bash -c "ls '$root'/root/scrivla/build/default/scrivla_*.deb"
 check "no test was built for the package" \
   bash -c "! ls '$root'/root/scrivla/build/default/bin/*_test >/dev/null 2>&1"
+
+step "the package installed with apt, used by a user, and purged"
+if in_root 'apt-get install -y -qq ./root/scrivla/build/default/scrivla_*.deb >/tmp/apt.log 2>&1 ||
+            { cat /tmp/apt.log; false; }'; then
+  echo "ok: apt installs the package and its dependencies"
+else
+  fail "apt-get install ./scrivla_*.deb"
+fi
+check "scrivla --version gives the package's version" \
+  in_root 'test "$(scrivla --version)" = "scrivla $(dpkg-query -W -f="\${Version}" scrivla)"'
+check "another user checks the example page with the installed command" \
+  in_root 'mkdir -p /tmp/page && cp /usr/share/doc/scrivla/examples/page.* /tmp/page/ &&
+           chown -R nobody /tmp/page && cd /tmp/page &&
+           setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp/page \
+             scrivla check --answers page.answers page.html >/dev/null &&
+           grep -q Street page.checked.html &&
+           test "$(stat -c %a page.checked.html)" = "$(stat -c %a page.html)"'
+check "the machine-wide registration is readable by every user" \
+  in_root 'test "$(stat -c %a /var/lib/scrivla/registry/classes.reg)" = 644'
+in_root 'apt-get purge -y -qq scrivla >/dev/null 2>&1' || fail "apt-get purge scrivla"
+check "the purge left no /var/lib/scrivla, /etc/chromium or /etc/opt/chrome" \
+  in_root '! test -e /var/lib/scrivla && ! test -e /etc/chromium && ! test -e /etc/opt/chrome'
 
 if [ "$main_only" = 0 ]; then
   step "the test command: scripts/test.sh"

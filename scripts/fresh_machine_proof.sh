@@ -132,7 +132,7 @@ check "no test was built for the package" \
   bash -c "! ls '$root'/root/scrivla/build/default/bin/*_test >/dev/null 2>&1"
 
 step "the package installed with apt, used by a user, and purged"
-if in_root 'apt-get install -y -qq ./root/scrivla/build/default/scrivla_*.deb >/tmp/apt.log 2>&1 ||
+if in_root 'apt-get install -y -qq /root/scrivla/build/default/scrivla_*.deb >/tmp/apt.log 2>&1 ||
             { cat /tmp/apt.log; false; }'; then
   echo "ok: apt installs the package and its dependencies"
 else

@@ -379,15 +379,20 @@ function showUnreachable(tab, found) {
     error: "an error page", pdf: "a PDF document", loading: "still loading",
     file: "a file, without file access", other: "closed to extensions"
   };
-  chrome.action.setBadgeBackgroundColor({ tabId: tab.id, color: "#5f6368" });
-  chrome.action.setBadgeText({ tabId: tab.id, text: "\u2013" });
-  chrome.action.setTitle({
-    tabId: tab.id, title: "Scrivla cannot check this page: " + (titles[found.why] || titles.other)
-  });
+  // The badge first, then the page: the tab is marked by the time its notice shows.
+  var marked = Promise.all([
+    chrome.action.setBadgeBackgroundColor({ tabId: tab.id, color: "#5f6368" }),
+    chrome.action.setBadgeText({ tabId: tab.id, text: "\u2013" }),
+    chrome.action.setTitle({
+      tabId: tab.id, title: "Scrivla cannot check this page: " + (titles[found.why] || titles.other)
+    })
+  ]).catch(function (e) { console.warn("Scrivla: " + e.message); });
   var url = chrome.runtime.getURL("unreachable.html") + "#" +
     encodeURIComponent([found.why, found.url || "", found.said || ""].join("|").slice(0, 4000));
-  var reuse = noticeTab === null ? Promise.reject(new Error("none"))
-    : chrome.tabs.update(noticeTab, { url: url, active: true });
+  var reuse = marked.then(function () {
+    if (noticeTab === null) throw new Error("none");
+    return chrome.tabs.update(noticeTab, { url: url, active: true });
+  });
   return reuse.catch(function () {
     return chrome.tabs.create({ url: url, index: tab.index + 1, openerTabId: tab.id, windowId: tab.windowId });
   }).then(function (t) {

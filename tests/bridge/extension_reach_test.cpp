@@ -174,6 +174,10 @@ TEST(ExtensionReach, OnAPageItCannotReachTheButtonSaysWhyAndTheOptionsPageAsksTh
 
   auto own = browser.OpenTab("chrome://version/");
   ASSERT_TRUE(own.has_value());
+  // Loaded: a navigation after the press would take the tab's badge away again.
+  ASSERT_TRUE(browser.WaitUntil(own->session,
+                                "location.href.startsWith('chrome://version') && "
+                                "document.readyState === 'complete'"));
   auto own_target = browser.TabTarget("chrome://version");
   ASSERT_TRUE(own_target.has_value());
   ASSERT_TRUE(browser.Command("Extensions.triggerAction",
@@ -184,12 +188,11 @@ TEST(ExtensionReach, OnAPageItCannotReachTheButtonSaysWhyAndTheOptionsPageAsksTh
                                 "document.readyState === 'complete' && "
                                 "!document.getElementById('why-browser').hidden && "
                                 "document.getElementById('why-other').hidden"));
-  auto badges =
-      browser.Evaluate(*worker,
-                       "chrome.tabs.query({}).then(ts => Promise.all(ts.map(t => "
-                       "chrome.action.getBadgeText({tabId: t.id})))).then(b => b.join('|'))");
-  ASSERT_TRUE(badges.has_value());
-  EXPECT_NE(badges->get<std::string>().find("\u2013"), std::string::npos) << *badges;
+  const std::string badges =
+      "chrome.tabs.query({}).then(ts => Promise.all(ts.map(t => "
+      "chrome.action.getBadgeText({tabId: t.id})))).then(b => b.join('|'))";
+  EXPECT_TRUE(browser.WaitUntil(*worker, badges + ".then(b => b.includes('\u2013'))"))
+      << browser.Evaluate(*worker, badges).value_or("");
   auto everywhere = browser.Evaluate(*worker, "chrome.action.getBadgeText({})");
   ASSERT_TRUE(everywhere.has_value());
   EXPECT_EQ(*everywhere, "") << "only the tab it could not reach is marked";

@@ -1,5 +1,7 @@
 #include "app/checked_page_writer.h"
 
+#include <sys/stat.h>
+
 #include "app/page_documents.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -45,8 +47,14 @@ host::SaveReport CCheckedPageWriter::WriteNextToOriginals() {
                               "; write the page in place to keep these corrections");
       continue;
     }
+    // A new checked copy is as private or as public as the page it copies.
     const std::string target = CheckedPath(path);
-    if (!platform::WriteFileAtomically(target, changed.front(), &status)) {
+    struct stat page_info {};
+    const unsigned mode = ::stat(platform::NativePath(path).c_str(), &page_info) == 0
+                              ? page_info.st_mode & 0777
+                              : 0600;
+    if (!platform::WriteFileAtomically(target, changed.front(), &status,
+                                       platform::AtomicLinks::ReplaceTheName, mode)) {
       report.errors.push_back(target + ": " + platform::FormatSystemMessage(status));
       continue;
     }

@@ -901,7 +901,7 @@ int CScrivlaCommand::Run(int argc, const char* const* argv) {
   const std::optional<std::string> version =
       resources::OwnVersionRecord() != nullptr
           ? std::optional<std::string>(
-                resources::ProductVersionText(*resources::OwnVersionRecord()))
+                resources::PackageVersionText(*resources::OwnVersionRecord()))
           : std::nullopt;
   app.set_version_flag("--version", "scrivla " + version.value_or("?"));
 

@@ -339,6 +339,108 @@ function welcome(details) {
   }
 }
 
+// ---- pages the button cannot reach ----------------------------------------------------------------
+// The browser's own pages, its web store, error pages, PDF documents in its viewer, a page still
+// loading, a file without file access: the button says so with a badge on this tab only and a
+// short page of its own beside the tab (unreachable.html), never nothing.
+var STORE = /^https:\/\/(chromewebstore\.google\.com|chrome\.google\.com\/webstore)(\/|$)/;
+var noticeTab = null;
+
+// Resolves to the reason's name ("browser", "store", "error", "pdf", "loading", "file",
+// "other"), with what the browser said, or to null when the page can be checked.
+function whyUnreachable(tab) {
+  // Without the "tabs" permission the browser hides only the addresses of pages it keeps from
+  // extensions.
+  var url = tab.url || tab.pendingUrl || "";
+  if (!/^(https?|file|ftp):/i.test(url)) return Promise.resolve({ why: "browser", url: url });
+  if (STORE.test(url)) return Promise.resolve({ why: "store", url: url });
+  return chrome.scripting.executeScript({
+    target: { tabId: tab.id, frameIds: [0] },
+    func: function () { return { type: document.contentType, state: document.readyState }; }
+  }).then(function (results) {
+    var seen = results && results[0] && results[0].result;
+    if (seen && seen.type === "application/pdf") return { why: "pdf", url: url };
+    if (tab.status === "loading" && (!seen || seen.state === "loading")) {
+      return { why: "loading", url: url };
+    }
+    return null;
+  }, function (e) {
+    var said = String(e && e.message || e);
+    if (/error page/i.test(said)) return { why: "error", url: url, said: said };
+    if (/^file:/i.test(url)) return { why: "file", url: url, said: said };
+    if (tab.status === "loading") return { why: "loading", url: url, said: said };
+    return { why: "other", url: url, said: said };
+  });
+}
+
+function showUnreachable(tab, found) {
+  var titles = {
+    browser: "the browser's own page", store: "the browser's web store",
+    error: "an error page", pdf: "a PDF document", loading: "still loading",
+    file: "a file, without file access", other: "closed to extensions"
+  };
+  // The badge first, then the page: the tab is marked by the time its notice shows.
+  var marked = Promise.all([
+    chrome.action.setBadgeBackgroundColor({ tabId: tab.id, color: "#5f6368" }),
+    chrome.action.setBadgeText({ tabId: tab.id, text: "\u2013" }),
+    chrome.action.setTitle({
+      tabId: tab.id, title: "Scrivla cannot check this page: " + (titles[found.why] || titles.other)
+    })
+  ]).catch(function (e) { console.warn("Scrivla: " + e.message); });
+  var url = chrome.runtime.getURL("unreachable.html") + "#" +
+    encodeURIComponent([found.why, found.url || "", found.said || ""].join("|").slice(0, 4000));
+  var reuse = marked.then(function () {
+    if (noticeTab === null) throw new Error("none");
+    return chrome.tabs.update(noticeTab, { url: url, active: true });
+  });
+  return reuse.catch(function () {
+    return chrome.tabs.create({ url: url, index: tab.index + 1, openerTabId: tab.id, windowId: tab.windowId });
+  }).then(function (t) {
+    if (t && typeof t.id === "number") noticeTab = t.id;
+  }, function (e) { console.warn("Scrivla: " + e.message); });
+}
+
+// The check of a tab, once the page is known to be reachable.
+function checkReachableTab(tab, check) {
+  return whyUnreachable(tab).then(function (found) {
+    return found ? showUnreachable(tab, found) : check(tab);
+  });
+}
+
+// ---- the options page ------------------------------------------------------------------------------
+// options.html asks for the options sheet: the options script page runs in the web page the
+// user was on last, as the button's "Scrivla Options" entry runs it in the current one.
+function openOptionsSheet() {
+  return chrome.tabs.query({}).then(function (tabs) {
+    var pages = tabs.filter(function (t) {
+      return /^(https?|file):/i.test(t.url || "") && !STORE.test(t.url);
+    }).sort(function (a, b) { return (b.lastAccessed || 0) - (a.lastAccessed || 0); });
+    if (!pages.length) return { outcome: "no-page" };
+    var tab = pages[0];
+    return connect().then(function (host) {
+      if (!host.ok) return showHostProblem(tab.id, host.error).then(function () { return { outcome: "host" }; });
+      return refreshMenus().then(function () { return host; });
+    }).then(function (host) {
+      if (!host || host.outcome) return host;
+      var entry = (lastMenus && lastMenus.entries || []).filter(function (e) {
+        return e.page === "SPELLOPTION.HTM";
+      })[0];
+      return ensureContentScripts(tab.id).then(function () {
+        return runPage(tab.id, 0, "SPELLOPTION.HTM", entry ? entry.location : "");
+      }).then(function () { return { outcome: "shown" }; });
+    });
+  }).catch(function (e) { return { outcome: "failed", error: e.message }; });
+}
+
+var lastMenus = null;
+chrome.runtime.onMessage.addListener(function (message, sender, reply) {
+  var ownPage = sender.id === chrome.runtime.id && typeof sender.url === "string" &&
+    sender.url.indexOf(chrome.runtime.getURL("options.html")) === 0;
+  if (!ownPage || !message || message.scrivla !== "options") return false;
+  openOptionsSheet().then(reply);
+  return true;
+});
+
 // ---- the script pages ------------------------------------------------------------------------------
 // Runs one of the module's script pages in a frame, as the toolbar button or a menu entry does.
 function runPage(tabId, frameId, page, location) {
@@ -361,8 +463,10 @@ function runPage(tabId, frameId, page, location) {
 // manifest's commands, changeable at chrome://extensions/shortcuts).
 function checkTab(tab) {
   if (!tab || typeof tab.id !== "number") return Promise.resolve();
-  return ensureContentScripts(tab.id).then(function () {
-    return runPage(tab.id, 0, "SPELLCHECK.HTM", "");
+  return checkReachableTab(tab, function () {
+    return ensureContentScripts(tab.id).then(function () {
+      return runPage(tab.id, 0, "SPELLCHECK.HTM", "");
+    });
   });
 }
 
@@ -398,6 +502,7 @@ function contextsOf(entry) {
 }
 
 function applyMenus(result) {
+  lastMenus = result;
   var key = JSON.stringify(result);
   if (key === menuKey) return Promise.resolve();
   menuKey = key;

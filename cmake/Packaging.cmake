@@ -13,11 +13,13 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "scrivla")
 set(CPACK_PACKAGE_VENDOR "${SCRIVLA_MAKER_NAME}")
 set(CPACK_PACKAGE_CONTACT "${SCRIVLA_MAKER_NAME} <packages@scrivla.example.org>")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+set(SCRIVLA_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+set(CPACK_PACKAGE_VERSION "${SCRIVLA_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "spell checker for what you type into web pages")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Scrivla checks the spelling of the text fields of a page, in Chromium or Chrome (with its
-extension) or in page files, with Aspell's dictionaries and dialogs of its own.")
+    "Scrivla checks the spelling of the text fields of a page, in Chromium or
+Chrome (with its extension) or in page files, with Aspell's dictionaries and
+dialogs of its own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 # The build keeps its debugging information; the package does not.
 set(CPACK_STRIP_FILES ON)
@@ -36,3 +38,27 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/stage_package_state.cmake")
 include(CPack)
+
+# What a Debian package must carry besides the program (and every install has too): the
+# copyright file of Scrivla and of the Aspell dictionaries it bundles, the changelog and the
+# manual page, compressed as Debian keeps them; lintian's overrides, each with its reason.
+set(packaging_out "${CMAKE_BINARY_DIR}/packaging")
+configure_file(packaging/debian/copyright.in "${packaging_out}/copyright" @ONLY)
+configure_file(packaging/debian/changelog.in "${packaging_out}/changelog" @ONLY)
+configure_file(packaging/scrivla.1 "${packaging_out}/scrivla.1" @ONLY)
+find_program(SCRIVLA_GZIP gzip REQUIRED)
+set(compressed)
+foreach(file changelog scrivla.1)
+  add_custom_command(OUTPUT "${packaging_out}/${file}.gz"
+    COMMAND "${SCRIVLA_GZIP}" -9nkf "${packaging_out}/${file}"
+    DEPENDS "${packaging_out}/${file}"
+    COMMENT "Compressing ${file}"
+    VERBATIM)
+  list(APPEND compressed "${packaging_out}/${file}.gz")
+endforeach()
+add_custom_target(scrivla_package_documents ALL DEPENDS ${compressed})
+install(FILES "${packaging_out}/copyright" "${packaging_out}/changelog.gz"
+        DESTINATION "${SCRIVLA_INSTALL_DOCDIR}")
+install(FILES "${packaging_out}/scrivla.1.gz" DESTINATION share/man/man1)
+install(FILES packaging/debian/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME scrivla)

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target scrivla
+cmake --build --preset default -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target scrivla
 
 bin=build/default/bin
 private=build/default/example

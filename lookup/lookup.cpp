@@ -4,6 +4,7 @@
 
 #include "document/host/host_document.h"
 #include "platform/text.h"
+#include "resources/resource_loader.h"
 #include "settings/spell_options.h"
 
 namespace scrivla::lookup {
@@ -115,7 +116,13 @@ bool OpenLookupURL(document::IHostObject* window, std::string_view url) {
 void LookupMeaning(settings::CSpellOptions& options, document::IHostObject* window,
                    std::string_view word) {
   const std::string base_url = options.GetOnlineDicURL();
-  OpenLookupURL(window, LookupMeaningURL(base_url, word));
+  const std::string url = LookupMeaningURL(base_url, word);
+  if (base_url.empty() && !IsWebURL(url)) {
+    platform::MessageBox(platform::ActiveWindow(), resources::LoadString(kNoOnlineDicStringId),
+                         kCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
+    return;
+  }
+  OpenLookupURL(window, url);
 }
 
 bool Lookup(settings::CSpellOptions& options, document::IHostObject* window,

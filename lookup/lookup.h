@@ -68,9 +68,14 @@ bool IsWebURL(std::string_view url);
 // looked at. True when the window was asked to open it.
 bool OpenLookupURL(document::IHostObject* window, std::string_view url);
 
+// Told by LookupMeaning when no online dictionary is chosen and the word is no web address
+// (string 155, in the interface language).
+inline constexpr int kNoOnlineDicStringId = 155;
+
 // LookupMeaning: looks `word` (as selected, untrimmed) up in the dictionary chosen for Look
 // up Meaning (`OnlineDic`). With no URL stored for it the word alone is the address, which
-// opens only when the word is itself a web URL. Shows nothing.
+// opens only when the word is itself a web URL; otherwise string 155 says how to choose a
+// dictionary (caption "Scrivla", information icon, OK, owned by the active window).
 void LookupMeaning(settings::CSpellOptions& options, document::IHostObject* window,
                    std::string_view word);
 

@@ -1,9 +1,9 @@
 # Run by CPack after the install rules filled its staging folder, before the package is made
 # (CPACK_PRE_BUILD_SCRIPTS). A package's files under /usr are read-only, and what registration
-# writes is the machine's state: the install folder's "registry" folder becomes a relative
-# symbolic link to /var/lib/scrivla/registry, which postinst fills (packaging/debian). The
-# installed tree is the same otherwise, so the command finds its hives where a plain install
-# keeps them.
+# writes is the machine's state: the install folder's "registry" folder is left out, and the
+# programs of an install folder /usr/lib/scrivla without one keep their machine-wide hives in
+# /var/lib/scrivla/registry (platform/registry.h, MachineHiveFolder), which postinst fills
+# (packaging/debian). The installed tree is the same otherwise.
 foreach(variable CPACK_TEMPORARY_INSTALL_DIRECTORY CPACK_PACKAGING_INSTALL_PREFIX
                  CPACK_SCRIVLA_LIBDIR CPACK_SCRIVLA_STATE_DIR)
   if(NOT DEFINED ${variable})
@@ -18,6 +18,3 @@ if(NOT IS_DIRECTORY "${staged}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_SCRIVLA_
 endif()
 set(registry "${staged}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_SCRIVLA_LIBDIR}/registry")
 file(REMOVE_RECURSE "${registry}")
-file(RELATIVE_PATH target "${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_SCRIVLA_LIBDIR}"
-     "${CPACK_SCRIVLA_STATE_DIR}/registry")
-file(CREATE_LINK "${target}" "${registry}" SYMBOLIC)

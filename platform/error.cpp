@@ -4,49 +4,40 @@
 
 namespace scrivla::platform {
 
+// The texts a person on Linux knows: the C library's strerror() texts wherever a status has
+// an errno of its own (StatusFromErrno), plain words for the registry's own statuses.
 std::string FormatSystemMessage(Status code) {
   switch (code) {
-    case ERROR_SUCCESS: return "The operation completed successfully.";
-    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-    case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified.";
-    case ERROR_ACCESS_DENIED: return "Access is denied.";
-    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
-    case ERROR_NOT_ENOUGH_MEMORY:
-      return "Not enough memory resources are available to process this command.";
-    case ERROR_INVALID_DATA: return "The data is invalid.";
-    case ERROR_WRITE_PROTECT: return "The media is write protected.";
-    case ERROR_SHARING_VIOLATION:
-      return "The process cannot access the file because it is being used by another process.";
-    case ERROR_LOCK_VIOLATION:
-      return "The process cannot access the file because another process has locked a portion of "
-             "the file.";
-    case ERROR_HANDLE_DISK_FULL: return "The disk is full.";
-    case ERROR_FILE_EXISTS: return "The file exists.";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
-    case ERROR_DISK_FULL: return "There is not enough space on the disk.";
-    case ERROR_INSUFFICIENT_BUFFER: return "The data area passed to a system call is too small.";
-    case ERROR_INVALID_NAME:
-      return "The filename, directory name, or volume label syntax is incorrect.";
-    case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.";
-    case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found.";
-    case ERROR_NEGATIVE_SEEK:
-      return "An attempt was made to move the file pointer before the beginning of the file.";
-    case ERROR_DIR_NOT_EMPTY: return "The directory is not empty.";
-    case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
-    case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
-    case ERROR_MORE_DATA: return "More data is available.";
-    case ERROR_NO_MORE_ITEMS: return "No more data is available.";
-    case ERROR_CANTOPEN: return "The configuration registry key could not be opened.";
-    case ERROR_CANTREAD: return "The configuration registry key could not be read.";
-    case ERROR_CANTWRITE: return "The configuration registry key could not be written.";
-    case ERROR_REGISTRY_CORRUPT:
-      return "The structure of one of the files containing registry data is corrupt, or the "
-             "system's memory image of the file is corrupt, or the file could not be recovered "
-             "because the alternate copy or log was absent or corrupt.";
-    case ERROR_KEY_DELETED:
-      return "Illegal operation attempted on a registry key that has been marked for deletion.";
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return "The name of the file cannot be resolved by the system.";
+    case ERROR_SUCCESS: return "Success";
+    case ERROR_FILE_NOT_FOUND: return "No such file or directory";
+    case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    case ERROR_INVALID_HANDLE: return "Bad file descriptor";
+    case ERROR_NOT_ENOUGH_MEMORY: return "Cannot allocate memory";
+    case ERROR_INVALID_DATA: return "Invalid data";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_SHARING_VIOLATION: return "Device or resource busy";
+    case ERROR_LOCK_VIOLATION: return "The file is locked by another process";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return "No space left on device";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "File exists";
+    case ERROR_INVALID_PARAMETER: return "Invalid argument";
+    case ERROR_INSUFFICIENT_BUFFER: return "The buffer is too small for the data";
+    case ERROR_INVALID_NAME: return "Invalid file or folder name";
+    case ERROR_MOD_NOT_FOUND: return "Cannot open the shared library";
+    case ERROR_PROC_NOT_FOUND: return "Undefined symbol in the shared library";
+    case ERROR_NEGATIVE_SEEK: return "Invalid seek before the start of the file";
+    case ERROR_DIR_NOT_EMPTY: return "Directory not empty";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    case ERROR_MORE_DATA: return "More data is available";
+    case ERROR_NO_MORE_ITEMS: return "No more data is available";
+    case ERROR_CANTOPEN: return "The registry key could not be opened";
+    case ERROR_CANTREAD: return "The registry key could not be read";
+    case ERROR_CANTWRITE: return "The registry key could not be written";
+    case ERROR_REGISTRY_CORRUPT: return "The registry hive file is corrupt";
+    case ERROR_KEY_DELETED: return "The registry key has been deleted";
+    case ERROR_CANT_RESOLVE_FILENAME: return "Too many levels of symbolic links";
     default: return "Unknown error (" + std::to_string(code) + ").";
   }
 }

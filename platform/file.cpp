@@ -436,14 +436,14 @@ std::string ReplacedName(const std::string& target, AtomicLinks links) {
 }  // namespace
 
 bool WriteFileAtomically(std::string_view path, std::string_view contents, Status* status,
-                         AtomicLinks links) {
+                         AtomicLinks links, unsigned new_file_mode) {
   std::string given = NativePath(path);
   if (given.empty()) {
     SetStatus(status, ERROR_PATH_NOT_FOUND);
     return false;
   }
   const std::string target = ReplacedName(given, links);
-  mode_t mode = 0600;
+  mode_t mode = static_cast<mode_t>(new_file_mode & 0777);
   struct stat info {};
   if (::lstat(target.c_str(), &info) == 0) {
     if (S_ISLNK(info.st_mode)) {

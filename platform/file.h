@@ -96,12 +96,14 @@ SCRIVLA_PLATFORM_API bool ReadWholeFileIfChanged(std::string_view path, std::str
 // Replaces a file atomically: writes a temporary file "." + name + ".XXXXXX" in the same
 // folder, fsyncs it, renames it over `path`, and fsyncs the folder. A crash at any point leaves
 // either the old file whole or the new one. The new file keeps the old one's permission bits
-// (0600 for a new file, or one that replaces a link). Temporary files of this name that saves
+// (`new_file_mode`, 0600 unless the caller says otherwise, for a new file or one that replaces a
+// link; only its permission bits count, never set-id bits). Temporary files of this name that saves
 // which died left behind (older than a few seconds, no writer's lock on them) are removed
 // first. Anything but a regular file or a link at `path` is refused with ERROR_ACCESS_DENIED.
 SCRIVLA_PLATFORM_API bool WriteFileAtomically(std::string_view path, std::string_view contents,
                                               Status* status = nullptr,
-                                              AtomicLinks links = AtomicLinks::ReplaceTheName);
+                                              AtomicLinks links = AtomicLinks::ReplaceTheName,
+                                              unsigned new_file_mode = 0600);
 
 // Replaces `path` atomically (the name, as ReplaceTheName) only when it still holds exactly
 // `expected`, under an exclusive flock on the file itself from the re-read to the rename: of

@@ -151,7 +151,11 @@ Status CRegHiveStore::Modify(RootKey root, const std::function<Status(CRegHiveKe
         written.contents = std::make_shared<const std::string>(WriteRegText(*copy, root, ""));
         if (*written.contents != *parsed.contents) {
           Status status = ERROR_SUCCESS;
-          if (WriteFileAtomically(path, *written.contents, &status, AtomicLinks::FollowOwnLinks)) {
+          // The machine-wide hives are read by every user's sessions; the user's own is
+          // private.
+          const unsigned mode = root == RootKey::CurrentUser ? 0600 : 0644;
+          if (WriteFileAtomically(path, *written.contents, &status, AtomicLinks::FollowOwnLinks,
+                                  mode)) {
             written.root = std::move(copy);
             cache.Remember(path, root, written);
           } else {

@@ -121,6 +121,24 @@ Status CheckWritable(const RegKey& handle, std::uint32_t needed_rights) {
 
 void AllowMachineWrites(bool allow) { g_machine_writes.store(allow); }
 
+std::string MachineHiveFolder(std::string_view install_folder) {
+  std::string folder = PathJoin(install_folder, "registry");
+  // A system package's files under /usr are read-only: its machine-wide state is kept in
+  // /var/lib/scrivla/registry instead, below the same root (the root dpkg unpacked into).
+  // The install folder is often reached through the command's run path (usr/bin/../lib).
+  constexpr std::string_view kPackageFolder = "/usr/lib/scrivla";
+  if (PathFileExists(folder)) return folder;
+  char* resolved = realpath(std::string(install_folder).c_str(), nullptr);
+  if (resolved == nullptr) return folder;
+  const std::string base(resolved);
+  std::free(resolved);
+  if (base.size() >= kPackageFolder.size() &&
+      std::string_view(base).substr(base.size() - kPackageFolder.size()) == kPackageFolder) {
+    return base.substr(0, base.size() - kPackageFolder.size()) + "/var/lib/scrivla/registry";
+  }
+  return folder;
+}
+
 std::string HivePath(RootKey root) {
   const char* variable = "SCRIVLA_HKCU";
   const char* file = "user.reg";
@@ -139,8 +157,7 @@ std::string HivePath(RootKey root) {
     std::string user_folder = UserApplicationDataFolder();
     if (!user_folder.empty()) return PathJoin(PathJoin(user_folder, "Scrivla/registry"), file);
   }
-  // The machine-wide hives travel with the installation.
-  return PathJoin(PathJoin(InstallFolderOf(reinterpret_cast<const void*>(&HivePath)), "registry"),
+  return PathJoin(MachineHiveFolder(InstallFolderOf(reinterpret_cast<const void*>(&HivePath))),
                   file);
 }
 

@@ -14,7 +14,8 @@ namespace scrivla::platform {
 // order; its texts are bytes of the ANSI code page (docs/registry.md has the format). Files:
 //   SCRIVLA_HKLM, SCRIVLA_HKCU, SCRIVLA_HKCR   the file of one root, when set;
 //   SCRIVLA_REGISTRY_DIR                       else machine.reg, user.reg, classes.reg in it;
-//   otherwise machine.reg and classes.reg in "registry" beside the platform library, and
+//   otherwise machine.reg and classes.reg in MachineHiveFolder() of the platform library's
+//   folder, and
 //   user.reg in "Scrivla/registry" of UserApplicationDataFolder() (paths.h), which falls back
 //   to the library's "registry" folder when there is no home.
 // Every change is a locked read-modify-write of the hive that ends in an atomic replace, so
@@ -55,6 +56,11 @@ SCRIVLA_PLATFORM_API void AllowMachineWrites(bool allow);
 
 // The file that holds a root.
 SCRIVLA_PLATFORM_API std::string HivePath(RootKey root);
+
+// The folder of an installation's machine-wide hives: "registry" in its install folder; for
+// the Debian package (an install folder <root>/usr/lib/scrivla without one),
+// <root>/var/lib/scrivla/registry, the state folder its maintainer scripts fill.
+SCRIVLA_PLATFORM_API std::string MachineHiveFolder(std::string_view install_folder);
 
 // An open key (HKEY). Move-only; closing (RegCloseKey) happens in the destructor.
 class SCRIVLA_PLATFORM_API RegKey {

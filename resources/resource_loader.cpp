@@ -145,6 +145,12 @@ std::string ProductVersionText(const VersionRecord& record) {
   return buffer;
 }
 
+std::string PackageVersionText(const VersionRecord& record) {
+  std::string text = ProductVersionText(record);
+  if (record.product_version[3] == 0) text.erase(text.rfind('.'));
+  return text;
+}
+
 std::string MakerName() {
   const VersionRecord* record = OwnVersionRecord();
   return record ? VersionString(*record, "CompanyName") : std::string();

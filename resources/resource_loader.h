@@ -56,6 +56,9 @@ const VersionRecord* OwnVersionRecord();
 std::string VersionString(const VersionRecord& record, std::string_view key);
 // The product version as "major.minor.build.revision" ("%u.%u.%u.%u").
 std::string ProductVersionText(const VersionRecord& record);
+// The version as the package and `scrivla --version` give it: "major.minor.build", with
+// ".revision" only when the revision is not 0.
+std::string PackageVersionText(const VersionRecord& record);
 // The maker's name and web address, as the build set them (UTF-8).
 std::string MakerName();
 std::string MakerUrl();

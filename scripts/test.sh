@@ -5,22 +5,31 @@
 # undefined behaviour), then runs each fuzz target for a few seconds (fuzz/run.sh).
 #   scripts/test.sh                  both builds and the short fuzz run
 #   scripts/test.sh --no-sanitize    the normal build only
+#   scripts/test.sh --jobs N         N jobs at once (default $CMAKE_BUILD_PARALLEL_LEVEL or nproc)
+# The packages come from `scripts/bootstrap.sh --tests`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=1
-for arg in "$@"; do
-  case "$arg" in
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+while [ $# -gt 0 ]; do
+  case "$1" in
     --no-sanitize) sanitize=0 ;;
-    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
-    *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
+    --jobs)
+      [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] ||
+        { echo "test.sh: --jobs needs a number of jobs" >&2; exit 2; }
+      jobs=$2
+      shift
+      ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    *) echo "test.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
+  shift
 done
 
-bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh --tests
 echo "== format"
 bash scripts/check_format.sh
-jobs=$(nproc)
 
 presets=(default)
 [ "$sanitize" = 1 ] && presets+=(sanitize)

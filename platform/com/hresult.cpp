@@ -6,7 +6,7 @@ namespace scrivla::com {
 
 std::string HResultMessage(HRESULT hr) {
   switch (hr) {
-    case S_OK: return "The operation completed successfully.";
+    case S_OK: return "Success";
     case S_FALSE: return "Incorrect function.";
     case E_NOTIMPL: return "Not implemented";
     case E_NOINTERFACE: return "No such interface supported";

@@ -5,8 +5,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +72,23 @@ TEST_F(ScrivlaCommandTest, ACheckWithAnswersWritesTheCorrectedPageNextToIt) {
             "<textarea name=\"m\">one the\ntwo wrold</textarea></form>"
             "<div id=\"notes\" contenteditable=\"true\">Teh end</div></body></html>\n");
   EXPECT_EQ(TestEnvironment::ReadFile(page), form_) << "the original stays as it was";
+}
+
+// Found by a new user: page.checked.html was written 0600 beside a 0644 page. A new checked
+// copy takes the page's mode.
+TEST_F(ScrivlaCommandTest, ACheckedCopyTakesThePagesMode) {
+  for (const unsigned mode : {0644u, 0600u, 0664u}) {
+    SCOPED_TRACE(mode);
+    const std::string page = env_.WriteFile("modes/form.html", form_);
+    const std::string copy = env_.root() + "/modes/form.checked.html";
+    std::remove(copy.c_str());
+    ASSERT_EQ(::chmod(page.c_str(), mode), 0);
+    const Outcome outcome = Run({"check", "--answers", Answers("change #1\ncancel\n"), page});
+    ASSERT_TRUE(platform::PathFileExists(copy)) << outcome.err;
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+  }
 }
 
 TEST_F(ScrivlaCommandTest, ExitCodesTellCompleteCancelledAndError) {

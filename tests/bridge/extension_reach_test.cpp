@@ -154,5 +154,70 @@ TEST(ExtensionReach, WithoutTheProgramTheExtensionsOwnPageSaysWhatToRun) {
   EXPECT_EQ(*page_alive, 2);
 }
 
+// Found by a new user: the button on the browser's own pages did nothing and said nothing. It
+// marks its button on that tab and says why in a page of its own; the options page opens the
+// sheet through the program, and says so when the program cannot be reached.
+TEST(ExtensionReach, OnAPageItCannotReachTheButtonSaysWhyAndTheOptionsPageAsksTheProgram) {
+  if (CChromiumDriver::BrowserProgram().empty()) GTEST_SKIP() << "Chromium is not installed";
+  TestEnvironment env;
+  CChromiumDriver::Options options;
+  options.extension_folder = SCRIVLA_TEST_EXTENSION_DIR;
+  options.native_host = env.root() + "/not/installed/scrivla";
+  options.profile = env.Path("profile");
+  std::filesystem::create_directories(options.profile);
+  CChromiumDriver browser(options);
+  ASSERT_TRUE(browser.running()) << browser.failure();
+  browser.Serve("http://a.test/page.html", kOldPage);
+  ASSERT_TRUE(browser.AttachTo("page", ExtensionPage("welcome.html")).has_value());
+  auto worker = browser.AttachTo("service_worker", ExtensionPage(""));
+  ASSERT_TRUE(worker.has_value());
+
+  auto own = browser.OpenTab("chrome://version/");
+  ASSERT_TRUE(own.has_value());
+  // Loaded: a navigation after the press would take the tab's badge away again.
+  ASSERT_TRUE(browser.WaitUntil(own->session,
+                                "location.href.startsWith('chrome://version') && "
+                                "document.readyState === 'complete'"));
+  auto own_target = browser.TabTarget("chrome://version");
+  ASSERT_TRUE(own_target.has_value());
+  ASSERT_TRUE(browser.Command("Extensions.triggerAction",
+                              {{"id", std::string(kExtensionId)}, {"targetId", *own_target}}));
+  auto notice = browser.AttachTo("page", ExtensionPage("unreachable.html"));
+  ASSERT_TRUE(notice.has_value()) << "the button said nothing on the browser's own page";
+  EXPECT_TRUE(browser.WaitUntil(*notice,
+                                "document.readyState === 'complete' && "
+                                "!document.getElementById('why-browser').hidden && "
+                                "document.getElementById('why-other').hidden"));
+  const std::string badges =
+      "chrome.tabs.query({}).then(ts => Promise.all(ts.map(t => "
+      "chrome.action.getBadgeText({tabId: t.id})))).then(b => b.join('|'))";
+  EXPECT_TRUE(browser.WaitUntil(*worker, badges + ".then(b => b.includes('\u2013'))"))
+      << browser.Evaluate(*worker, badges).value_or("");
+  auto everywhere = browser.Evaluate(*worker, "chrome.action.getBadgeText({})");
+  ASSERT_TRUE(everywhere.has_value());
+  EXPECT_EQ(*everywhere, "") << "only the tab it could not reach is marked";
+
+  // The options page, with a web page open: the sheet needs the program, which is missing.
+  auto page = browser.OpenTab("http://a.test/page.html");
+  ASSERT_TRUE(page.has_value());
+  ASSERT_TRUE(browser.WaitUntil(page->session, "document.readyState === 'complete'"));
+  auto settings = browser.OpenTab(ExtensionPage("options.html"));
+  ASSERT_TRUE(settings.has_value());
+  ASSERT_TRUE(browser.WaitUntil(settings->session,
+                                "document.readyState === 'complete' && "
+                                "document.getElementById('open') !== null"));
+  ASSERT_TRUE(browser.Evaluate(settings->session, "document.getElementById('open').click(), 1"))
+      << browser.last_error();
+  EXPECT_TRUE(browser.WaitUntil(settings->session,
+                                "/cannot be reached/.test(document.getElementById('status')"
+                                ".textContent)"))
+      << browser.Evaluate(settings->session, "document.getElementById('status').textContent")
+             .value_or("");
+  EXPECT_TRUE(browser.AttachTo("page", ExtensionPage("setup.html")).has_value());
+  auto manifest = browser.Evaluate(*worker, "chrome.runtime.getManifest().options_ui.page");
+  ASSERT_TRUE(manifest.has_value());
+  EXPECT_EQ(*manifest, "options.html");
+}
+
 }  // namespace
 }  // namespace scrivla::host

@@ -243,9 +243,8 @@ TEST_F(FaultTest, TornAddOnFullDiskLeavesTheFileWhole) {
   EXPECT_TRUE(AddWordAndCheck("qzxjbbbyword")) << "the word still counts for this check";
   EXPECT_EQ(Read(dictionary_), words) << "no part of the line";
   ASSERT_EQ(answerer_->Boxes().size(), boxes_before + 1) << "the failed add is told";
-  EXPECT_EQ(answerer_->Boxes().back().text, "The file <" + dictionary_ +
-                                                "> cannot be written!\nThere is not enough "
-                                                "space on the disk.");
+  EXPECT_EQ(answerer_->Boxes().back().text,
+            "The file <" + dictionary_ + "> cannot be written!\nNo space left on device");
 
   std::filesystem::remove(env_.PerUserFolder() + "/filler");
   EXPECT_TRUE(AddWordAndCheck("qzxjbbbyword"));
@@ -265,7 +264,7 @@ TEST_F(FaultTest, AReadOnlyHiveFolderSaysWhatStoppedTheWrite) {
   ASSERT_GT(answerer_->Boxes().size(), boxes_before);
   for (std::size_t i = boxes_before; i < answerer_->Boxes().size(); ++i) {
     const std::string& text = answerer_->Boxes()[i].text;
-    EXPECT_EQ(text.find("cannot find"), std::string::npos) << text;
+    EXPECT_EQ(text.find("No such file"), std::string::npos) << text;
   }
   platform::RegKey probe;
   EXPECT_EQ(platform::RegCreateKey(platform::RegKey::Root(platform::RootKey::CurrentUser),

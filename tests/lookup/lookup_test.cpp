@@ -151,14 +151,25 @@ TEST_P(LookupTest, LookupOfANameWithoutAURLShowsTheMessageAndOpensNothing) {
   EXPECT_THAT(window_->opened, ::testing::IsEmpty());
 }
 
+// Found by a new user: with no online dictionary chosen, Look up Meaning did nothing and said
+// nothing. It says how to choose one, and opens nothing that is no web address.
 TEST_P(LookupTest, LookupMeaningWithoutAURLOpensTheSelectionOnlyWhenItIsAWebAddress) {
   options_->SetOnlineDic("");
-  LookupMeaning(options(), window_.get(), "javascript:alert(document.cookie)");
-  LookupMeaning(options(), window_.get(), "teh");
-  LookupMeaning(options(), window_.get(), "file:///etc/passwd");
+  const char* const not_web[] = {"javascript:alert(document.cookie)", "teh", "file:///etc/passwd"};
+  for (const char* word : not_web) {
+    answerer_->AnswerBox(platform::IDOK);
+    LookupMeaning(options(), window_.get(), word);
+  }
   LookupMeaning(options(), window_.get(), "https://example.org/a b");
   EXPECT_THAT(Opened(), ::testing::ElementsAre(u"https://example.org/a%20b"));
-  EXPECT_THAT(answerer_->Boxes(), ::testing::IsEmpty());
+  ASSERT_EQ(answerer_->Boxes().size(), 3u);
+  for (const platform::ScriptedAnswerer::ShownBox& box : answerer_->Boxes()) {
+    EXPECT_EQ(box.text,
+              "No online dictionary is chosen for \"Look up Meaning\". Choose one in Scrivla's "
+              "options, on the Others page (\"Edit List\" adds your own).");
+    EXPECT_EQ(box.caption, "Scrivla");
+    EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONINFORMATION);
+  }
 }
 
 TEST_P(LookupTest, AStoredURLOfAnotherSchemeOpensNothing) {

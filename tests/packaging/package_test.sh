@@ -15,6 +15,10 @@ root="$work/root with space"
 home="$work/home"
 mkdir -p "$home" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 touch "$root/var/lib/dpkg/status"
+# Another program's host manifest: its folder is not the package's to take away.
+other="$root/etc/chromium/native-messaging-hosts/org.example.other.json"
+mkdir -p "$(dirname "$other")"
+echo '{}' >"$other"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -37,6 +41,22 @@ if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpa
 fi
 deb=$(echo "$work"/package/scrivla_*.deb)
 check "the package exists" test -f "$deb"
+# lintian's verdict: no error and no warning (the package's overrides give their reasons).
+if command -v lintian >/dev/null; then
+  lintian_is_clean() {
+    local said status=0
+    said=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || status=$?
+    grep -v 'root privileges' <<<"$said" || true
+    [ "$status" = 0 ]
+  }
+  check "lintian finds no error and no warning" lintian_is_clean
+else
+  echo "skip: lintian is not installed (scripts/bootstrap.sh --tests installs it)"
+fi
+check "the package carries its copyright file, changelog and manual page" \
+  bash -c "contents=\$(dpkg-deb -c '$deb') && grep -q ' ./usr/share/doc/scrivla/copyright\$' <<<\"\$contents\" &&
+           grep -q ' ./usr/share/doc/scrivla/changelog.gz\$' <<<\"\$contents\" &&
+           grep -q ' ./usr/share/man/man1/scrivla.1.gz\$' <<<\"\$contents\""
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libaspell15 libqt6widgets6 libqt6gui6 libqt6core6 libgumbo1 libduktape207 \
@@ -68,14 +88,16 @@ cat "$work/install.log" | grep -v "depends on\|is not installed\|dependency prob
 scrivla="$root/usr/bin/scrivla"
 state="$root/var/lib/scrivla/registry"
 check "the command is installed" test -x "$scrivla"
+check "scrivla --version gives the package's version" \
+  test "$(clean "$scrivla" --version)" = "scrivla $(dpkg-deb -f "$deb" Version)"
 for file in Scrivla.so ScrivlaDEU.so libscrivla_platform.so libscrivla_com.so default.ini \
             data/en_US.multi data/de_DE.multi; do
   check "lib/scrivla/$file is installed" test -e "$root/usr/lib/scrivla/$file"
 done
 check "the unpacked extension is in share/scrivla" test -f "$root/usr/share/scrivla/browser/manifest.json"
 check "the documentation is in share/doc/scrivla" test -f "$root/usr/share/doc/scrivla/docs/install.md"
-check "the registry folder leads to the package's state folder" \
-  test "$(readlink "$root/usr/lib/scrivla/registry")" = "../../../var/lib/scrivla/registry"
+check "the install folder has no registry of its own: the state folder holds the hives" \
+  test ! -e "$root/usr/lib/scrivla/registry"
 libraries_from_the_root() {
   local found
   found=$(ldd "$scrivla" | grep libscrivla_)
@@ -118,7 +140,7 @@ read_only_machine_folder() {
   chmod u+w "$folder"
   echo "$said"
   local kept=1
-  [ "$(cat "$folder/org.scrivla.bridge.json")" = "$before" ] && [ "$(ls -A "$folder")" = org.scrivla.bridge.json ] ||
+  [ "$(cat "$folder/org.scrivla.bridge.json")" = "$before" ] && [ "$(ls -A "$folder" | grep -vxF "$(basename "$other")")" = org.scrivla.bridge.json ] ||
     kept=0
   cp "$work/manifest.installed" "$folder/org.scrivla.bridge.json"
   [ "$status" = 2 ] && grep -q "cannot write $folder/org.scrivla.bridge.json" <<<"$said" &&
@@ -183,7 +205,14 @@ if ! in_root_dpkg -P scrivla >"$work/purge.log" 2>&1; then
   fail "dpkg -P failed"
 fi
 check "the purge took /var/lib/scrivla away" test ! -e "$root/var/lib/scrivla"
-check "nothing of the package is left in /usr" test -z "$(find "$root/usr" -mindepth 1 ! -type d 2>/dev/null)"
+left_over() {
+  find "$root" -mindepth 1 ! -path "$root/var" ! -path "$root/var/lib" ! -path "$root/var/lib/dpkg" \
+    ! -path "$root/var/lib/dpkg/*" ! -path "$root/etc" ! -path "$root/etc/chromium" \
+    ! -path "$root/etc/chromium/native-messaging-hosts" ! -path "$other"
+}
+check "the purge left nothing the package made (files, folders, /etc/opt/chrome)" test -z "$(left_over)"
+left_over
+check "the purge kept another program's host manifest" test -f "$other"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2

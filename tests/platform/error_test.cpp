@@ -1,6 +1,7 @@
 #include "platform/error.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,11 @@ TEST(StatusFromErrno, MapsTheErrorsCallersTellApart) {
 }
 
 TEST(FormatSystemMessage, GivesTheSystemTextAndNamesUnknownNumbers) {
-  EXPECT_EQ(FormatSystemMessage(ERROR_FILE_NOT_FOUND),
-            "The system cannot find the file specified.");
-  EXPECT_EQ(FormatSystemMessage(ERROR_ACCESS_DENIED), "Access is denied.");
+  // The C library's own texts, wherever a status stands for an errno.
+  EXPECT_EQ(FormatSystemMessage(ERROR_FILE_NOT_FOUND), std::strerror(ENOENT));
+  EXPECT_EQ(FormatSystemMessage(ERROR_ACCESS_DENIED), std::strerror(EACCES));
+  EXPECT_EQ(FormatSystemMessage(ERROR_WRITE_PROTECT), std::strerror(EROFS));
+  EXPECT_EQ(FormatSystemMessage(ERROR_DISK_FULL), std::strerror(ENOSPC));
   EXPECT_NE(FormatSystemMessage(4242).find("4242"), std::string::npos);
 }
 

@@ -370,6 +370,12 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"user.reg"})
       << "no temporary file stays behind";
+
+  // A caller's mode for a new file; set-id bits are never given.
+  const std::string shared = folder + "/classes.reg";
+  EXPECT_TRUE(WriteFileAtomically(shared, "x", nullptr, AtomicLinks::ReplaceTheName, 04644));
+  ASSERT_EQ(stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 TEST(WriteFileAtomically, AReaderKeepsTheOldContentsWhole) {
@@ -509,7 +515,7 @@ TEST(FileFailureText, SaysWhatThePathIs) {
       {fifo, "It is a named pipe (FIFO), not a file."},
       {"/dev/null", "It is a device, not a file."},
       {loop, "Its symbolic links lead round in a circle and never reach a file."},
-      {env.root() + "/missing.html", "The system cannot find the file specified."},
+      {env.root() + "/missing.html", "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -450,6 +451,29 @@ TEST(Registry, TheMachineHiveIsReadOnlyUnlessWritesAreAllowed) {
     EXPECT_EQ(row.call(), ERROR_ACCESS_DENIED);
   }
   EXPECT_EQ(TestEnvironment::ReadFile(HivePath(RootKey::LocalMachine)), before);
+}
+
+// Found by a new user: classes.reg made by a registration as root was 0600, so that no other
+// user could create the object. The machine-wide hives are for everyone, the user's is not.
+TEST(Registry, NewMachineHivesAreReadableByEveryoneTheUserHiveByItsOwnerOnly) {
+  TestEnvironment env;
+  {
+    ScopedMachineWrites allowed;
+    Create(RootKey::LocalMachine, kProductKey);
+    Create(RootKey::ClassesRoot, "Scrivla.ScrivlaExtension");
+  }
+  Create(RootKey::CurrentUser, kProductKey);
+  struct Row {
+    RootKey root;
+    unsigned mode;
+  } rows[] = {
+      {RootKey::LocalMachine, 0644}, {RootKey::ClassesRoot, 0644}, {RootKey::CurrentUser, 0600}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(HivePath(row.root));
+    struct stat info {};
+    ASSERT_EQ(::stat(HivePath(row.root).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, row.mode);
+  }
 }
 
 TEST(Registry, TwoProcessesWritingTheSameKeyLoseNothing) {

@@ -44,7 +44,7 @@ const StringRow kEnglishStrings[] = {
     {132, "Normal speed and accuracy"},
     {133, "Slow but accurate"},
     {134, "Ultra fast but least accurate"},
-    {135, "You will need to restart Internet Explorer to effect the changes you have made."},
+    {135, "The browser's right click menu shows the changes you have made at once."},
     {136, "Options"},
     {142, "Create Custom Dictionary"},
     {143, "Please select at least one custom dictionary!"},
@@ -57,6 +57,9 @@ const StringRow kEnglishStrings[] = {
     {152, "Visit %s's homepage for the latest updates!"},
     {153, "No text selected. Please select some text before calling this function."},
     {154, "(not installed)"},
+    {155,
+     "No online dictionary is chosen for \"Look up Meaning\". Choose one in Scrivla's options, "
+     "on the Others page (\"Edit List\" adds your own)."},
 };
 
 // What the dialogs rely on, control by control in template order. A position of -1 is one
@@ -102,7 +105,7 @@ const std::vector<DialogRow>& EnglishDialogs() {
            {268, K::kEdit, "", F, F, F, F, kStyleAutoHScroll},
            {1, K::kDefaultPushButton, "&OK", F, F, F, F},
            {2, K::kPushButton, "&Cancel", F, F, F, F},
-           {286, K::kCheckBox, "Show in Internet Explorer's right click menu", F, F, F, F},
+           {286, K::kCheckBox, "Show in the browser's right click menu", F, F, F, F},
        }},
       {103,
        "Scrivla",
@@ -192,7 +195,7 @@ const std::vector<DialogRow>& EnglishDialogs() {
        kDialogChild,
        {
            {-1, K::kGroupBox, "Miscellaneous Options:", F, F, F, F},
-           {273, K::kCheckBox, "Show items in Internet Explorer's &right click menu", F, F, F, F},
+           {273, K::kCheckBox, "Show items in the browser's &right click menu", F, F, F, F},
            {271, K::kCheckBox, "Remember Spell Checker window's placement", F, F, F, F},
            {-1, K::kLabel, "\"&Look up Meaning\" uses:", F, F, F, F},
            {244, K::kPushButton, "&Edit List", F, F, F, F},
@@ -439,6 +442,9 @@ TEST_F(ResourceLoaderTest, TheVersionRecordCarriesTheBuildSettings) {
 
   const VersionRecord other{{0, 0, 0, 0}, {1, 2, 3, 4}, 0x0409, 0x04B0, nullptr, 0};
   EXPECT_EQ(ProductVersionText(other), "1.2.3.4");
+  EXPECT_EQ(PackageVersionText(other), "1.2.3.4");
+  const VersionRecord release{{0, 0, 0, 0}, {1, 0, 0, 0}, 0x0409, 0x04B0, nullptr, 0};
+  EXPECT_EQ(PackageVersionText(release), "1.0.0");
 }
 
 TEST_F(ResourceLoaderTest, SwitchingBackAndForthLoadsTheGermanLibraryOnce) {

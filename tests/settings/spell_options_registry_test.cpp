@@ -523,9 +523,14 @@ TEST_F(RegistryStoreTest, TheInstalledMachineHiveOffersTheInstalledLanguages) {
   EXPECT_EQ(store.GetResourceLibrary("Deutsch"), "ScrivlaDEU.so;1031");
   EXPECT_TRUE(platform::PathFileExists(bin + "/ScrivlaDEU.so"));
   EXPECT_EQ(store.GetResourceLibrary("English (US)"), "");
-  // No online dictionary is installed, and the installation picks the registry store.
-  EXPECT_THAT(store.GetOnlineDicNames(), IsEmpty());
-  EXPECT_THAT(ini.GetOnlineDicNames(), IsEmpty());
+  // Wiktionary in each interface language is offered and the English one chosen for Look up
+  // Meaning (both stores alike), and the installation picks the registry store.
+  EXPECT_THAT(store.GetOnlineDicNames(),
+              ElementsAre("Wiktionary (English)", "Wiktionary (Deutsch)"));
+  EXPECT_EQ(ini.GetOnlineDicNames(), store.GetOnlineDicNames());
+  EXPECT_EQ(store.GetOnlineDic(), "Wiktionary (English)");
+  EXPECT_EQ(store.GetOnlineDicURL(), "https://en.wiktionary.org/wiki/");
+  EXPECT_EQ(ini.GetOnlineDicURL("Wiktionary (Deutsch)"), "https://de.wiktionary.org/wiki/");
   platform::RegKey key;
   ASSERT_EQ(platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::LocalMachine),
                                  kProductKey, platform::KEY_READ, key),

@@ -27,7 +27,7 @@ class CSpellOptionsDlg : public platform::ModalDialog {
   enum Page : int { kAboutPage = 0, kGeneralPage = 1, kDictionaryPage = 2, kOthersPage = 3 };
   static constexpr int kPageCount = 4;
   static constexpr std::array<int, kPageCount> kPageTemplates = {104, 107, 106, 108};
-  static constexpr int kStartPage = kAboutPage;
+  static constexpr int kStartPage = kGeneralPage;
   static constexpr int kIconId = 201;
   static constexpr int kCaptionStringId = 136;  // "Options"
 

@@ -39,8 +39,6 @@ void CSpellOptionsAboutPage::OnInitDialog() {
     notice->setText(qt::FromUtf8(legal) + QStringLiteral(" ") +
                     qt::FromUtf8(resources::MakerName()));
   }
-
-  if (window() != this) CentreOverOwner(*window());
 }
 
 }  // namespace scrivla::ui::options

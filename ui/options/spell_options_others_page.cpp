@@ -55,11 +55,11 @@ void CSpellOptionsOthersPage::OnApply() {
   const auto* menu = Control<QCheckBox>(kMenuEntriesId);
   const int wanted = menu != nullptr && menu->isChecked() ? 1 : 0;
   if (wanted != menu_entries_) {
-    // A failure to create an entry is told by the menu code itself; the notice follows anyway.
+    // A failure to create an entry is told by the menu code itself. The browser's extension
+    // asks for the entries again once the sheet has closed: nobody needs to restart anything.
     const int show = wanted == 1 ? lookup::kShowMenu : 0;
     lookup::ShowCheckSpellingMenu(settings_, show);
     lookup::ShowOptionsMenu(settings_, show);
-    MessageOfString(Handle(), kRestartStringId, platform::MB_OK | platform::MB_ICONINFORMATION);
   }
   menu_entries_ = wanted;
   if (const auto* remember = Control<QCheckBox>(kRememberPlacementId)) {

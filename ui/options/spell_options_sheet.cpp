@@ -131,6 +131,8 @@ void CSpellOptionsSheet::OnTabChanged(int index) {
 // NOLINTNEXTLINE(bugprone-virtual-near-miss): not an override, see the declaration
 int CSpellOptionsSheet::Exec() {
   ShowPage(CSpellOptionsDlg::kStartPage);
+  // Centred over its owner once the first page has given it its size.
+  CentreOverOwner(*this);
   const int result = exec();
   return result == platform::IDOK ? platform::IDOK : platform::IDCANCEL;
 }

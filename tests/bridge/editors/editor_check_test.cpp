@@ -137,8 +137,9 @@ class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<Edito
 TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
   const EditorRow& row = GetParam();
   const std::string bundle = ReadBundle(row.name);
-  ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
-                               << " page: scripts/bootstrap.sh installs the editor packages";
+  ASSERT_FALSE(bundle.empty())
+      << "no bundle of the " << row.name
+      << " page: scripts/bootstrap.sh --tests installs the editor packages";
   const std::string url = std::string("http://e.test/") + row.name + ".html";
   harness_->browser().Serve(url,
                             "<!doctype html><html><head><meta charset=\"utf-8\"></head>"

@@ -16,9 +16,6 @@ namespace {
 
 using namespace testing;
 
-constexpr char kRestart[] =
-    "You will need to restart Internet Explorer to effect the changes you have made.";
-
 class OthersPageTest : public OptionsTest {
  protected:
   QCheckBox* MenuBox(CSpellOptionsOthersPage& page) {
@@ -34,7 +31,9 @@ class OthersPageTest : public OptionsTest {
   }
 };
 
-TEST_F(OthersPageTest, TheMenuBoxCreatesAndRemovesBothEntriesAndTellsToRestartOnce) {
+// The extension asks for the entries again after every call into the component: a change
+// needs no restart of the browser, and nothing asks for one.
+TEST_F(OthersPageTest, TheMenuBoxCreatesAndRemovesBothEntriesAndAsksForNoRestart) {
   const std::string check_spelling =
       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\MenuExt\\Check &Spelling]\r\n"
       "@=\"res://" +
@@ -45,13 +44,11 @@ TEST_F(OthersPageTest, TheMenuBoxCreatesAndRemovesBothEntriesAndTellsToRestartOn
     bool ticked;  // as the page shows it
     bool click;
     bool entries;  // both there after OK (otherwise neither)
-    bool notice;
   } rows[] = {
-      {"both there, left alone", MenuEntriesHive(), true, false, true, false},
-      {"one of them there counts as none; ticking creates both", check_spelling, false, true, true,
-       true},
-      {"both there, unticked: both removed", MenuEntriesHive(), true, true, false, true},
-      {"none there, left alone", "", false, false, false, false},
+      {"both there, left alone", MenuEntriesHive(), true, false, true},
+      {"one of them there counts as none; ticking creates both", check_spelling, false, true, true},
+      {"both there, unticked: both removed", MenuEntriesHive(), true, true, false},
+      {"none there, left alone", "", false, false, false},
   };
   auto scripted = ScriptBoxes();
   for (const Row& row : rows) {
@@ -65,22 +62,14 @@ TEST_F(OthersPageTest, TheMenuBoxCreatesAndRemovesBothEntriesAndTellsToRestartOn
     EXPECT_EQ(page.MenuEntriesFlag(), row.ticked ? 1 : 0);
     if (row.click) Click(MenuBox(page));
     const std::size_t boxes_before = scripted->Boxes().size();
-    if (row.notice) scripted->AnswerBox(platform::IDOK);
     page.OnApply();
     EXPECT_EQ(lookup::CheckSpellingMenuExists(), row.entries);
     EXPECT_EQ(lookup::OptionsMenuExists(), row.entries);
-    ASSERT_EQ(scripted->Boxes().size() - boxes_before, row.notice ? 1u : 0u);
-    if (row.notice) {
-      const auto& box = scripted->Boxes().back();
-      EXPECT_EQ(box.text, kRestart);
-      EXPECT_EQ(box.caption, "Scrivla");
-      EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONINFORMATION);
-      EXPECT_EQ(box.owner, page.Handle());
-    }
-    // The flag follows the box: a second OK changes nothing and says nothing.
+    EXPECT_EQ(scripted->Boxes().size(), boxes_before) << "no box, no restart request";
+    // The flag follows the box: a second OK changes nothing.
     EXPECT_EQ(page.MenuEntriesFlag(), MenuBox(page)->isChecked() ? 1 : 0);
     page.OnApply();
-    EXPECT_EQ(scripted->Boxes().size() - boxes_before, row.notice ? 1u : 0u);
+    EXPECT_EQ(lookup::CheckSpellingMenuExists(), row.entries);
   }
   EXPECT_TRUE(scripted->Unexpected().empty());
 }

@@ -58,7 +58,7 @@ void ChangeEveryPage(CSpellOptionsSheet& sheet) {
 
 class SheetTest : public OptionsTest {};
 
-TEST_F(SheetTest, OpensOnTheAboutPageWithItsCaptionTabsAndOnlyOkAndCancel) {
+TEST_F(SheetTest, OpensOnTheGeneralPageWithItsCaptionTabsAndOnlyOkAndCancel) {
   auto store = MakeStore();
   const RecordValues before = ValuesOf(*store);
   for (int run = 0; run < 2; ++run) {
@@ -67,7 +67,7 @@ TEST_F(SheetTest, OpensOnTheAboutPageWithItsCaptionTabsAndOnlyOkAndCancel) {
       EXPECT_EQ(sheet.windowTitle(), "Scrivla - Options");
       EXPECT_FALSE(sheet.windowIcon().isNull());
       EXPECT_FALSE(sheet.windowFlags() & Qt::WindowContextHelpButtonHint);
-      EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kAboutPage);
+      EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kGeneralPage);
       ASSERT_EQ(sheet.Tabs()->count(), 4);
       const QStringList labels = {"About", "General", "Language && Dictionaries", "Others"};
       for (int i = 0; i < 4; ++i) EXPECT_EQ(sheet.Tabs()->tabText(i), labels[i]);
@@ -81,13 +81,14 @@ TEST_F(SheetTest, OpensOnTheAboutPageWithItsCaptionTabsAndOnlyOkAndCancel) {
       own.sort();
       EXPECT_EQ(own, (QStringList{"1", "2"}));
       // Only the page shown has been initialised.
-      EXPECT_TRUE(sheet.Page(0)->IsInitialized());
-      for (int i = 1; i < 4; ++i) EXPECT_FALSE(sheet.Page(i)->IsInitialized());
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sheet.Page(i)->IsInitialized(), i == CSpellOptionsDlg::kGeneralPage) << i;
+      }
       if (run == 0) {
         // Ctrl+Tab moves to the next page, as a click on its tab does.
         QTest::keyClick(&sheet, Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kGeneralPage);
-        EXPECT_TRUE(sheet.Page(CSpellOptionsDlg::kGeneralPage)->IsInitialized());
+        EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kDictionaryPage);
+        EXPECT_TRUE(sheet.Page(CSpellOptionsDlg::kDictionaryPage)->IsInitialized());
         ClickTab(sheet, CSpellOptionsDlg::kOthersPage);
         EXPECT_EQ(sheet.CurrentPage(), CSpellOptionsDlg::kOthersPage);
         Click(sheet.CancelButton());
@@ -180,10 +181,8 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
   auto store = MakeStore(GetParam());
   const bool ini = GetParam() == StoreKind::kIni;
   std::shared_ptr<SeenBox> restart;
-  QWidget* others = nullptr;
   int result = RunSheet(*store, [&](CSpellOptionsSheet& sheet) {
     ChangeEveryPage(sheet);
-    others = sheet.Page(CSpellOptionsDlg::kOthersPage);
     restart = AnswerBox(QMessageBox::Ok, &sheet);
     Click(sheet.OkButton());
   });
@@ -197,15 +196,10 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
   EXPECT_EQ(ValuesOf(*store), expected);
   EXPECT_EQ(store->CustomDics.size(), 3u);
 
-  // The menu entries went at once, with one notice owned by the Others page.
+  // The menu entries went at once, and nothing asks to restart the browser.
   EXPECT_FALSE(lookup::CheckSpellingMenuExists());
   EXPECT_FALSE(lookup::OptionsMenuExists());
-  ASSERT_TRUE(restart->seen);
-  EXPECT_EQ(restart->title, "Scrivla");
-  EXPECT_EQ(restart->text,
-            "You will need to restart Internet Explorer to effect the changes you have made.");
-  EXPECT_EQ(restart->icon, QMessageBox::Information);
-  EXPECT_EQ(restart->parent, others);
+  EXPECT_FALSE(restart->seen) << restart->text.toStdString();
 
   // What the session does after OK: the store keeps it (the INI store keeps no placement
   // choice, so a new session remembers it again).

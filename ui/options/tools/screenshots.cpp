@@ -41,19 +41,6 @@ namespace {
 
 using namespace scrivla;
 
-constexpr char kMachineHive[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\Languages]\r\n"
-    "\"English (US)\"=\"en_US.multi\"\r\n"
-    "\"English (UK)\"=\"en_GB.multi\"\r\n"
-    "\"English (Canadian)\"=\"en_CA.multi\"\r\n"
-    "\"Deutsch\"=\"de_DE.multi\"\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\ResDLL]\r\n"
-    "\"Deutsch\"=\"ScrivlaDEU.so;1031\"\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla\\OnlineDics]\r\n"
-    "\"Lexicon\"=\"http://lexicon.example.org/search?q=\"\r\n"
-    "\"Merriam Webster\"=\"http://www.m-w.com/cgi-bin/dictionary?va=\"\r\n";
-
 bool WriteText(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
@@ -152,10 +139,16 @@ int main(int argc, char** argv) {
   qputenv("SCRIVLA_INSTALL_DIR", (root + "/install").toLocal8Bit());
   qputenv("SCRIVLA_OPEN_COMMAND", "none");
   QDir().mkpath(root + "/install");
-  // The German resource library of the build, in the temporary install folder.
-  QFile::copy(QCoreApplication::applicationDirPath() + "/ScrivlaDEU.so",
-              root + "/install/ScrivlaDEU.so");
-  if (!WriteText(root + "/registry/machine.reg", kMachineHive)) return 1;
+  QDir().mkpath(root + "/registry");
+  // A new installation as a user first meets it: the build's German resource library and its
+  // dictionaries (so that every language is there), and the build's machine-wide settings.
+  const QString bin = QCoreApplication::applicationDirPath();
+  QFile::copy(bin + "/ScrivlaDEU.so", root + "/install/ScrivlaDEU.so");
+  QFile::link(bin + "/data", root + "/install/data");
+  if (!QFile::copy(bin + "/registry/machine.reg", root + "/registry/machine.reg")) {
+    std::fprintf(stderr, "cannot copy %s\n", qPrintable(bin + "/registry/machine.reg"));
+    return 1;
+  }
 
   auto answerer = std::make_shared<ui::qt::CQtModalAnswerer>();
   ui::qt::RegisterQtPresenters(*answerer);
@@ -176,7 +169,6 @@ int main(int argc, char** argv) {
     store.selectedCustom = {"CUSTOM", "medical"};
     store.SetLanguage("English (US)");
     store.GetOnlineDicNames();  // the user's own list, from the machine's
-    store.SetOnlineDic("Merriam Webster");
     lookup::ShowCheckSpellingMenu(store, lookup::kShowMenu);
     lookup::ShowOptionsMenu(store, lookup::kShowMenu);
 

@@ -176,12 +176,9 @@ TEST_F(BridgeCheck, TheToolbarButtonChecksEveryFieldAndFrameAndTheCorrectionsAre
       "a design mode frame");
   auto cross = harness_->browser().AttachTo("iframe", "http://b.test/cross.html");
   ASSERT_TRUE(cross.has_value());
-  // The cross-site frame lives in a process of its own: the last correction's batch (posted,
-  // gathered for a few milliseconds) may reach it just after the check has answered.
-  EXPECT_TRUE(harness_->browser().WaitUntil(
-      *cross, "document.getElementById('x').value === 'a cross site frame'",
-      std::chrono::seconds(2)))
-      << Eval(*cross, "document.getElementById('x').value");
+  // The check ends when every frame it posted corrections to has made them, in its own
+  // process too.
+  EXPECT_EQ(Eval(*cross, "document.getElementById('x').value"), "a cross site frame");
   // Each correction is one step of the frame's undo history: the last one goes first.
   EXPECT_EQ(
       Eval(tab->session,

@@ -103,7 +103,7 @@ var ScrivlaProtocol = (function () {
   function validateResult(side, op, result) {
     var spec = operation(side, op);
     if (!spec || !spec.result) return "no response for \"" + op + "\"";
-    return fields(spec.result, [], false, result, "result", 1);
+    return fields(spec.result, spec.resultOptional || [], false, result, "result", 1);
   }
 
   function validateResponse(side, op, message) {

@@ -308,18 +308,20 @@ TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumen
   Change("words");
   Change("things");
   Change("frogs");
+  Change("pieces");
   user_->AnswerBox(platform::IDOK);
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
   CBridgeHost(harness_->connection()).Serve(*invoke);
   // The slotted input shows after the shadow root's own elements; an editable element that is
-  // not a division is not checked (as everywhere).
-  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz"}));
+  // not a division is the root of a region all the same.
+  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz", "peices"}));
   EXPECT_EQ(Eval("var r = document.getElementById('box').shadowRoot;"
                  " [document.getElementById('a').value, r.getElementById('b').value,"
-                 " r.getElementById('c').textContent, document.getElementById('d').value]"),
-            Json({"one mistake", "two words", "three things", "four frogs"}));
+                 " r.getElementById('c').textContent, document.getElementById('d').value,"
+                 " document.getElementById('e').shadowRoot.querySelector('b').textContent]"),
+            Json({"one mistake", "two words", "three things", "four frogs", "pieces"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

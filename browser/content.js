@@ -85,6 +85,10 @@
     designMode: getter(Document.prototype, "designMode"),
     activeElement: getter(Document.prototype, "activeElement"),
     getSelection: method(Document.prototype, "getSelection"),
+    createRange: method(Document.prototype, "createRange"),
+    createTreeWalker: method(Document.prototype, "createTreeWalker"),
+    execCommand: method(Document.prototype, "execCommand"),
+    hasFocus: method(Document.prototype, "hasFocus"),
     shadowActiveElement: getter(ShadowRoot.prototype, "activeElement"),
     shadowGetSelection: method(ShadowRoot.prototype, "getSelection")
   };
@@ -120,23 +124,32 @@
   // a frame's document anew does it, an editor filling its frame with document.write does):
   // when the document's own children are replaced, this script looks whether its listeners are
   // still there, and puts them back if not.
-  var listeners = [];  // [target, type, listener, capture]
+  var listeners = [];  // [target ("window" or "document"), type, listener, capture]
   var PROBE = "scrivla-probe-" + crypto.getRandomValues(new Uint32Array(2)).join("-");
   var probed = false;
+  var listenedDocument = document;
+
+  function targetOf(name) { return name === "window" ? window : document; }
 
   function standing(target, type, listener, capture) {
     listeners.push([target, type, listener, !!capture]);
-    target.addEventListener(type, listener, !!capture);
+    targetOf(target).addEventListener(type, listener, !!capture);
   }
-  standing(window, PROBE, function () { probed = true; });
+  standing("window", PROBE, function () { probed = true; });
 
+  // Also when the window shows a new document (a frame's first document replaced by the one
+  // it loads keeps its window): the new document is watched and listened to.
   function standAgain() {
+    var moved = listenedDocument !== document;
+    if (moved) {
+      listenedDocument = document;
+      watch(document);
+    }
     probed = false;
     window.dispatchEvent(new Event(PROBE));
-    if (probed) return;
     for (var i = 0; i < listeners.length; ++i) {
       var l = listeners[i];
-      l[0].addEventListener(l[1], l[2], l[3]);
+      if (!probed || (moved && l[0] === "document")) targetOf(l[0]).addEventListener(l[1], l[2], l[3]);
     }
   }
 
@@ -326,7 +339,20 @@
     return !parent || !editable(parent);
   }
 
-  function kindOf(el) {
+  // The editability an element gives its children, from its own attribute and what its parent
+  // gives (what the browser's isContentEditable says, without a style of each element: in a
+  // deep hidden tree that costs the depth for every element).
+  function editableFrom(el, inherited) {
+    if (!isHtml(el)) return inherited;
+    var v = dom.getAttribute(el, "contenteditable");
+    if (v === null) return inherited;
+    v = String(v).toLowerCase();
+    if (v === "" || v === "true" || v === "plaintext-only") return true;
+    return v === "false" ? false : inherited;
+  }
+
+  // `root`: whether `el` is the root of an editable region (asked of the browser when not told).
+  function kindOf(el, root) {
     if (!isHtml(el)) return "other";
     switch (localName(el)) {
       case "body": return el === bodyElement() ? "body" : "other";
@@ -339,7 +365,8 @@
     }
     // Any other element the page makes the root of an editable region (a custom element, a
     // paragraph) is checked as an editable division is.
-    return regionRoot(el) && !keepsTextElsewhere(el) ? "div" : "other";
+    if (root === undefined) root = regionRoot(el);
+    return root && !keepsTextElsewhere(el) ? "div" : "other";
   }
 
   // An input or a text area, whatever its type: what the page's edits are refused for.
@@ -640,7 +667,7 @@
 
   function firstUnitFrom(story, start) {
     // The first text node or <br> at or after `start` in document order.
-    var walker = document.createTreeWalker(story.body, NodeFilter.SHOW_ALL);
+    var walker = dom.createTreeWalker(document, story.body, NodeFilter.SHOW_ALL);
     walker.currentNode = start;
     for (var n = start; n; n = walker.nextNode()) {
       if (isText(n)) {
@@ -664,7 +691,7 @@
   }
 
   function domRange(story, su, eu) {
-    var range = document.createRange();
+    var range = dom.createRange(document);
     var start = domPoint(story, su, eu > su ? "start" : "end");
     var end = eu > su ? domPoint(story, eu, "end") : start;
     range.setStart(start[0], start[1]);
@@ -728,7 +755,7 @@
   function focusQuietly(el) {
     // In a frame, the frame takes the focus first: the keys the user presses next (Ctrl+Z)
     // go to the element that was corrected.
-    if (el && !document.hasFocus()) window.focus();
+    if (el && !dom.hasFocus(document)) window.focus();
     if (el && activeElement() !== el && isHtmlElement(el)) {
       selectionChanged();
       dom.focus(el, { preventScroll: true });
@@ -737,7 +764,7 @@
 
   // The focus is on `el` (an element that cannot take it, hidden by a style sheet or
   // disabled, leaves it where it was: what the browser edits next is not `el`).
-  function focused(el) { return !!el && activeElement() === el && document.hasFocus(); }
+  function focused(el) { return !!el && activeElement() === el; }
 
   function applySelection(id, r) {
     var el = elementById(id);
@@ -874,7 +901,7 @@
   }
 
   // The record of one element (its children are not in it).
-  function elementRecord(el, parentId, frames, unchecked) {
+  function elementRecord(el, parentId, root, frames, unchecked) {
     var id = elementId(el);
     var attrs = {};
     var long = [];
@@ -892,7 +919,7 @@
     var record = {
       id: id, parent: parentId,
       tag: (isHtml(el) ? localName(el).toUpperCase() : dom.tagName(el)).slice(0, 128),
-      kind: kindOf(el), attrs: attrs,
+      kind: kindOf(el, root), attrs: attrs,
       display: style ? String(style.display || "") : "",
       visibility: style ? String(style.visibility || "") : ""
     };
@@ -920,13 +947,16 @@
   // script stack. An element the page broke (a getter of its own that throws) is recorded as
   // an element with nothing to check, and named.
   function walkElements(root, records, frames, unchecked) {
-    var stack = [{ el: root, parent: null }];
+    var designMode = dom.designMode(document) === "on";
+    var stack = [{ el: root, parent: null, editable: false }];
     while (stack.length) {
       var item = stack.pop();
       var el = item.el;
       var record;
+      var editable;
       try {
-        record = elementRecord(el, item.parent, frames, unchecked);
+        editable = el === bodyElement() && designMode ? true : editableFrom(el, item.editable);
+        record = elementRecord(el, item.parent, editable && !item.editable, frames, unchecked);
       } catch (e) {
         record = { id: elementId(el), parent: item.parent, tag: "", kind: "other", attrs: {},
                    display: "", visibility: "" };
@@ -944,7 +974,7 @@
         continue;
       }
       for (var c = shown.length - 1; c >= 0; --c) {
-        if (isElement(shown[c])) stack.push({ el: shown[c], parent: record.id });
+        if (isElement(shown[c])) stack.push({ el: shown[c], parent: record.id, editable: editable });
       }
     }
   }
@@ -1044,7 +1074,7 @@
   // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
   // the same event, with that type, goes out in its place.
   var retyping = null;  // {seen} while our own edit runs
-  standing(window, "input", function (event) {
+  standing("window", "input", function (event) {
     if (!retyping || !event.isTrusted) return;
     event.stopImmediatePropagation();
     retyping.seen = true;
@@ -1059,7 +1089,8 @@
     retyping = { seen: false };
     var done;
     try {
-      done = text === "" ? document.execCommand("delete") : document.execCommand("insertText", false, text);
+      done = text === "" ? dom.execCommand(document, "delete")
+                         : dom.execCommand(document, "insertText", false, text);
     } finally {
       var seen = retyping.seen;
       retyping = null;
@@ -1281,7 +1312,7 @@
   // (no event comes).
   var SELECTION_WAIT_MS = 100;
   var selectionHeard = true;  // no change of ours to a selection waits for its event
-  standing(document, "selectionchange", function () { selectionHeard = true; }, true);
+  standing("document", "selectionchange", function () { selectionHeard = true; }, true);
 
   // Every change this script makes to a selection goes through here.
   function selectionChanged() { selectionHeard = false; }
@@ -1408,7 +1439,7 @@
 
   // A parent asks which frame this is: the worker hears it from here (page scripts cannot
   // speak to the worker), and tells the parent.
-  standing(window, "message", function (event) {
+  standing("window", "message", function (event) {
     var data = event.data;
     if (event.source !== window.parent || window.parent === window || !data ||
         typeof data.scrivlaWho !== "string" || data.scrivlaWho.length > 64) {
@@ -1501,6 +1532,7 @@
   // ---- messages from the worker -------------------------------------------------------------------
   chrome.runtime.onMessage.addListener(function (message, sender, reply) {
     if (sender.id !== chrome.runtime.id || sender.tab) return false;
+    standAgain();
     if (message && message.scrivla === "run") {
       if (typeof message.frame === "number") myFrameId = message.frame;
       reply({ ok: true });

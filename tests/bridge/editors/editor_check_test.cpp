@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <iostream>
@@ -41,6 +42,8 @@ struct EditorRow {
   // How long the user looks at each word before answering: longer than the history delay of
   // an editor that merges the changes made within it into one undo step (as a person is).
   std::chrono::milliseconds pace{0};
+  // A package folder the page loads its parts from, served at /<folder>/ ("" for none).
+  const char* serves = "";
 };
 
 void PrintTo(const EditorRow& row, std::ostream* out) { *out << row.name; }
@@ -63,14 +66,42 @@ const EditorRow kEditors[] = {
     {"tinymce", kQuick, "brown", kUndone},
     {"codemirror", kQuick, "", kUndone},
     {"draft", kQuick, "brown", kUndone},
+    {"trix", kQuick, "brown", kUndone},
 };
 
-std::string ReadBundle(const std::string& name) {
-  std::ifstream in(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".js", std::ios::binary);
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return "";
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string ReadBundle(const std::string& name) {
+  return ReadFile(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".js");
+}
+
+// The page of an editor: its bundle, and the style sheet the bundle came with, if any.
+std::string EditorPage(const std::string& name, const std::string& bundle,
+                       const std::string& more = "") {
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><style>" +
+         ReadFile(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".css") +
+         "</style></head><body><div id=\"root\"></div>" + more + "<script>" + bundle +
+         "</script></body></html>";
+}
+
+// Serves the files of a package folder at http://e.test/<folder>/ (the languages other than
+// English and the samples are left out).
+void ServeFolder(testing::CChromiumDriver& browser, const std::string& folder) {
+  const std::filesystem::path root = std::filesystem::path(SCRIVLA_EDITOR_MODULES) / folder;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+    const std::string file = entry.path().filename().string();
+    if (relative.find("samples/") != std::string::npos) continue;
+    if (relative.find("lang/") != std::string::npos && file != "en.js") continue;
+    browser.Serve("http://e.test/" + folder + "/" + relative, ReadFile(entry.path().string()));
+  }
 }
 
 class LiveCheck : public scrivla::testing::RegisteredComponentTest {
@@ -140,10 +171,8 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
   ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
                                << " page: scripts/bootstrap.sh installs the editor packages";
   const std::string url = std::string("http://e.test/") + row.name + ".html";
-  harness_->browser().Serve(url,
-                            "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-                            "<body><div id=\"root\"></div><script>" +
-                                bundle + "</script></body></html>");
+  if (*row.serves != '\0') ServeFolder(harness_->browser(), row.serves);
+  harness_->browser().Serve(url, EditorPage(row.name, bundle));
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
@@ -324,6 +353,175 @@ TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumen
             Json({"one mistake", "two words", "three things", "four frogs", "pieces"}));
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
+
+// Code editors that keep their text in a model (what they show is not editable; a hidden text
+// area or an edit context takes the keys): never written into, named among what the check
+// left out, and a focused one does not make the check read only its current line. The field
+// beside the editor is checked.
+struct CodeEditorRow {
+  const char* name;
+  const char* focus;  // an expression that puts the caret into the editor ("" for none)
+};
+
+void PrintTo(const CodeEditorRow& row, std::ostream* out) { *out << row.name; }
+
+const CodeEditorRow kCodeEditors[] = {
+    {"ace", ""},
+    {"ace_focused", "window.editor.focus(), window.editor.gotoLine(2, 3), true"},
+    {"monaco", ""},
+    {"monaco_focused", "window.editor.focus(), window.editor.setPosition({lineNumber: 2, column: 3}), true"},
+};
+
+class CodeEditorCheck : public LiveCheck, public ::testing::WithParamInterface<CodeEditorRow> {};
+
+TEST_P(CodeEditorCheck, TheEditorIsNeverWrittenIntoAndIsNamedAsUnchecked) {
+  const CodeEditorRow& row = GetParam();
+  const std::string page = std::string(row.name).substr(0, std::string(row.name).find('_'));
+  const std::string bundle = ReadBundle(page);
+  ASSERT_FALSE(bundle.empty()) << "no bundle of the " << page << " page";
+  const std::string url = std::string("http://e.test/code-") + row.name + ".html";
+  harness_->browser().Serve(
+      url, EditorPage(page, bundle, "<textarea id=\"note\">a nott beside it</textarea>"));
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
+                              tab_.session);
+  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
+      << "the editor did not start";
+  const Json model = Eval("window.probe.text()");
+  if (*row.focus != '\0') Eval(row.focus);
+
+  Change("note");
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+
+  EXPECT_EQ(shown_, (std::vector<std::string>{"nott"}));
+  EXPECT_EQ(Eval("document.getElementById('note').value"), "a note beside it");
+  EXPECT_EQ(Eval("window.probe.text()"), model) << "the editor's own model";
+  // What the page side tells the host it left out.
+  BridgeReply snapshot = harness_->connection()->Call("snapshot", {{"from", 0}},
+                                                      invoke->args["tab"].get<std::int64_t>(), 0);
+  ASSERT_TRUE(snapshot.ok) << snapshot.error;
+  ASSERT_EQ(snapshot.result["unchecked"].size(), 1u) << snapshot.result["unchecked"].dump();
+  EXPECT_EQ(snapshot.result["unchecked"][0]["kind"], "code editor");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeEditors, CodeEditorCheck, ::testing::ValuesIn(kCodeEditors),
+                         [](const ::testing::TestParamInfo<CodeEditorRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Shapes of pages that broke the check: each is checked with the toolbar button, the scripted
+// user changes every word shown, and the page's own state says where each correction went.
+struct ShapeRow {
+  const char* name;
+  const char* body;  // the page's body
+  std::vector<const char*> shown;
+  std::vector<const char*> replacements;
+  const char* probe;     // an expression over the page after the check
+  const char* expected;  // its value, as JSON
+};
+
+void PrintTo(const ShapeRow& row, std::ostream* out) { *out << row.name; }
+
+const ShapeRow kShapes[] = {
+    // Buttons, boxes and pickers are not fields; their labels stay, and no correction lands
+    // in the focused text area.
+    {"form",
+     "<form><textarea id='t'>I like thsi post</textarea>"
+     "<input type='button' value='Buton'><input type='submit' value='Sumbit'>"
+     "<input type='reset' value='Reest'><input type='checkbox' value='chekbox'>"
+     "<input type='radio' value='raddio'><input type='image' alt='imaeg'>"
+     "<input type='color' value='#ff0000'><input type='date' value='2024-01-01'>"
+     "<input type='file'><input type='range' value='3'>"
+     "<input id='s' type='search' value='serch'><input id='u' type='wibble' value='unknwn'>"
+     "<button>Buttn</button></form>"
+     "<script>document.getElementById('t').focus();</script>",
+     {"thsi", "serch", "unknwn"},
+     {"this", "search", "unknown"},
+     "Array.prototype.map.call(document.querySelectorAll('textarea, input, button'),"
+     " function (e) { return e.localName === 'button' ? e.textContent : e.value; })",
+     R"(["I like this post", "Buton", "Sumbit", "Reest", "chekbox", "raddio", "", "#ff0000",
+         "2024-01-01", "", "3", "search", "unknown", "Buttn"])"},
+    // A field hidden by a style sheet cannot take the focus: its correction goes into its own
+    // value, never into the field that had the focus.
+    {"hidden",
+     "<style>.gone { display: none; }</style>"
+     "<input id='a' value='telefone'><input id='h' class='gone' value='styeld'>"
+     "<input id='z' value='last'>",
+     {"telefone", "styeld"},
+     {"telephone", "styled"},
+     "[document.getElementById('a').value, document.getElementById('h').value,"
+     " document.getElementById('z').value]",
+     R"(["telephone", "styled", "last"])"},
+    // Form fields named after the properties of elements and of the document.
+    {"clobbering",
+     "<img name='body'><img name='documentElement'><form name='activeElement'></form>"
+     "<form id='f'><input name='localName' value='clobered'><input name='tagName' value='a'>"
+     "<input name='attributes' value='b'><input name='childNodes' value='c'>"
+     "<input name='nodeType' value='d'><input name='firstChild' value='e'>"
+     "<textarea name='value'>a valeu</textarea></form>",
+     {"clobered", "valeu"},
+     {"clobbered", "value"},
+     "[document.querySelector('[name=localName]').value, document.querySelector('textarea').value]",
+     R"(["clobbered", "a value"])"},
+    // Elements nested deeper than any script stack, made by the page's script: 100,000 deep
+    // in a hidden part (the browser lays out no such tree), and 5,000 deep inside an editable
+    // region, between two regions.
+    {"deep",
+     "<div id='e' contenteditable='true'>top levl <span id='in'></span></div>"
+     "<div id='chain' hidden></div><textarea id='t'>a deap one</textarea>"
+     "<script>function nest(at, depth, text) {"
+     "   for (var i = 0; i < depth; ++i) at = at.appendChild(document.createElement('span'));"
+     "   at.textContent = text; }"
+     " nest(document.getElementById('chain'), 100000, 'botom');"
+     " nest(document.getElementById('in'), 5000, 'inner wrod');</script>",
+     {"levl", "wrod", "deap"},
+     {"level", "word", "deep"},
+     "[document.getElementById('e').textContent, document.getElementById('t').value]",
+     R"(["top level inner word", "a deep one"])"},
+    // Roots of editable regions that are not divisions.
+    {"regions",
+     "<x-editor id='x' contenteditable>a custom elemnt</x-editor>"
+     "<p id='p' contenteditable='true'>a paragrap</p>",
+     {"elemnt", "paragrap"},
+     {"element", "paragraph"},
+     "[document.getElementById('x').textContent, document.getElementById('p').textContent]",
+     R"(["a custom element", "a paragraph"])"},
+};
+
+class ShapeCheck : public LiveCheck, public ::testing::WithParamInterface<ShapeRow> {};
+
+TEST_P(ShapeCheck, EveryCorrectionLandsOnItsOwnWordAndNowhereElse) {
+  const ShapeRow& row = GetParam();
+  const std::string url = std::string("http://e.test/shape-") + row.name + ".html";
+  harness_->browser().Serve(url, std::string("<!doctype html><html><head><meta charset=\"utf-8\">"
+                                             "</head><body>") +
+                                     row.body + "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready !== false"));
+  for (const char* replacement : row.replacements) Change(replacement);
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, std::vector<std::string>(row.shown.begin(), row.shown.end()));
+  EXPECT_EQ(Eval(row.probe), Json::parse(row.expected));
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ShapeCheck, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<ShapeRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorCheck, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<EditorRow>& info) {

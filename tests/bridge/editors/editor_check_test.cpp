@@ -493,6 +493,23 @@ const ShapeRow kShapes[] = {
      {"element", "paragraph"},
      "[document.getElementById('x').textContent, document.getElementById('p').textContent]",
      R"(["a custom element", "a paragraph"])"},
+    // A frame whose document its parent wrote with document.open/write/close, at once and
+    // after the frame had loaded.
+    {"written",
+     "<textarea id='top'>the top fielld</textarea><iframe id='now'></iframe><iframe id='later'></iframe>"
+     "<script>function write(f, text) { var d = f.contentDocument; d.open();"
+     " d.write('<body>' + text + '</body>'); d.close(); d.designMode = 'on'; }"
+     " write(document.getElementById('now'), 'writen at once');"
+     " window.ready = false;"
+     " document.getElementById('later').onload = function () { this.onload = null;"
+     "   write(this, 'writen latre'); window.ready = true; };"
+     " document.getElementById('later').src = 'about:blank';</script>",
+     {"writen", "writen", "latre", "fielld"},
+     {"written", "written", "later", "field"},
+     "[document.getElementById('now').contentDocument.body.textContent,"
+     " document.getElementById('later').contentDocument.body.textContent,"
+     " document.getElementById('top').value]",
+     R"(["written at once", "written later", "the top field"])"},
 };
 
 class ShapeCheck : public LiveCheck, public ::testing::WithParamInterface<ShapeRow> {};
@@ -514,7 +531,13 @@ TEST_P(ShapeCheck, EveryCorrectionLandsOnItsOwnWordAndNowhereElse) {
   ASSERT_TRUE(invoke.has_value());
   CBridgeHost(harness_->connection()).Serve(*invoke);
   EXPECT_EQ(shown_, std::vector<std::string>(row.shown.begin(), row.shown.end()));
-  EXPECT_EQ(Eval(row.probe), Json::parse(row.expected));
+  // The host waits for the frame it was called from; a correction in another frame may land
+  // a moment later.
+  const Json expected = Json::parse(row.expected);
+  harness_->browser().WaitUntil(tab_.session, "JSON.stringify(" + std::string(row.probe) +
+                                                  ") === " + Json(expected.dump()).dump(),
+                                std::chrono::seconds(5));
+  EXPECT_EQ(Eval(row.probe), expected);
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

@@ -1292,6 +1292,7 @@
       sel.removeAllRanges();
       sel.addRange(range);
     }
+    pointedAt(host, range);
     if (announce(host, text, false, range)) {
       return changed(id, r.now).then(function (now) {
         if (now === null) throw Refused("gone", host);
@@ -1303,7 +1304,33 @@
     // the browser's edit goes only where the word is.
     if (!focused(host) || !selects(host, range)) return writeText(id, r, host, range, text);
     if (!browserEdit(host, text, false) && text !== "") throw Refused("the page refused the edit", host);
+    released(host);
     return finishBody();
+  }
+
+  // A person corrects a word after putting the pointer on it, and editors that keep an undo
+  // history of their own close the step before it when the pointer is let go over them (or
+  // clicks there): the editing host hears the release and the click a person's selection of
+  // the word ends with, at the word, so that each correction is a step of its own there too.
+  // They go to the editing host (which has no action of its own on a click), not to the word's
+  // element (which may be a link).
+  // A person's edit ends with a key let go: editors that count what is typed between the keys
+  // (and make a step of it at the next move) hear that release after the correction's input,
+  // a release of no particular key.
+  function released(host) {
+    host.dispatchEvent(new KeyboardEvent("keyup", {
+      bubbles: true, cancelable: true, composed: true, view: window, key: "Unidentified"
+    }));
+  }
+
+  function pointedAt(host, range) {
+    var box = range.getBoundingClientRect();
+    var init = {
+      bubbles: true, cancelable: true, composed: true, view: window, button: 0, detail: 1,
+      clientX: box.left + box.width / 2, clientY: box.top + box.height / 2
+    };
+    host.dispatchEvent(new MouseEvent("mouseup", init));
+    host.dispatchEvent(new MouseEvent("click", init));
   }
 
   // Resolves once the page has heard of the new selection: an editor takes the selection into

@@ -67,6 +67,9 @@ const EditorRow kEditors[] = {
     {"codemirror", kQuick, "", kUndone},
     {"draft", kQuick, "brown", kUndone},
     {"trix", kQuick, "brown", kUndone},
+    {"summernote", kQuick, "brown", kUndone},
+    {"ckeditor4_inline", kQuick, "brown", kUndone, {}, "ckeditor4"},
+    {"ckeditor4_classic", kQuick, "brown", kUndone, {}, "ckeditor4"},
 };
 
 std::string ReadFile(const std::string& path) {
@@ -163,34 +166,40 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
 
 CBridgeHarness* LiveCheck::harness_ = nullptr;
 
-class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {};
+class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {
+ protected:
+  // Opens the row's page and checks it with the toolbar button, the user changing each word.
+  void CheckPage(const EditorRow& row) {
+    const std::string bundle = ReadBundle(row.name);
+    ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
+                                 << " page: scripts/bootstrap.sh installs the editor packages";
+    const std::string url = std::string("http://e.test/") + row.name + ".html";
+    if (*row.serves != '\0') ServeFolder(harness_->browser(), row.serves);
+    harness_->browser().Serve(url, EditorPage(row.name, bundle));
+    auto tab = harness_->Load(url);
+    ASSERT_TRUE(tab.has_value());
+    tab_ = *tab;
+    harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
+                                tab_.session);
+    ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
+        << "the editor did not start";
+
+    Change("quick", row.pace);
+    Change("brown", row.pace);
+    Change("lazy", row.pace);
+    user_->AnswerBox(platform::IDOK);
+    ASSERT_TRUE(harness_->PressToolbarButton(url));
+    auto invoke = harness_->NextInvoke();
+    ASSERT_TRUE(invoke.has_value());
+    CBridgeHost(harness_->connection()).Serve(*invoke);
+    // No word skipped, none asked twice.
+    EXPECT_EQ(shown_, (std::vector<std::string>{"qiuck", "borwn", "lazzy"}));
+  }
+};
 
 TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
   const EditorRow& row = GetParam();
-  const std::string bundle = ReadBundle(row.name);
-  ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
-                               << " page: scripts/bootstrap.sh installs the editor packages";
-  const std::string url = std::string("http://e.test/") + row.name + ".html";
-  if (*row.serves != '\0') ServeFolder(harness_->browser(), row.serves);
-  harness_->browser().Serve(url, EditorPage(row.name, bundle));
-  auto tab = harness_->Load(url);
-  ASSERT_TRUE(tab.has_value());
-  tab_ = *tab;
-  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
-                              tab_.session);
-  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
-      << "the editor did not start";
-
-  Change("quick", row.pace);
-  Change("brown", row.pace);
-  Change("lazy", row.pace);
-  user_->AnswerBox(platform::IDOK);
-  ASSERT_TRUE(harness_->PressToolbarButton(url));
-  auto invoke = harness_->NextInvoke();
-  ASSERT_TRUE(invoke.has_value());
-  CBridgeHost(harness_->connection()).Serve(*invoke);
-
-  EXPECT_EQ(shown_, (std::vector<std::string>{"qiuck", "borwn", "lazzy"}));
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row));
   EXPECT_EQ(WaitForText(row.corrected), std::string(row.corrected)) << "the editor's own model";
   EXPECT_EQ(Eval("window.probe.bold()"), std::string(row.bold)) << "the formatting";
   // The caret: right after the last correction, in the model.
@@ -203,6 +212,18 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
     EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i]))
         << "after " << i + 1 << " Ctrl+Z";
   }
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+TEST_P(EditorCheck, WhatTheUserTypesAfterTheCheckLandsAfterTheLastCorrection) {
+  const EditorRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row));
+  const std::string corrected = row.corrected;
+  ASSERT_EQ(WaitForText(corrected), corrected);
+  const std::size_t after_last = corrected.find("lazy") + 4;
+  harness_->browser().Command("Input.insertText", {{"text", "!"}}, tab_.session);
+  const std::string typed = corrected.substr(0, after_last) + "!" + corrected.substr(after_last);
+  EXPECT_EQ(WaitForText(typed), typed) << "the editor's own model";
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

@@ -8,6 +8,8 @@ export function startEditor(create) {
   script.src = "/ckeditor4/ckeditor.js";
   script.onload = () => {
     const CKEDITOR = window.CKEDITOR;
+    // Its parts are asked for by their plain names (the test serves no query strings).
+    CKEDITOR.timestamp = "";
     CKEDITOR.config.customConfig = "";
     CKEDITOR.config.stylesSet = false;
     CKEDITOR.config.versionCheck = false;

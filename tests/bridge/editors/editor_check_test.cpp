@@ -168,8 +168,9 @@ CBridgeHarness* LiveCheck::harness_ = nullptr;
 
 class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {
  protected:
-  // Opens the row's page and checks it with the toolbar button, the user changing each word.
-  void CheckPage(const EditorRow& row) {
+  // Opens the row's page and checks it with the toolbar button, the user changing each word
+  // after looking at it for `pace`.
+  void CheckPage(const EditorRow& row, std::chrono::milliseconds pace) {
     const std::string bundle = ReadBundle(row.name);
     ASSERT_FALSE(bundle.empty()) << "no bundle of the " << row.name
                                  << " page: scripts/bootstrap.sh installs the editor packages";
@@ -184,9 +185,9 @@ class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<Edito
     ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
         << "the editor did not start";
 
-    Change("quick", row.pace);
-    Change("brown", row.pace);
-    Change("lazy", row.pace);
+    Change("quick", pace);
+    Change("brown", pace);
+    Change("lazy", pace);
     user_->AnswerBox(platform::IDOK);
     ASSERT_TRUE(harness_->PressToolbarButton(url));
     auto invoke = harness_->NextInvoke();
@@ -199,7 +200,7 @@ class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<Edito
 
 TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
   const EditorRow& row = GetParam();
-  ASSERT_NO_FATAL_FAILURE(CheckPage(row));
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row, row.pace));
   EXPECT_EQ(WaitForText(row.corrected), std::string(row.corrected)) << "the editor's own model";
   EXPECT_EQ(Eval("window.probe.bold()"), std::string(row.bold)) << "the formatting";
   // The caret: right after the last correction, in the model.
@@ -217,7 +218,7 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
 
 TEST_P(EditorCheck, WhatTheUserTypesAfterTheCheckLandsAfterTheLastCorrection) {
   const EditorRow& row = GetParam();
-  ASSERT_NO_FATAL_FAILURE(CheckPage(row));
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row, {}));
   const std::string corrected = row.corrected;
   ASSERT_EQ(WaitForText(corrected), corrected);
   const std::size_t after_last = corrected.find("lazy") + 4;

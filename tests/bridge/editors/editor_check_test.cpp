@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -567,6 +568,84 @@ INSTANTIATE_TEST_SUITE_P(Pages, ShapeCheck, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<ShapeRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// A correction the page side cannot place is written nowhere and is told with the next sync:
+// a field that left the page, a disabled one, a check box, the text area of a code editor.
+TEST_F(FieldCheck, ACorrectionThatCannotBePlacedIsWrittenNowhereAndTold) {
+  const std::string url = "http://e.test/unplaced.html";
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><body>"
+                            "<textarea id='gone'>a mistaek</textarea>"
+                            "<textarea id='off' disabled>a mistaek</textarea>"
+                            "<input id='box' type='checkbox' value='mistaek'>"
+                            "<textarea id='proxy' aria-label='Code' style='opacity: 0'>mistaek</textarea>"
+                            "<textarea id='kept'>a mistaek</textarea>"
+                            "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  const std::int64_t tab_id = invoke->args["tab"].get<std::int64_t>();
+  auto& connection = *harness_->connection();
+  BridgeReply snapshot = connection.Call("snapshot", {{"from", 0}}, tab_id, 0);
+  ASSERT_TRUE(snapshot.ok) << snapshot.error;
+  std::map<std::string, std::int64_t> ids;
+  for (const Json& e : snapshot.result["elements"]) {
+    if (e["attrs"].contains("id")) ids[e["attrs"]["id"].get<std::string>()] = e["id"].get<std::int64_t>();
+  }
+  Eval("document.getElementById('gone').remove(), true");
+  for (const char* id : {"gone", "off", "box", "proxy", "kept"}) {
+    const int start = std::string(id) == "box" || std::string(id) == "proxy" ? 0 : 2;
+    connection.Post("replace",
+                    {{"element", ids[id]}, {"start", start}, {"end", start + 7},
+                     {"text", "mistake"}, {"word", "mistaek"}},
+                    tab_id, 0);
+  }
+  BridgeReply sync = connection.Call("sync", Json::object(), tab_id, 0);
+  ASSERT_TRUE(sync.ok) << sync.error;
+  EXPECT_EQ(sync.result["unplaced"],
+            Json::parse(R"([{"word": "mistaek", "label": "an element that left the page"},
+                            {"word": "mistaek", "label": "text area 'off'"},
+                            {"word": "mistaek", "label": "text field 'box'"},
+                            {"word": "mistaek", "label": "text area 'Code'"}])"));
+  EXPECT_EQ(Eval("Array.prototype.map.call(document.querySelectorAll('textarea, input'),"
+                 " function (e) { return e.value; })"),
+            Json({"a mistaek", "mistaek", "mistaek", "a mistake"}));
+  // Told once: the next sync has nothing more.
+  EXPECT_EQ(connection.Call("sync", Json::object(), tab_id, 0).result["unplaced"], Json::array());
+  connection.Reply(invoke->id, "invoke", {{"hresult", 0}, {"value", nullptr}});
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+// A frame that answers who it is and then keeps its thread (its renderer spins) costs the
+// check its deadline: the request it does not answer fails, the check ends, and the rest of
+// the page is checked.
+TEST_F(FieldCheck, AFrameThatStopsAnsweringDoesNotStallTheCheck) {
+  harness_->browser().Serve("http://b.test/spinning.html",
+                            "<!doctype html><html><body><textarea>a spinnig frame</textarea>"
+                            "<script>addEventListener('message', function (e) {"
+                            " if (e.data && e.data.scrivlaWho) for (;;) {} });</script>"
+                            "</body></html>");
+  const std::string url = "http://e.test/spinning-parent.html";
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><body><textarea id='t'>the top feild</textarea>"
+                            "<iframe src='http://b.test/spinning.html'></iframe></body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  Change("field");
+  user_->AnswerBox(platform::IDOK);
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, (std::vector<std::string>{"feild"}));
+  EXPECT_EQ(Eval("document.getElementById('t').value"), "the top field");
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorCheck, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<EditorRow>& info) {

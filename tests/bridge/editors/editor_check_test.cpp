@@ -392,7 +392,8 @@ const CodeEditorRow kCodeEditors[] = {
     {"ace", ""},
     {"ace_focused", "window.editor.focus(), window.editor.gotoLine(2, 3), true"},
     {"monaco", ""},
-    {"monaco_focused", "window.editor.focus(), window.editor.setPosition({lineNumber: 2, column: 3}), true"},
+    {"monaco_focused",
+     "window.editor.focus(), window.editor.setPosition({lineNumber: 2, column: 3}), true"},
 };
 
 class CodeEditorCheck : public LiveCheck, public ::testing::WithParamInterface<CodeEditorRow> {};
@@ -519,7 +520,8 @@ const ShapeRow kShapes[] = {
     // A frame whose document its parent wrote with document.open/write/close, at once and
     // after the frame had loaded.
     {"written",
-     "<textarea id='top'>the top fielld</textarea><iframe id='now'></iframe><iframe id='later'></iframe>"
+     "<textarea id='top'>the top fielld</textarea><iframe id='now'></iframe><iframe "
+     "id='later'></iframe>"
      "<script>function write(f, text) { var d = f.contentDocument; d.open();"
      " d.write('<body>' + text + '</body>'); d.close(); d.designMode = 'on'; }"
      " write(document.getElementById('now'), 'writen at once');"
@@ -557,9 +559,10 @@ TEST_P(ShapeCheck, EveryCorrectionLandsOnItsOwnWordAndNowhereElse) {
   // The host waits for the frame it was called from; a correction in another frame may land
   // a moment later.
   const Json expected = Json::parse(row.expected);
-  harness_->browser().WaitUntil(tab_.session, "JSON.stringify(" + std::string(row.probe) +
-                                                  ") === " + Json(expected.dump()).dump(),
-                                std::chrono::seconds(5));
+  harness_->browser().WaitUntil(
+      tab_.session,
+      "JSON.stringify(" + std::string(row.probe) + ") === " + Json(expected.dump()).dump(),
+      std::chrono::seconds(5));
   EXPECT_EQ(Eval(row.probe), expected);
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
@@ -573,14 +576,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, ShapeCheck, ::testing::ValuesIn(kShapes),
 // a field that left the page, a disabled one, a check box, the text area of a code editor.
 TEST_F(FieldCheck, ACorrectionThatCannotBePlacedIsWrittenNowhereAndTold) {
   const std::string url = "http://e.test/unplaced.html";
-  harness_->browser().Serve(url,
-                            "<!doctype html><html><body>"
-                            "<textarea id='gone'>a mistaek</textarea>"
-                            "<textarea id='off' disabled>a mistaek</textarea>"
-                            "<input id='box' type='checkbox' value='mistaek'>"
-                            "<textarea id='proxy' aria-label='Code' style='opacity: 0'>mistaek</textarea>"
-                            "<textarea id='kept'>a mistaek</textarea>"
-                            "</body></html>");
+  harness_->browser().Serve(
+      url,
+      "<!doctype html><html><body>"
+      "<textarea id='gone'>a mistaek</textarea>"
+      "<textarea id='off' disabled>a mistaek</textarea>"
+      "<input id='box' type='checkbox' value='mistaek'>"
+      "<textarea id='proxy' aria-label='Code' style='opacity: 0'>mistaek</textarea>"
+      "<textarea id='kept'>a mistaek</textarea>"
+      "</body></html>");
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
@@ -593,14 +597,18 @@ TEST_F(FieldCheck, ACorrectionThatCannotBePlacedIsWrittenNowhereAndTold) {
   ASSERT_TRUE(snapshot.ok) << snapshot.error;
   std::map<std::string, std::int64_t> ids;
   for (const Json& e : snapshot.result["elements"]) {
-    if (e["attrs"].contains("id")) ids[e["attrs"]["id"].get<std::string>()] = e["id"].get<std::int64_t>();
+    if (e["attrs"].contains("id"))
+      ids[e["attrs"]["id"].get<std::string>()] = e["id"].get<std::int64_t>();
   }
   Eval("document.getElementById('gone').remove(), true");
   for (const char* id : {"gone", "off", "box", "proxy", "kept"}) {
     const int start = std::string(id) == "box" || std::string(id) == "proxy" ? 0 : 2;
     connection.Post("replace",
-                    {{"element", ids[id]}, {"start", start}, {"end", start + 7},
-                     {"text", "mistake"}, {"word", "mistaek"}},
+                    {{"element", ids[id]},
+                     {"start", start},
+                     {"end", start + 7},
+                     {"text", "mistake"},
+                     {"word", "mistaek"}},
                     tab_id, 0);
   }
   BridgeReply sync = connection.Call("sync", Json::object(), tab_id, 0);

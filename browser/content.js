@@ -116,7 +116,9 @@
   function localName(el) { return dom.localName(el); }
   function isElement(node) { return dom.nodeType(node) === Node.ELEMENT_NODE; }
   function isText(node) { return dom.nodeType(node) === Node.TEXT_NODE; }
-  function editable(el) { return !!(el && dom.isContentEditable && isHtmlElement(el) && dom.isContentEditable(el)); }
+  function editable(el) {
+    return !!el && isHtmlElement(el) && dom.isContentEditable(el);
+  }
   function isHtmlElement(el) { return el instanceof HTMLElement; }
 
   // ---- listeners that stay -------------------------------------------------------------------
@@ -292,10 +294,9 @@
     return b && localName(b) === "body" ? b : null;
   }
 
-  // Inputs that take typed text: the kinds a person types words into, and any type the
-  // browser does not know (which it shows as a text field). Buttons, check boxes, pickers of
-  // dates, colours and files are never fields.
-  var TEXT_TYPES = { text: 1, search: 1, url: 1, tel: 1, email: 1 };
+  // Inputs that take typed text: text, search, url, tel, email, and any type the browser does
+  // not know (which it shows as a text field). Buttons, check boxes, pickers of dates, colours
+  // and files, numbers and passwords are never fields: what they hold is not prose.
   var NOT_TEXT_TYPES = {
     button: 1, submit: 1, reset: 1, checkbox: 1, radio: 1, image: 1, file: 1, color: 1,
     range: 1, date: 1, "datetime-local": 1, month: 1, week: 1, time: 1, hidden: 1,
@@ -309,7 +310,7 @@
 
   function takesText(el) {
     var type = inputType(el);
-    return TEXT_TYPES[type] === 1 || NOT_TEXT_TYPES[type] !== 1;
+    return NOT_TEXT_TYPES[type] !== 1;
   }
 
   // A field that takes typed text but shows none of it (no opacity, no colour, no room), or an
@@ -403,8 +404,11 @@
   // technology, its id, its name or title), or what it is.
   function describe(el) {
     var noun = "element";
-    if (isFieldElement(el)) noun = localName(el) === "textarea" ? "text area" : "text field";
-    else if (editable(el)) noun = "editable region";
+    if (isFieldElement(el)) {
+      noun = localName(el) === "textarea" ? "text area" : isField(el) ? "text field" : "field";
+    } else if (editable(el)) {
+      noun = "editable region";
+    }
     var name = "";
     for (var n = el, up = 0; n && !name && up < 4; n = dom.parentElement(n), ++up) {
       var attrs = up === 0 ? ["aria-label", "id", "name", "title"] : ["aria-label", "id"];
@@ -1231,7 +1235,8 @@
     if (el !== bodyElement()) throw Refused("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
     var host = editingHost(range.startContainer);
-    var at = isElement(range.startContainer) ? range.startContainer : dom.parentElement(range.startContainer);
+    var start = range.startContainer;
+    var at = isElement(start) ? start : dom.parentElement(start);
     if (!host || !(editable(at) || dom.designMode(document) === "on")) throw Refused("read-only");
     if (underEditContext(range.startContainer)) throw Refused("text kept elsewhere", host);
     if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();

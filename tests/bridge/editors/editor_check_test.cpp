@@ -616,7 +616,7 @@ TEST_F(FieldCheck, ACorrectionThatCannotBePlacedIsWrittenNowhereAndTold) {
   EXPECT_EQ(sync.result["unplaced"],
             Json::parse(R"([{"word": "mistaek", "label": "an element that left the page"},
                             {"word": "mistaek", "label": "text area 'off'"},
-                            {"word": "mistaek", "label": "text field 'box'"},
+                            {"word": "mistaek", "label": "field 'box'"},
                             {"word": "mistaek", "label": "text area 'Code'"}])"));
   EXPECT_EQ(Eval("Array.prototype.map.call(document.querySelectorAll('textarea, input'),"
                  " function (e) { return e.value; })"),

@@ -382,8 +382,9 @@ TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumen
 // left out, and a focused one does not make the check read only its current line. The field
 // beside the editor is checked.
 struct CodeEditorRow {
-  const char* name;
-  const char* focus;  // an expression that puts the caret into the editor ("" for none)
+  const char* name;        // the page (pages/<name>.js) and, after "_", what the row does with it
+  const char* focus;       // an expression that puts the caret into the editor ("" for none)
+  const char* setup = "";  // a script of the page that runs before the editor's
 };
 
 void PrintTo(const CodeEditorRow& row, std::ostream* out) { *out << row.name; }
@@ -394,6 +395,7 @@ const CodeEditorRow kCodeEditors[] = {
     {"monaco", ""},
     {"monaco_focused",
      "window.editor.focus(), window.editor.setPosition({lineNumber: 2, column: 3}), true"},
+    {"monaco_editcontext", "window.editor.focus(), true", "window.editContext = true;"},
 };
 
 class CodeEditorCheck : public LiveCheck, public ::testing::WithParamInterface<CodeEditorRow> {};
@@ -405,7 +407,9 @@ TEST_P(CodeEditorCheck, TheEditorIsNeverWrittenIntoAndIsNamedAsUnchecked) {
   ASSERT_FALSE(bundle.empty()) << "no bundle of the " << page << " page";
   const std::string url = std::string("http://e.test/code-") + row.name + ".html";
   harness_->browser().Serve(
-      url, EditorPage(page, bundle, "<textarea id=\"note\">a nott beside it</textarea>"));
+      url, EditorPage(page, bundle,
+                      std::string("<textarea id=\"note\">a nott beside it</textarea><script>") +
+                          row.setup + "</script>"));
   auto tab = harness_->Load(url);
   ASSERT_TRUE(tab.has_value());
   tab_ = *tab;
@@ -430,8 +434,10 @@ TEST_P(CodeEditorCheck, TheEditorIsNeverWrittenIntoAndIsNamedAsUnchecked) {
   BridgeReply snapshot = harness_->connection()->Call("snapshot", {{"from", 0}},
                                                       invoke->args["tab"].get<std::int64_t>(), 0);
   ASSERT_TRUE(snapshot.ok) << snapshot.error;
-  ASSERT_EQ(snapshot.result["unchecked"].size(), 1u) << snapshot.result["unchecked"].dump();
-  EXPECT_EQ(snapshot.result["unchecked"][0]["kind"], "code editor");
+  // (An editor with an edit context keeps a text area too: each part that takes keys is named.)
+  const Json& unchecked = snapshot.result["unchecked"];
+  ASSERT_FALSE(unchecked.empty());
+  for (const Json& part : unchecked) EXPECT_EQ(part["kind"], "code editor") << unchecked.dump();
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

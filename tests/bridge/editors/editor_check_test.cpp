@@ -122,6 +122,12 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   // The user's next answer: Change to `replacement`, after looking at the word for `pace`.
+  // The notice of what the check left out, which comes after the last box where the host
+  // tells of one (the page side names what it left out in its answers).
+  void AcceptLeftOut() {
+    user_->AnswerDialog("left out", [](platform::ModalDialog&) { return platform::IDOK; });
+  }
+
   void Change(const std::string& replacement, std::chrono::milliseconds pace = {}) {
     user_->AnswerDialog("validator", [this, replacement, pace](platform::ModalDialog& dialog) {
       std::this_thread::sleep_for(pace);
@@ -327,6 +333,7 @@ TEST_F(FieldCheck, WhatThePageRefusesStaysAndTheNextCorrectionsStillLandOnTheirW
   Change("things");
   Change("field");
   user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
@@ -422,6 +429,7 @@ TEST_P(CodeEditorCheck, TheEditorIsNeverWrittenIntoAndIsNamedAsUnchecked) {
 
   Change("note");
   user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
@@ -651,7 +659,7 @@ TEST_F(FieldCheck, AFrameThatStopsAnsweringDoesNotStallTheCheck) {
   tab_ = *tab;
   Change("field");
   user_->AnswerBox(platform::IDOK);
-  user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());

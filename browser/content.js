@@ -1237,7 +1237,7 @@
     var host = editingHost(range.startContainer);
     var start = range.startContainer;
     var at = isElement(start) ? start : dom.parentElement(start);
-    if (!host || !(editable(at) || dom.designMode(document) === "on")) throw Refused("read-only");
+    if (!host || !(editable(at) || dom.designMode(document) === "on")) throw Refused("read-only", at);
     if (underEditContext(range.startContainer)) throw Refused("text kept elsewhere", host);
     if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();
     focusQuietly(host);

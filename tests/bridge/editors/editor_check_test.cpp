@@ -117,7 +117,11 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   void SetUp() override {
-    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
+    // Only a machine without Chromium is a reason to skip: any other failure to start (the
+    // browser, the extension, the native host) is a fault the suite reports.
+    if (!harness_->ok() && testing::CChromiumDriver::BrowserProgram().empty())
+      GTEST_SKIP() << harness_->reason();
+    ASSERT_TRUE(harness_->ok()) << "the bridge did not start: " << harness_->reason();
     ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 

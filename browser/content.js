@@ -1240,8 +1240,9 @@
     if (!host || !(editable(at) || dom.designMode(document) === "on")) throw Refused("read-only", at);
     if (underEditContext(range.startContainer)) throw Refused("text kept elsewhere", host);
     if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();
+    // The browser's edit goes where the document's selection is (the focus only makes the keys
+    // the user presses next reach the region; another frame may take it meanwhile).
     focusQuietly(host);
-    if (!focused(host)) return writeText(id, r, host, range, text);
     var sel = dom.getSelection(document);
     var same = selects(host, range);
     if (!same) {
@@ -1258,12 +1259,12 @@
     });
   }
 
-  // An editable element that cannot take the focus (hidden by a style sheet, say): the word is
-  // replaced in its own text when it lies in one text node (what a page's script would do, and
-  // tell its editor of with an "input"); a word across elements is left as it is.
+  // An editable element the browser does not edit at the word (hidden by a style sheet, say):
+  // the word is replaced in its own text when it lies in one text node (what a page's script
+  // would do, and tell its editor of with an "input"); a word across elements is left as it is.
   function writeText(id, r, host, range, text) {
     var node = range.startContainer;
-    if (node !== range.endContainer || !isText(node)) throw Refused("cannot take the focus", host);
+    if (node !== range.endContainer || !isText(node)) throw Refused("the page refused the edit", host);
     node.replaceData(range.startOffset, range.endOffset - range.startOffset, text);
     host.dispatchEvent(new InputEvent("input", {
       bubbles: true, composed: true, inputType: "insertReplacementText", dataTransfer: plainText(text)
@@ -1305,10 +1306,11 @@
         return finishBody();
       });
     }
-    // The page's listeners of the announcement may have moved the focus or the selection:
-    // the browser's edit goes only where the word is.
-    if (!focused(host) || !selects(host, range)) return writeText(id, r, host, range, text);
-    if (!browserEdit(host, text, false) && text !== "") throw Refused("the page refused the edit", host);
+    // The page's listeners of the announcement may have moved the selection: the browser's edit
+    // goes only where the word is. A region the browser does not edit there (hidden by a style
+    // sheet, it has no selection to edit) gets the word in its own text.
+    if (!selects(host, range)) return writeText(id, r, host, range, text);
+    if (!browserEdit(host, text, false)) return writeText(id, r, host, range, text);
     released(host);
     return finishBody();
   }

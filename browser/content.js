@@ -295,11 +295,12 @@
   }
 
   // Inputs that take typed text: text, search, url, tel, email, and any type the browser does
-  // not know (which it shows as a text field). Buttons, check boxes, pickers of dates, colours
-  // and files, numbers and passwords are never fields: what they hold is not prose.
+  // not know (which it shows as a text field), but for the old "datetime" the host's walker
+  // counts among the date kinds. Buttons, check boxes, pickers of dates, colours and files,
+  // numbers and passwords are never fields: what they hold is not prose.
   var NOT_TEXT_TYPES = {
     button: 1, submit: 1, reset: 1, checkbox: 1, radio: 1, image: 1, file: 1, color: 1,
-    range: 1, date: 1, "datetime-local": 1, month: 1, week: 1, time: 1, hidden: 1,
+    range: 1, date: 1, datetime: 1, "datetime-local": 1, month: 1, week: 1, time: 1, hidden: 1,
     password: 1, number: 1
   };
 

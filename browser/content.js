@@ -24,6 +24,137 @@
   var myFrameId = null;
   var myTabId = null;
 
+  // ---- the DOM, read through the browser's own accessors --------------------------------------
+  // A page cannot change this script's prototypes (it runs in its own world), but the DOM's
+  // named properties reach every world: a form field named "localName" is its form's
+  // localName, an image named "body" is the document's body. Every read of the tree goes
+  // through the prototypes' accessors, taken once here, so no name on a page can stand in for
+  // one of them.
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+
+  function accessor(proto, name, part) {
+    for (var p = proto; p; p = Object.getPrototypeOf(p)) {
+      var d = Object.getOwnPropertyDescriptor(p, name);
+      if (d) return d[part] ? uncurry(d[part]) : null;
+    }
+    return null;
+  }
+  function getter(proto, name) { return accessor(proto, name, "get"); }
+  function method(proto, name) { return accessor(proto, name, "value"); }
+
+  var dom = {
+    nodeType: getter(Node.prototype, "nodeType"),
+    childNodes: getter(Node.prototype, "childNodes"),
+    firstChild: getter(Node.prototype, "firstChild"),
+    nextSibling: getter(Node.prototype, "nextSibling"),
+    previousSibling: getter(Node.prototype, "previousSibling"),
+    parentNode: getter(Node.prototype, "parentNode"),
+    parentElement: getter(Node.prototype, "parentElement"),
+    isConnected: getter(Node.prototype, "isConnected"),
+    ownerDocument: getter(Node.prototype, "ownerDocument"),
+    getRootNode: method(Node.prototype, "getRootNode"),
+    contains: method(Node.prototype, "contains"),
+    data: getter(CharacterData.prototype, "data"),
+    localName: getter(Element.prototype, "localName"),
+    tagName: getter(Element.prototype, "tagName"),
+    namespaceURI: getter(Element.prototype, "namespaceURI"),
+    attributes: getter(Element.prototype, "attributes"),
+    shadowRoot: getter(Element.prototype, "shadowRoot"),
+    getAttribute: method(Element.prototype, "getAttribute"),
+    getClientRects: method(Element.prototype, "getClientRects"),
+    getBoundingClientRect: method(Element.prototype, "getBoundingClientRect"),
+    scrollIntoView: method(Element.prototype, "scrollIntoView"),
+    attrName: getter(Attr.prototype, "name"),
+    attrValue: getter(Attr.prototype, "value"),
+    mapLength: getter(NamedNodeMap.prototype, "length"),
+    mapItem: method(NamedNodeMap.prototype, "item"),
+    isContentEditable: getter(HTMLElement.prototype, "isContentEditable"),
+    style: getter(HTMLElement.prototype, "style"),
+    svgStyle: getter(SVGElement.prototype, "style"),
+    focus: method(HTMLElement.prototype, "focus"),
+    click: method(HTMLElement.prototype, "click"),
+    editContext: getter(HTMLElement.prototype, "editContext"),
+    contentWindow: {
+      iframe: getter(HTMLIFrameElement.prototype, "contentWindow"),
+      frame: getter(HTMLFrameElement.prototype, "contentWindow"),
+      object: getter(HTMLObjectElement.prototype, "contentWindow")
+    },
+    assignedNodes: method(HTMLSlotElement.prototype, "assignedNodes"),
+    body: getter(Document.prototype, "body"),
+    documentElement: getter(Document.prototype, "documentElement"),
+    designMode: getter(Document.prototype, "designMode"),
+    activeElement: getter(Document.prototype, "activeElement"),
+    getSelection: method(Document.prototype, "getSelection"),
+    createRange: method(Document.prototype, "createRange"),
+    createTreeWalker: method(Document.prototype, "createTreeWalker"),
+    execCommand: method(Document.prototype, "execCommand"),
+    hasFocus: method(Document.prototype, "hasFocus"),
+    shadowActiveElement: getter(ShadowRoot.prototype, "activeElement"),
+    shadowGetSelection: method(ShadowRoot.prototype, "getSelection")
+  };
+
+  // The accessors of a field, an input's or a text area's own.
+  function fieldAccessors(proto) {
+    return {
+      value: accessor(proto, "value", "get"),
+      setValue: accessor(proto, "value", "set"),
+      readOnly: getter(proto, "readOnly"),
+      disabled: getter(proto, "disabled"),
+      selectionStart: getter(proto, "selectionStart"),
+      selectionEnd: getter(proto, "selectionEnd"),
+      setSelectionRange: method(proto, "setSelectionRange"),
+      setRangeText: method(proto, "setRangeText"),
+      select: method(proto, "select")
+    };
+  }
+  var inputField = fieldAccessors(HTMLInputElement.prototype);
+  inputField.type = getter(HTMLInputElement.prototype, "type");
+  var textAreaField = fieldAccessors(HTMLTextAreaElement.prototype);
+
+  function field(el) { return dom.localName(el) === "input" ? inputField : textAreaField; }
+
+  function localName(el) { return dom.localName(el); }
+  function isElement(node) { return dom.nodeType(node) === Node.ELEMENT_NODE; }
+  function isText(node) { return dom.nodeType(node) === Node.TEXT_NODE; }
+  function editable(el) {
+    return !!el && isHtmlElement(el) && dom.isContentEditable(el);
+  }
+  function isHtmlElement(el) { return el instanceof HTMLElement; }
+
+  // ---- listeners that stay -------------------------------------------------------------------
+  // document.open() takes every listener off the window and the document (a page that writes
+  // a frame's document anew does it, an editor filling its frame with document.write does):
+  // when the document's own children are replaced, this script looks whether its listeners are
+  // still there, and puts them back if not.
+  var listeners = [];  // [target ("window" or "document"), type, listener, capture]
+  var PROBE = "scrivla-probe-" + crypto.getRandomValues(new Uint32Array(2)).join("-");
+  var probed = false;
+  var listenedDocument = document;
+
+  function targetOf(name) { return name === "window" ? window : document; }
+
+  function standing(target, type, listener, capture) {
+    listeners.push([target, type, listener, !!capture]);
+    targetOf(target).addEventListener(type, listener, !!capture);
+  }
+  standing("window", PROBE, function () { probed = true; });
+
+  // Also when the window shows a new document (a frame's first document replaced by the one
+  // it loads keeps its window): the new document is watched and listened to.
+  function standAgain() {
+    var moved = listenedDocument !== document;
+    if (moved) {
+      listenedDocument = document;
+      watch(document);
+    }
+    probed = false;
+    window.dispatchEvent(new Event(PROBE));
+    for (var i = 0; i < listeners.length; ++i) {
+      var l = listeners[i];
+      if (!probed || (moved && l[0] === "document")) targetOf(l[0]).addEventListener(l[1], l[2], l[3]);
+    }
+  }
+
   // ---- element ids ------------------------------------------------------------------------
   var nextId = 1;
   var idOf = new WeakMap();
@@ -42,7 +173,7 @@
   function elementById(id) {
     var ref = byId.get(id);
     var el = ref && ref.deref();
-    if (!el || !el.isConnected || el.ownerDocument !== document) return null;
+    if (!el || !dom.isConnected(el) || dom.ownerDocument(el) !== document) return null;
     return el;
   }
 
@@ -126,73 +257,167 @@
   // it (or its own children when nothing is). Fields and text inside open shadow roots so come
   // in document order, at the place where the page shows them.
   function shownChildren(node) {
-    var root = node.nodeType === Node.ELEMENT_NODE ? node.shadowRoot : null;
+    var root = isElement(node) ? dom.shadowRoot(node) : null;
     if (root) {
       watch(root);
-      return root.childNodes;
+      return dom.childNodes(root);
     }
-    if (node.localName === "slot" && node.getRootNode() instanceof ShadowRoot &&
-        typeof node.assignedNodes === "function") {
-      var assigned = node.assignedNodes();
+    if (isElement(node) && localName(node) === "slot" && node instanceof HTMLSlotElement &&
+        dom.getRootNode(node) instanceof ShadowRoot) {
+      var assigned = dom.assignedNodes(node);
       if (assigned.length) return assigned;
     }
-    return node.childNodes;
+    return dom.childNodes(node);
   }
 
   // The element that has the focus, inside open shadow roots too.
   function activeElement() {
-    var active = document.activeElement;
-    while (active && active.shadowRoot && active.shadowRoot.activeElement) {
-      active = active.shadowRoot.activeElement;
+    var active = dom.activeElement(document);
+    for (var root = active && dom.shadowRoot(active); root && dom.shadowActiveElement(root);
+         root = dom.shadowRoot(active)) {
+      active = dom.shadowActiveElement(root);
     }
     return active;
   }
 
   // The selection that holds points of `node`'s tree: a shadow root has its own.
   function selectionFor(node) {
-    var root = node ? node.getRootNode() : document;
-    if (root instanceof ShadowRoot && typeof root.getSelection === "function") return root.getSelection();
-    return document.getSelection();
+    var root = node ? dom.getRootNode(node) : document;
+    if (root instanceof ShadowRoot && dom.shadowGetSelection) return dom.shadowGetSelection(root);
+    return dom.getSelection(document);
   }
 
-  function isHtml(el) { return el.namespaceURI === XHTML; }
+  function isHtml(el) { return dom.namespaceURI(el) === XHTML; }
 
   function bodyElement() {
-    var b = document.body;
-    return b && b.localName === "body" ? b : null;
+    var b = dom.body(document);
+    return b && localName(b) === "body" ? b : null;
   }
 
-  function kindOf(el) {
+  // Inputs that take typed text: text, search, url, tel, email, and any type the browser does
+  // not know (which it shows as a text field), but for the old "datetime" the host's walker
+  // counts among the date kinds. Buttons, check boxes, pickers of dates, colours and files,
+  // numbers and passwords are never fields: what they hold is not prose.
+  var NOT_TEXT_TYPES = {
+    button: 1, submit: 1, reset: 1, checkbox: 1, radio: 1, image: 1, file: 1, color: 1,
+    range: 1, date: 1, datetime: 1, "datetime-local": 1, month: 1, week: 1, time: 1, hidden: 1,
+    password: 1, number: 1
+  };
+
+  function inputType(el) {
+    var type = dom.getAttribute(el, "type");
+    return type === null ? "text" : String(type).trim().toLowerCase();
+  }
+
+  function takesText(el) {
+    var type = inputType(el);
+    return NOT_TEXT_TYPES[type] !== 1;
+  }
+
+  // A field that takes typed text but shows none of it (no opacity, no colour, no room), or an
+  // element that takes its text input through an edit context: the text it edits is kept in
+  // a model of the page and shown elsewhere, in elements that are not editable. Writing into
+  // such a field garbles that model; it is left out and named.
+  function keepsTextElsewhere(el) {
+    if (dom.editContext && isHtmlElement(el) && dom.editContext(el)) return true;
+    if (!isField(el)) return false;
+    if (!dom.getClientRects(el).length) return false;  // not rendered: a field hidden by its page
+    var box = dom.getBoundingClientRect(el);
+    if (box.width <= 2 || box.height <= 2) return true;
+    var style = getComputedStyle(el);
+    return parseFloat(style.opacity) === 0 || transparent(style.color);
+  }
+
+  function transparent(colour) {
+    if (colour === "transparent") return true;
+    var m = /^rgba\((?:[^,]+,){3}\s*([0-9.]+)\s*\)$/.exec(colour);
+    return !!m && parseFloat(m[1]) === 0;
+  }
+
+  // The root of an editable region: an element the browser edits whose parent it does not.
+  function regionRoot(el) {
+    if (!isHtmlElement(el) || !editable(el)) return false;
+    var parent = dom.parentElement(el);
+    return !parent || !editable(parent);
+  }
+
+  // The editability an element gives its children, from its own attribute and what its parent
+  // gives (what the browser's isContentEditable says, without a style of each element: in a
+  // deep hidden tree that costs the depth for every element).
+  function editableFrom(el, inherited) {
+    if (!isHtml(el)) return inherited;
+    var v = dom.getAttribute(el, "contenteditable");
+    if (v === null) return inherited;
+    v = String(v).toLowerCase();
+    if (v === "" || v === "true" || v === "plaintext-only") return true;
+    return v === "false" ? false : inherited;
+  }
+
+  // `root`: whether `el` is the root of an editable region (asked of the browser when not told).
+  function kindOf(el, root) {
     if (!isHtml(el)) return "other";
-    switch (el.localName) {
+    switch (localName(el)) {
       case "body": return el === bodyElement() ? "body" : "other";
-      case "div": return "div";
-      case "textarea": return "textarea";
-      case "input": return "input";
+      case "div": return dom.editContext && dom.editContext(el) ? "other" : "div";
+      case "textarea": return keepsTextElsewhere(el) ? "other" : "textarea";
+      case "input": return takesText(el) && !keepsTextElsewhere(el) ? "input" : "other";
       case "object": return "object";
       case "frame": return "frame";
       case "iframe": return "iframe";
     }
-    return "other";
+    // Any other element the page makes the root of an editable region (a custom element, a
+    // paragraph) is checked as an editable division is.
+    if (root === undefined) root = regionRoot(el);
+    return root && !keepsTextElsewhere(el) ? "div" : "other";
   }
 
+  // An input or a text area, whatever its type: what the page's edits are refused for.
+  function isFieldElement(el) {
+    if (!el || !isElement(el) || !isHtml(el)) return false;
+    var name = localName(el);
+    return name === "textarea" || name === "input";
+  }
+
+  // A field the check reads and corrects: a text area, or an input that takes typed text.
   function isField(el) {
-    return isHtml(el) && (el.localName === "textarea" || el.localName === "input");
+    if (!isFieldElement(el)) return false;
+    return localName(el) === "textarea" || takesText(el);
   }
 
-  // Inputs whose selection can be set (email and number cannot).
+  // Inputs whose selection can be set (email cannot).
   function selectable(el) {
-    if (el.localName === "textarea") return true;
+    if (localName(el) === "textarea") return true;
     try {
-      return el.selectionStart !== null;
+      return inputField.selectionStart(el) !== null;
     } catch (e) {
       return false;
     }
   }
 
+  function fieldValue(el) { return String(field(el).value(el)); }
+
   function fieldText(el) {
-    var v = sanitize(el.value);
-    return el.localName === "textarea" ? normalizeBreaks(v) : v.replace(/[\r\n]/g, "");
+    var v = sanitize(fieldValue(el));
+    return localName(el) === "textarea" ? normalizeBreaks(v) : v.replace(/[\r\n]/g, "");
+  }
+
+  // A short name of an element for the user: what the page calls it (its label for assistive
+  // technology, its id, its name or title), or what it is.
+  function describe(el) {
+    var noun = "element";
+    if (isFieldElement(el)) {
+      noun = localName(el) === "textarea" ? "text area" : isField(el) ? "text field" : "field";
+    } else if (editable(el)) {
+      noun = "editable region";
+    }
+    var name = "";
+    for (var n = el, up = 0; n && !name && up < 4; n = dom.parentElement(n), ++up) {
+      var attrs = up === 0 ? ["aria-label", "id", "name", "title"] : ["aria-label", "id"];
+      for (var i = 0; i < attrs.length && !name; ++i) name = dom.getAttribute(n, attrs[i]) || "";
+    }
+    name = sanitize(String(name)).replace(/\s+/g, " ").trim();
+    if (name.length > 80) name = name.slice(0, 79) + "\u2026";
+    return (name ? noun + " '" + name + "'" : noun).slice(0, 200);
   }
 
   // ---- the body's text -------------------------------------------------------------------------
@@ -204,7 +429,15 @@
 
   var bodyCache = null;  // {body, text, segs, breaks, owner, bounds}
   var bodyDirty = true;
-  var observer = new MutationObserver(function () { bodyDirty = true; });
+  var observer = new MutationObserver(function (records) {
+    bodyDirty = true;
+    for (var i = 0; i < records.length; ++i) {
+      if (records[i].target === document) {
+        standAgain();
+        break;
+      }
+    }
+  });
 
   // Watches `root` (the document, or a shadow root the text is read from) for changes.
   function watch(root) {
@@ -223,7 +456,7 @@
 
   function childIndex(node) {
     var i = 0;
-    for (var n = node.previousSibling; n; n = n.previousSibling) ++i;
+    for (var n = dom.previousSibling(node); n; n = dom.previousSibling(n)) ++i;
     return i;
   }
 
@@ -261,7 +494,7 @@
     }
 
     function addText(node, pre) {
-      var data = sanitize(node.data);
+      var data = sanitize(dom.data(node));
       // Line breaks inside preformatted text are breaks of the story too: they stay "\n".
       data = pre ? data.replace(/\r/g, "\n").replace(/\f/g, " ") : data.replace(/[\t\n\r\f]/g, " ");
       segs.push({ s: length, n: data.length, node: node });
@@ -286,62 +519,93 @@
       return v;
     }
 
-    function visit(node) {
-      if (node.nodeType === Node.TEXT_NODE) {
-        var data = node.data;
-        if (!data) return;
-        var pre = isPre(node.parentElement);
-        if (!pre && /^[ \t\n\r\f]*$/.test(data)) {
-          // White space alone between blocks shows as nothing: it is held, and written only
-          // when more text of the same block follows.
-          if (length > 0 && !pending) spaces.push(node);
-          return;
-        }
-        flush([node, 0]);
-        for (var h = 0; h < spaces.length; ++h) addText(spaces[h], false);
-        spaces.length = 0;
-        addText(node, pre);
+    function visitText(node) {
+      var data = dom.data(node);
+      if (!data) return;
+      var pre = isPre(dom.parentElement(node));
+      if (!pre && /^[ \t\n\r\f]*$/.test(data)) {
+        // White space alone between blocks shows as nothing: it is held, and written only
+        // when more text of the same block follows.
+        if (length > 0 && !pending) spaces.push(node);
         return;
       }
-      if (node.nodeType !== Node.ELEMENT_NODE) return;
-      var el = node;
+      flush([node, 0]);
+      for (var h = 0; h < spaces.length; ++h) addText(spaces[h], false);
+      spaces.length = 0;
+      addText(node, pre);
+    }
+
+    // Enters element `el`: its bounds entry, and whether its children are read ({el, entry,
+    // block, display} to close it after them) or not (null).
+    function enter(el) {
       var entry = [elementId(el), -1, -1];
       bounds.push(entry);
-      var name = isHtml(el) ? el.localName : "";
+      var name = isHtml(el) ? localName(el) : "";
       if (name === "br") {
         spaces.length = 0;
-        flush([el.parentNode, childIndex(el)]);
+        var parent = dom.parentNode(el);
+        var index = childIndex(el);
+        flush([parent, index]);
         entry[1] = length;
-        emitBreak("\n", [el.parentNode, childIndex(el)], [el.parentNode, childIndex(el) + 1]);
+        emitBreak("\n", [parent, index], [parent, index + 1]);
         entry[2] = length;
-        return;
+        return null;
       }
       if (SKIPPED[name] || (!isHtml(el) && el !== body)) {
         entry[1] = entry[2] = length;
-        return;
+        return null;
       }
       var style = getComputedStyle(el);
       if (style.display === "none" || style.visibility === "hidden" ||
           style.visibility === "collapse") {
         entry[1] = entry[2] = length;
-        return;
+        return null;
       }
       var display = style.display;
       var block = display.indexOf("inline") !== 0 && display !== "contents";
       if (block && el !== body) separator(display === "table-cell" ? "\t" : "\n");
       waiting.push(entry);
-      var shown = shownChildren(el);
-      for (var c = 0; c < shown.length; ++c) visit(shown[c]);
-      var at = waiting.indexOf(entry);
-      if (at >= 0) {
-        waiting.splice(at, 1);
-        entry[1] = length;
-      }
-      entry[2] = length;
-      if (block && el !== body && display !== "table-cell") separator("\n");
+      return { entry: entry, block: block, display: display, el: el };
     }
 
-    visit(body);
+    function leave(open) {
+      var at = waiting.lastIndexOf(open.entry);
+      if (at >= 0) {
+        waiting.splice(at, 1);
+        open.entry[1] = length;
+      }
+      open.entry[2] = length;
+      if (open.block && open.el !== body && open.display !== "table-cell") separator("\n");
+    }
+
+    // Depth first, with a stack of its own (a page may nest elements deeper than any script
+    // stack): each level holds the element entered and its children still to read.
+    function visitAll(root) {
+      var first = enter(root);
+      if (!first) return;
+      var stack = [{ open: first, children: shownChildren(root), next: 0 }];
+      while (stack.length) {
+        var top = stack[stack.length - 1];
+        if (top.next >= top.children.length) {
+          stack.pop();
+          leave(top.open);
+          continue;
+        }
+        var child = top.children[top.next++];
+        try {
+          if (isText(child)) {
+            visitText(child);
+          } else if (isElement(child)) {
+            var open = enter(child);
+            if (open) stack.push({ open: open, children: shownChildren(child), next: 0 });
+          }
+        } catch (e) {
+          // An element the page broke (a getter that throws): it gives no text.
+        }
+      }
+    }
+
+    visitAll(body);
     var text = pieces.join("");
     var owner = new Int32Array(length);
     for (var i = 0; i < segs.length; ++i) {
@@ -391,33 +655,33 @@
       return story.breaks[-p - 1].after;
     }
     if (n > 0) return domPoint(story, 0, "start");
-    return [story.body, story.body.childNodes.length];
+    return [story.body, dom.childNodes(story.body).length];
   }
 
   // The story unit of a DOM point (the first character at or after it).
   function storyUnit(story, node, offset) {
-    if (node.nodeType === Node.TEXT_NODE) {
+    if (isText(node)) {
       var seg = story.nodeSeg.get(node);
       if (seg) return seg.s + Math.min(offset, seg.n);
       return nextUnitAfter(story, node);
     }
-    var child = node.childNodes[offset];
+    var child = dom.childNodes(node)[offset];
     if (!child) return nextUnitAfter(story, node);
     return firstUnitFrom(story, child);
   }
 
   function firstUnitFrom(story, start) {
     // The first text node or <br> at or after `start` in document order.
-    var walker = document.createTreeWalker(story.body, NodeFilter.SHOW_ALL);
+    var walker = dom.createTreeWalker(document, story.body, NodeFilter.SHOW_ALL);
     walker.currentNode = start;
     for (var n = start; n; n = walker.nextNode()) {
-      if (n.nodeType === Node.TEXT_NODE) {
+      if (isText(n)) {
         var seg = story.nodeSeg.get(n);
         if (seg) return seg.s;
-      } else if (n.nodeType === Node.ELEMENT_NODE && n.localName === "br") {
+      } else if (isElement(n) && localName(n) === "br") {
         for (var b = 0; b < story.breaks.length; ++b) {
           var at = story.breaks[b].before;
-          if (at[0] === n.parentNode && at[1] === childIndex(n)) return story.breaks[b].s;
+          if (at[0] === dom.parentNode(n) && at[1] === childIndex(n)) return story.breaks[b].s;
         }
       }
     }
@@ -425,14 +689,14 @@
   }
 
   function nextUnitAfter(story, node) {
-    for (var n = node; n && n !== story.body; n = n.parentNode) {
-      if (n.nextSibling) return firstUnitFrom(story, n.nextSibling);
+    for (var n = node; n && n !== story.body; n = dom.parentNode(n)) {
+      if (dom.nextSibling(n)) return firstUnitFrom(story, dom.nextSibling(n));
     }
     return story.owner.length;
   }
 
   function domRange(story, su, eu) {
-    var range = document.createRange();
+    var range = dom.createRange(document);
     var start = domPoint(story, su, eu > su ? "start" : "end");
     var end = eu > su ? domPoint(story, eu, "end") : start;
     range.setStart(start[0], start[1]);
@@ -487,35 +751,39 @@
   }
 
   function editingHost(node) {
-    var el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
-    if (document.designMode === "on") return bodyElement();
-    while (el && el.parentElement && el.parentElement.isContentEditable) el = el.parentElement;
+    var el = isElement(node) ? node : dom.parentElement(node);
+    if (dom.designMode(document) === "on") return bodyElement();
+    while (el && dom.parentElement(el) && editable(dom.parentElement(el))) el = dom.parentElement(el);
     return el;
   }
 
   function focusQuietly(el) {
     // In a frame, the frame takes the focus first: the keys the user presses next (Ctrl+Z)
     // go to the element that was corrected.
-    if (el && !document.hasFocus()) window.focus();
-    if (el && activeElement() !== el && typeof el.focus === "function") {
+    if (el && !dom.hasFocus(document)) window.focus();
+    if (el && activeElement() !== el && isHtmlElement(el)) {
       selectionChanged();
-      el.focus({ preventScroll: true });
+      dom.focus(el, { preventScroll: true });
     }
   }
+
+  // The focus is on `el` (an element that cannot take it, hidden by a style sheet or
+  // disabled, leaves it where it was: what the browser edits next is not `el`).
+  function focused(el) { return !!el && activeElement() === el; }
 
   function applySelection(id, r) {
     var el = elementById(id);
     if (isField(el)) {
       focusQuietly(el);
       selectionChanged();
-      if (selectable(el)) el.setSelectionRange(r.startUnits, r.endUnits);
-      else el.select();
+      if (selectable(el)) field(el).setSelectionRange(el, r.startUnits, r.endUnits);
+      else field(el).select(el);
       return;
     }
     var story = bodyStory(false);
     var range = domRange(story, r.startUnits, r.endUnits);
     focusQuietly(editingHost(range.startContainer));
-    var sel = document.getSelection();
+    var sel = dom.getSelection(document);
     selectionChanged();
     sel.removeAllRanges();
     sel.addRange(range);
@@ -527,18 +795,20 @@
   function selectionInfo() {
     var none = { type: "None", element: null, start: 0, end: 0 };
     var active = activeElement();
-    if (active && isField(active)) {
-      if (!selectable(active)) return none;
+    if (active && isFieldElement(active)) {
+      // A field that is not checked (a button, a field whose text is kept elsewhere) has no
+      // selection to check: the whole page is.
+      if (kindOf(active) === "other" || !selectable(active)) return none;
       var text = fieldText(active);
-      var s = toPoints(text, active.selectionStart);
-      var e = toPoints(text, active.selectionEnd);
+      var s = toPoints(text, field(active).selectionStart(active));
+      var e = toPoints(text, field(active).selectionEnd(active));
       return { type: e > s ? "Text" : "None", element: elementId(active), start: s, end: e };
     }
-    var sel = document.getSelection();
+    var sel = dom.getSelection(document);
     var body = bodyElement();
     if (!sel || sel.rangeCount === 0 || !body) return none;
     var range = sel.getRangeAt(0);
-    if (!body.contains(range.commonAncestorContainer)) return none;
+    if (!dom.contains(body, range.commonAncestorContainer)) return none;
     var story = bodyStory(false);
     var su = storyUnit(story, range.startContainer, range.startOffset);
     var eu = Math.max(su, storyUnit(story, range.endContainer, range.endOffset));
@@ -579,65 +849,138 @@
     }
     return {
       url: all.url, designMode: all.designMode, body: all.body, selection: all.selection,
-      elements: out, next: i < all.elements.length ? i : null
+      elements: out, next: i < all.elements.length ? i : null,
+      unchecked: from === 0 ? all.unchecked : []
     };
+  }
+
+  var MAX_UNCHECKED = 256;
+
+  // What a snapshot found and cannot check safely: {kind, label} for the user.
+  function uncheckedList() {
+    var list = [];
+    list.add = function (kind, label) {
+      if (list.length < MAX_UNCHECKED) list.push({ kind: kind, label: String(label).slice(0, 200) });
+    };
+    return list;
   }
 
   function buildSnapshot() {
     var records = [];
     var frames = [];
-    var root = document.documentElement;
-    if (root) walkElements(root, null, records, frames);
+    var unchecked = uncheckedList();
+    var root = dom.documentElement(document);
+    if (root) walkElements(root, records, frames, unchecked);
     var body = bodyElement();
     return Promise.all(frames.map(function (f) {
-      return frameIdOf(f.el).then(function (id) { f.record.frame = id; });
+      return frameIdOf(f.el).then(function (id) {
+        f.record.frame = id;
+        if (id === null) unchecked.add("frame", frameLabel(f.el));
+      });
     })).then(function () {
       return {
         url: String(location.href).slice(0, 8192),
-        designMode: String(document.designMode || "off"),
+        designMode: String(dom.designMode(document) || "off"),
         body: body ? elementId(body) : null,
         selection: selectionInfo(),
-        elements: records
+        elements: records,
+        unchecked: unchecked.slice()
       };
     });
   }
 
-  function walkElements(el, parentId, records, frames) {
+  function frameLabel(el) {
+    var label = describe(el);
+    if (label !== "element") return label.replace(/^element/, "frame");
+    var src = dom.getAttribute(el, "src") || "";
+    try {
+      src = src ? new URL(src, location.href).host || src : "";
+    } catch (e) { /* the attribute as written */ }
+    return src ? "frame of " + src : "frame";
+  }
+
+  function styleOf(el) {
+    if (isHtmlElement(el)) return dom.style(el);
+    if (el instanceof SVGElement) return dom.svgStyle(el);
+    return null;
+  }
+
+  // The record of one element (its children are not in it).
+  function elementRecord(el, parentId, root, frames, unchecked) {
     var id = elementId(el);
     var attrs = {};
     var long = [];
-    var list = el.attributes;
-    for (var i = 0; i < list.length && i < 256; ++i) {
-      var a = list[i];
-      if (!a.name || a.name.length > 256) continue;
-      if (a.value.length > 4096) long.push(a.name);
-      else attrs[a.name] = sanitize(a.value);
+    var list = dom.attributes(el);
+    var count = dom.mapLength(list);
+    for (var i = 0; i < count && i < 256; ++i) {
+      var a = dom.mapItem(list, i);
+      var name = dom.attrName(a);
+      var value = dom.attrValue(a);
+      if (!name || name.length > 256) continue;
+      if (value.length > 4096) long.push(name);
+      else attrs[name] = sanitize(value);
     }
-    var style = el.style;
+    var style = styleOf(el);
     var record = {
       id: id, parent: parentId,
-      tag: (isHtml(el) ? el.localName.toUpperCase() : el.tagName).slice(0, 128),
-      kind: kindOf(el), attrs: attrs,
+      tag: (isHtml(el) ? localName(el).toUpperCase() : dom.tagName(el)).slice(0, 128),
+      kind: kindOf(el, root), attrs: attrs,
       display: style ? String(style.display || "") : "",
       visibility: style ? String(style.visibility || "") : ""
     };
     if (long.length) record.long = long.slice(0, 256);
-    if (isField(el)) {
-      if (el.localName === "input") record.type = String(el.type || "text").toLowerCase();
-      var value = fieldText(el);
-      if (value.length <= 262144) {
-        record.value = value;
-        known.set(id, value);
+    if (record.kind === "input" || record.kind === "textarea") {
+      if (record.kind === "input") record.type = String(inputField.type(el) || "text").toLowerCase();
+      var text = fieldText(el);
+      if (text.length <= 262144) {
+        record.value = text;
+        known.set(id, text);
       }
+    } else if (record.kind === "other" && keepsTextElsewhere(el)) {
+      unchecked.add("code editor", describe(el));
     }
     if (record.kind === "frame" || record.kind === "iframe" || record.kind === "object") {
       record.frame = null;
-      if (el.contentWindow) frames.push({ el: el, record: record });
+      var win = dom.contentWindow[record.kind](el);
+      if (win) frames.push({ el: el, win: win, record: record });
     }
-    records.push(record);
-    var shown = shownChildren(el);
-    for (var c = 0; c < shown.length; ++c) {
-      if (shown[c].nodeType === Node.ELEMENT_NODE) walkElements(shown[c], id, records, frames);
+    return record;
+  }
+
+  // Every element of the document in document order (as the page shows it, open shadow roots
+  // and slots included), with a stack of its own: a page may nest elements deeper than any
+  // script stack. An element the page broke (a getter of its own that throws) is recorded as
+  // an element with nothing to check, and named.
+  function walkElements(root, records, frames, unchecked) {
+    var designMode = dom.designMode(document) === "on";
+    var stack = [{ el: root, parent: null, editable: false }];
+    while (stack.length) {
+      var item = stack.pop();
+      var el = item.el;
+      var record;
+      var editable;
+      try {
+        editable = el === bodyElement() && designMode ? true : editableFrom(el, item.editable);
+        record = elementRecord(el, item.parent, editable && !item.editable, frames, unchecked);
+      } catch (e) {
+        record = { id: elementId(el), parent: item.parent, tag: "", kind: "other", attrs: {},
+                   display: "", visibility: "" };
+        var label = "element";
+        try { label = describe(el); } catch (e2) { /* the page broke its names too */ }
+        unchecked.add("element", label);
+        records.push(record);
+        continue;
+      }
+      records.push(record);
+      var shown;
+      try {
+        shown = shownChildren(el);
+      } catch (e) {
+        continue;
+      }
+      for (var c = shown.length - 1; c >= 0; --c) {
+        if (isElement(shown[c])) stack.push({ el: shown[c], parent: record.id, editable: editable });
+      }
     }
   }
 
@@ -672,7 +1015,7 @@
   ops.attribute = function (args) {
     var el = elementById(args.element);
     if (!el) throw new Error("gone");
-    var v = el.getAttribute(args.name);
+    var v = dom.getAttribute(el, args.name);
     return { value: v === null ? null : sanitize(v).slice(0, 2097152) };
   };
 
@@ -687,23 +1030,24 @@
     var el = elementById(args.element);
     var block = args.top ? "start" : "nearest";
     if (isField(el)) {
-      el.scrollIntoView({ block: block, inline: "nearest" });
+      dom.scrollIntoView(el, { block: block, inline: "nearest" });
       return;
     }
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
-    var target = range.startContainer.nodeType === Node.ELEMENT_NODE
-      ? range.startContainer : range.startContainer.parentElement;
-    if (target) target.scrollIntoView({ block: block, inline: "nearest" });
+    var target = isElement(range.startContainer) ? range.startContainer
+                                                 : dom.parentElement(range.startContainer);
+    if (target) dom.scrollIntoView(target, { block: block, inline: "nearest" });
   };
 
   ops.empty = function () {
     var active = activeElement();
     if (active && isField(active) && selectable(active)) {
-      active.setSelectionRange(active.selectionEnd, active.selectionEnd);
+      var end = field(active).selectionEnd(active);
+      field(active).setSelectionRange(active, end, end);
     }
     // The highlight goes, the caret stays where the selection ended (after the last
     // correction, or after the last word shown).
-    var sel = document.getSelection();
+    var sel = dom.getSelection(document);
     if (sel && sel.rangeCount) sel.collapseToEnd();
   };
 
@@ -735,7 +1079,7 @@
   // (inputType "insertReplacementText"): the trusted one is held back in the capture phase and
   // the same event, with that type, goes out in its place.
   var retyping = null;  // {seen} while our own edit runs
-  window.addEventListener("input", function (event) {
+  standing("window", "input", function (event) {
     if (!retyping || !event.isTrusted) return;
     event.stopImmediatePropagation();
     retyping.seen = true;
@@ -750,7 +1094,8 @@
     retyping = { seen: false };
     var done;
     try {
-      done = text === "" ? document.execCommand("delete") : document.execCommand("insertText", false, text);
+      done = text === "" ? dom.execCommand(document, "delete")
+                         : dom.execCommand(document, "insertText", false, text);
     } finally {
       var seen = retyping.seen;
       retyping = null;
@@ -812,6 +1157,30 @@
   // host's becomes that (whatever the page made of the edit, and whether it took it at all);
   // what the page holds then is a change since, like any other, through which the host's next
   // positions are mapped.
+  // Corrections that could not be placed since the last "sync": nothing was written for them.
+  var unplaced = [];
+  var MAX_UNPLACED = 256;
+
+  function notPlaced(args, why) {
+    var el = elementById(args.element);
+    var label = "an element that left the page";
+    if (el) {
+      try {
+        label = describe(why && why.region ? why.region : el);
+      } catch (e) { /* the page broke its names */ }
+    }
+    if (unplaced.length < MAX_UNPLACED) {
+      unplaced.push({ word: String(args.word).slice(0, 256), label: label });
+    }
+  }
+
+  // An edit that could not be made: `region` the editable element of the word, when known.
+  function Refused(message, region) {
+    var e = new Error(message);
+    e.region = region || null;
+    return e;
+  }
+
   ops.replace = function (args) {
     var id = args.element;
     var hostText = known.has(id) ? known.get(id) : currentText(id);
@@ -821,42 +1190,61 @@
                   hostText.slice(toUnits(hostText, Math.max(args.start, args.end)));
     }
     function settle() { if (predicted !== null) known.set(id, predicted); }
+    function failed(e) {
+      settle();
+      notPlaced(args, e);
+      throw e;
+    }
     var result;
     try {
       result = makeReplacement(args, false);
     } catch (e) {
-      settle();
-      throw e;
+      failed(e);
     }
     if (result && typeof result.then === "function") {
-      return result.then(function (value) { settle(); return value; },
-                         function (e) { settle(); throw e; });
+      return result.then(function (value) { settle(); return value; }, failed);
     }
     settle();
     return result;
   };
 
+  // The element that edits the text of `node` through an edit context of its own, if any.
+  function underEditContext(node) {
+    if (!dom.editContext) return null;
+    for (var el = isElement(node) ? node : dom.parentElement(node); el; el = dom.parentElement(el)) {
+      if (isHtmlElement(el) && dom.editContext(el)) return el;
+    }
+    return null;
+  }
+
+  // A correction goes into the element of its word, over that word, or nowhere: it never
+  // depends on where the focus was, and an element that cannot take the focus gets the
+  // correction through its own value (a field) or its own text (a word inside one text node
+  // of an editable element), or not at all.
   function makeReplacement(args, again) {
     var id = args.element;
-    var r = anchor(rebase(id, args.start, args.end), args.word);
     var el = elementById(id);
+    if (!el) throw Refused("gone");
+    var r = anchor(rebase(id, args.start, args.end), args.word);
     var text = sanitize(normalizeBreaks(args.text));
-    if (isField(el)) {
-      if (el.localName === "input") text = text.replace(/\n/g, "");
-      if (el.readOnly || el.disabled) throw new Error("read-only");
+    if (isFieldElement(el)) {
+      if (!isField(el) || keepsTextElsewhere(el)) throw Refused("not a text field");
+      if (localName(el) === "input") text = text.replace(/\n/g, "");
+      if (field(el).readOnly(el) || field(el).disabled(el)) throw Refused("read-only");
       return replaceInField(el, id, r, text);
     }
-    if (el !== bodyElement()) throw new Error("not a text");
+    if (el !== bodyElement()) throw Refused("not a text");
     var range = domRange(bodyStory(false), r.startUnits, r.endUnits);
     var host = editingHost(range.startContainer);
-    var at = range.startContainer.nodeType === Node.ELEMENT_NODE ? range.startContainer
-                                                                 : range.startContainer.parentElement;
-    if (!host || !(at && at.isContentEditable || document.designMode === "on")) {
-      throw new Error("read-only");
-    }
-    focusQuietly(host);
-    var sel = document.getSelection();
+    var start = range.startContainer;
+    var at = isElement(start) ? start : dom.parentElement(start);
+    if (!host || !(editable(at) || dom.designMode(document) === "on")) throw Refused("read-only", at);
+    if (underEditContext(range.startContainer)) throw Refused("text kept elsewhere", host);
     if (r.now.slice(r.startUnits, r.endUnits) === text) return finishBody();
+    // The browser's edit goes where the document's selection is (the focus only makes the keys
+    // the user presses next reach the region; another frame may take it meanwhile).
+    focusQuietly(host);
+    var sel = dom.getSelection(document);
     var same = selects(host, range);
     if (!same) {
       selectionChanged();
@@ -867,9 +1255,28 @@
       // The page changed the text meanwhile: once more from the start, through that change.
       var story = bodyStory(false);
       if (story.text !== r.now && !again) return makeReplacement(args, true);
-      if (story.text !== r.now) throw new Error("the page keeps changing the text");
+      if (story.text !== r.now) throw Refused("the page keeps changing the text", host);
       return editBody(id, r, host, domRange(story, r.startUnits, r.endUnits), text);
     });
+  }
+
+  // An editable element the browser does not edit at the word (hidden by a style sheet, say):
+  // the word is replaced in its own text when it lies in one text node (what a page's script
+  // would do, and tell its editor of with an "input"); a word across elements is left as it is.
+  function writeText(id, r, host, range, text) {
+    var node = range.startContainer;
+    if (node !== range.endContainer || !isText(node)) throw Refused("the page refused the edit", host);
+    node.replaceData(range.startOffset, range.endOffset - range.startOffset, text);
+    host.dispatchEvent(new InputEvent("input", {
+      bubbles: true, composed: true, inputType: "insertReplacementText", dataTransfer: plainText(text)
+    }));
+    return finishBody();
+  }
+
+  function plainText(text) {
+    var transfer = new DataTransfer();
+    transfer.setData("text/plain", text);
+    return transfer;
   }
 
   // The selection of `host`'s tree is `range` (a selection inside a shadow root is seen from
@@ -887,19 +1294,51 @@
   }
 
   function editBody(id, r, host, range, text) {
-    var sel = document.getSelection();
+    var sel = dom.getSelection(document);
     if (!selects(host, range)) {
       sel.removeAllRanges();
       sel.addRange(range);
     }
+    pointedAt(host, range);
     if (announce(host, text, false, range)) {
       return changed(id, r.now).then(function (now) {
-        if (now === null) throw new Error("gone");
+        if (now === null) throw Refused("gone", host);
+        if (now === r.now) throw Refused("the page refused the edit", host);
         return finishBody();
       });
     }
-    if (!browserEdit(host, text, false) && text !== "") throw new Error("the page refused the edit");
+    // The page's listeners of the announcement may have moved the selection: the browser's edit
+    // goes only where the word is. A region the browser does not edit there (hidden by a style
+    // sheet, it has no selection to edit) gets the word in its own text.
+    if (!selects(host, range)) return writeText(id, r, host, range, text);
+    if (!browserEdit(host, text, false)) return writeText(id, r, host, range, text);
+    released(host);
     return finishBody();
+  }
+
+  // A person corrects a word after putting the pointer on it, and editors that keep an undo
+  // history of their own close the step before it when the pointer is let go over them (or
+  // clicks there): the editing host hears the release and the click a person's selection of
+  // the word ends with, at the word, so that each correction is a step of its own there too.
+  // They go to the editing host (which has no action of its own on a click), not to the word's
+  // element (which may be a link).
+  // A person's edit ends with a key let go: editors that count what is typed between the keys
+  // (and make a step of it at the next move) hear that release after the correction's input,
+  // a release of no particular key.
+  function released(host) {
+    host.dispatchEvent(new KeyboardEvent("keyup", {
+      bubbles: true, cancelable: true, composed: true, view: window, key: "Unidentified"
+    }));
+  }
+
+  function pointedAt(host, range) {
+    var box = range.getBoundingClientRect();
+    var init = {
+      bubbles: true, cancelable: true, composed: true, view: window, button: 0, detail: 1,
+      clientX: box.left + box.width / 2, clientY: box.top + box.height / 2
+    };
+    host.dispatchEvent(new MouseEvent("mouseup", init));
+    host.dispatchEvent(new MouseEvent("click", init));
   }
 
   // Resolves once the page has heard of the new selection: an editor takes the selection into
@@ -908,7 +1347,7 @@
   // (no event comes).
   var SELECTION_WAIT_MS = 100;
   var selectionHeard = true;  // no change of ours to a selection waits for its event
-  document.addEventListener("selectionchange", function () { selectionHeard = true; }, true);
+  standing("document", "selectionchange", function () { selectionHeard = true; }, true);
 
   // Every change this script makes to a selection goes through here.
   function selectionChanged() { selectionHeard = false; }
@@ -937,20 +1376,22 @@
   }
 
   function replaceInField(el, id, r, text) {
-    focusQuietly(el);
-    if (!selectable(el)) {
-      // Inputs without a selection (email, number): the whole value is replaced, still as
-      // one edit that the page and its undo history see.
-      var whole = r.now.slice(0, r.startUnits) + text + r.now.slice(r.endUnits);
-      el.select();
-      if (!announce(el, whole, true, null) && !browserEdit(el, whole, true)) {
-        el.value = whole;
-        el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: whole }));
-      }
+    var f = field(el);
+    if (r.now.slice(r.startUnits, r.endUnits) === text) {
+      focusQuietly(el);
+      if (selectable(el)) f.setSelectionRange(el, r.endUnits, r.endUnits);
       return fieldDone();
     }
-    if (r.now.slice(r.startUnits, r.endUnits) === text) {
-      el.setSelectionRange(r.endUnits, r.endUnits);
+    focusQuietly(el);
+    if (!focused(el)) return writeValue(el, r, text);
+    if (!selectable(el)) {
+      // Inputs without a selection (email): the whole value is replaced, still as one edit
+      // that the page and its undo history see.
+      var whole = r.now.slice(0, r.startUnits) + text + r.now.slice(r.endUnits);
+      f.select(el);
+      if (!announce(el, whole, true, null) && !(focused(el) && browserEdit(el, whole, true))) {
+        writeValue(el, { startUnits: 0, endUnits: r.now.length }, whole);
+      }
       return fieldDone();
     }
     // A field carries its own selection, which its page reads when it needs it: the edit
@@ -959,18 +1400,32 @@
   }
 
   function editField(el, id, r, text) {
-    focusQuietly(el);
-    el.setSelectionRange(r.startUnits, r.endUnits);
+    field(el).setSelectionRange(el, r.startUnits, r.endUnits);
     if (announce(el, text, true, null)) {
       return changed(id, r.now).then(function (now) {
-        if (now === null) throw new Error("gone");
+        if (now === null) throw Refused("gone");
+        if (now === r.now) throw Refused("the page refused the edit");
         return fieldDone();
       });
     }
-    if (!browserEdit(el, text, true)) {
-      el.setRangeText(text, r.startUnits, r.endUnits, "end");
-      el.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertReplacementText", data: text }));
+    // The browser's edit goes where the focus is: only while that is still this field.
+    if (!(focused(el) && browserEdit(el, text, true))) writeValue(el, r, text);
+    return fieldDone();
+  }
+
+  // The correction written through the field's own value (a field that cannot take the focus,
+  // or whose page refused the browser's edit), heard by the page as a correction.
+  function writeValue(el, r, text) {
+    var f = field(el);
+    if (selectable(el)) {
+      f.setRangeText(el, text, r.startUnits, r.endUnits, "end");
+    } else {
+      var now = fieldValue(el);
+      f.setValue(el, now.slice(0, r.startUnits) + text + now.slice(r.endUnits));
     }
+    el.dispatchEvent(new InputEvent("input", {
+      bubbles: true, composed: true, inputType: "insertReplacementText", data: text
+    }));
     return fieldDone();
   }
 
@@ -980,21 +1435,23 @@
     var el = elementById(args.element);
     if (!el) throw new Error("gone");
     var name = args.event.toLowerCase().replace(/^on/, "");
-    if (name === "click" && typeof el.click === "function") {
-      el.click();
+    if (name === "click" && isHtmlElement(el)) {
+      dom.click(el);
     } else {
       el.dispatchEvent(new Event(name, { bubbles: true, cancelable: true }));
     }
     return { dispatched: true };
   };
 
-  ops.sync = function () { return {}; };
+  // Every posted request before it has ended: the corrections of them that could not be
+  // placed go with the answer, once.
+  ops.sync = function () { return { unplaced: unplaced.splice(0, unplaced.length) }; };
 
   // ---- frames: which frame an element shows ------------------------------------------------------
   var frameIds = new WeakMap();  // frame element -> {win, id}
 
   function frameIdOf(el) {
-    var win = el.contentWindow;
+    var win = dom.contentWindow[kindOf(el)](el);
     if (!win) return Promise.resolve(null);
     var cached = frameIds.get(el);
     if (cached && cached.win === win) return Promise.resolve(cached.id);
@@ -1017,7 +1474,7 @@
 
   // A parent asks which frame this is: the worker hears it from here (page scripts cannot
   // speak to the worker), and tells the parent.
-  window.addEventListener("message", function (event) {
+  standing("window", "message", function (event) {
     var data = event.data;
     if (event.source !== window.parent || window.parent === window || !data ||
         typeof data.scrivlaWho !== "string" || data.scrivlaWho.length > 64) {
@@ -1110,6 +1567,7 @@
   // ---- messages from the worker -------------------------------------------------------------------
   chrome.runtime.onMessage.addListener(function (message, sender, reply) {
     if (sender.id !== chrome.runtime.id || sender.tab) return false;
+    standAgain();
     if (message && message.scrivla === "run") {
       if (typeof message.frame === "number") myFrameId = message.frame;
       reply({ ok: true });

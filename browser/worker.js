@@ -174,11 +174,7 @@ function flushPosted(tab, frame) {
 function serve(message) {
   var route = P.routeOf(message.op);
   if (route === "frame") {
-    return chrome.tabs.sendMessage(message.tab, { scrivla: "op", op: message.op, args: message.args },
-                                   { frameId: message.frame })
-      .then(function (reply) {
-        return reply && typeof reply.ok === "boolean" ? reply : { ok: false, error: "gone" };
-      }, function (e) { return { ok: false, error: "gone: " + e.message }; });
+    return askFrame(message.tab, message.frame, { scrivla: "op", op: message.op, args: message.args });
   }
   if (message.op === "open") return openWindow(message.tab, message.args);
   return Promise.resolve({ ok: false, error: "not served here" });
@@ -208,6 +204,56 @@ function openWindow(tab, args) {
 }
 
 // ---- frames ------------------------------------------------------------------------------------
+// Every request to a frame has a deadline: a frame whose page keeps its thread (a script that
+// spins, a renderer that froze) answers nothing, and the host must not wait for it. The
+// slowest honest answer measured is a snapshot of a page nested 100,000 elements deep (see
+// docs/bridge.md); the deadline leaves that a wide margin. A frame past its deadline answers
+// every request at once with the same error until it answers the late one: a hung frame
+// costs a check one deadline, not one per request.
+var FRAME_DEADLINE_MS = 10000;
+var LATE = "the frame did not answer in time";
+var late = new Map();  // "tab/frame" -> requests past their deadline and still unanswered
+
+function askFrame(tab, frame, message) {
+  var key = tab + "/" + frame;
+  if (late.has(key)) return Promise.resolve({ ok: false, error: LATE });
+  return new Promise(function (resolve) {
+    var over = false;
+    var timer = setTimeout(function () {
+      over = true;
+      late.set(key, (late.get(key) || 0) + 1);
+      resolve({ ok: false, error: LATE });
+    }, FRAME_DEADLINE_MS);
+    function done(reply) {
+      if (!over) {
+        clearTimeout(timer);
+        resolve(reply);
+        return;
+      }
+      var left = late.get(key) - 1;
+      if (left > 0) late.set(key, left);
+      else late.delete(key);
+    }
+    chrome.tabs.sendMessage(tab, message, { frameId: frame }).then(function (reply) {
+      done(reply && typeof reply.ok === "boolean" ? reply : { ok: false, error: "gone" });
+    }, function (e) { done({ ok: false, error: "gone: " + e.message }); });
+  });
+}
+
+// `promise`, or `fallback` when it has not settled within `ms`.
+function within(promise, ms, fallback) {
+  return new Promise(function (resolve) {
+    var timer = setTimeout(function () { resolve(fallback); }, ms);
+    promise.then(function (value) {
+      clearTimeout(timer);
+      resolve(value);
+    }, function () {
+      clearTimeout(timer);
+      resolve(fallback);
+    });
+  });
+}
+
 var expected = new Map();  // nonce -> {tab, frame, resolve, timer}
 
 function expect(sender, nonce) {
@@ -283,17 +329,25 @@ function invoke(sender, message) {
 // of its frames (cross-site ones included) where they are not there yet. content.js does nothing when it finds itself there.
 var CONTENT_FILES = ["protocol.js", "pages.js", "content.js"];
 
+// A frame whose page keeps its thread holds back the answer for every frame: the look is given
+// up after a while, and the check goes on with the scripts that are there.
+var PROBE_MS = 2000;
+
 function ensureContentScripts(tabId) {
-  return chrome.scripting.executeScript({
+  return within(chrome.scripting.executeScript({
     target: { tabId: tabId, allFrames: true },
     func: function () { return window.__scrivlaContentScript === true; }
-  }).then(function (results) {
+  }), PROBE_MS, null).then(function (results) {
+    if (!results) {
+      console.warn("Scrivla: a frame of tab " + tabId + " does not answer");
+      return;
+    }
     var missing = results.filter(function (r) { return r.result !== true; })
       .map(function (r) { return r.frameId; });
     if (!missing.length) return;
-    return chrome.scripting.executeScript({
+    return within(chrome.scripting.executeScript({
       target: { tabId: tabId, frameIds: missing }, files: CONTENT_FILES
-    });
+    }), PROBE_MS, null);
   }).catch(function (e) {
     // A page closed to extensions (the browser's own pages, the web store): the check below
     // finds no content script and says nothing more.
@@ -450,9 +504,12 @@ function runPage(tabId, frameId, page, location) {
     // Every page creates the object first: without the program there is nothing to run, and
     // the extension says so itself rather than through the page's alert.
     if (!host.ok) return showHostProblem(tabId, host.error).then(function () { return false; });
-    return chrome.tabs.sendMessage(tabId, {
+    return askFrame(tabId, frameId, {
       scrivla: "run", page: page, location: location || "", frame: frameId, host: host
-    }, { frameId: frameId });
+    }).then(function (reply) {
+      if (!reply.ok) console.warn("Scrivla: cannot run " + page + " here: " + reply.error);
+      return reply;
+    });
   }).catch(function (e) {
     console.warn("Scrivla: cannot run " + page + " here: " + e.message);
     return needsHost;

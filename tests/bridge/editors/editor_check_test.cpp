@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +43,8 @@ struct EditorRow {
   // How long the user looks at each word before answering: longer than the history delay of
   // an editor that merges the changes made within it into one undo step (as a person is).
   std::chrono::milliseconds pace{0};
+  // A package folder the page loads its parts from, served at /<folder>/ ("" for none).
+  const char* serves = "";
 };
 
 void PrintTo(const EditorRow& row, std::ostream* out) { *out << row.name; }
@@ -63,14 +67,45 @@ const EditorRow kEditors[] = {
     {"tinymce", kQuick, "brown", kUndone},
     {"codemirror", kQuick, "", kUndone},
     {"draft", kQuick, "brown", kUndone},
+    {"trix", kQuick, "brown", kUndone},
+    {"summernote", kQuick, "brown", kUndone},
+    {"ckeditor4_inline", kQuick, "brown", kUndone, {}, "ckeditor4"},
+    {"ckeditor4_classic", kQuick, "brown", kUndone, {}, "ckeditor4"},
 };
 
-std::string ReadBundle(const std::string& name) {
-  std::ifstream in(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".js", std::ios::binary);
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return "";
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string ReadBundle(const std::string& name) {
+  return ReadFile(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".js");
+}
+
+// The page of an editor: its bundle, and the style sheet the bundle came with, if any.
+std::string EditorPage(const std::string& name, const std::string& bundle,
+                       const std::string& more = "") {
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><style>" +
+         ReadFile(std::string(SCRIVLA_EDITOR_BUNDLES) + "/" + name + ".css") +
+         "</style></head><body><div id=\"root\"></div>" + more + "<script>" + bundle +
+         "</script></body></html>";
+}
+
+// Serves the files of a package folder at http://e.test/<folder>/ (the languages other than
+// English and the samples are left out).
+void ServeFolder(testing::CChromiumDriver& browser, const std::string& folder) {
+  const std::filesystem::path root = std::filesystem::path(SCRIVLA_EDITOR_MODULES) / folder;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+    const std::string file = entry.path().filename().string();
+    if (relative.find("samples/") != std::string::npos) continue;
+    if (relative.find("lang/") != std::string::npos && file != "en.js") continue;
+    browser.Serve("http://e.test/" + folder + "/" + relative, ReadFile(entry.path().string()));
+  }
 }
 
 class LiveCheck : public scrivla::testing::RegisteredComponentTest {
@@ -82,11 +117,21 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
   }
 
   void SetUp() override {
-    if (!harness_->ok()) GTEST_SKIP() << harness_->reason();
+    // Only a machine without Chromium is a reason to skip: any other failure to start (the
+    // browser, the extension, the native host) is a fault the suite reports.
+    if (!harness_->ok() && testing::CChromiumDriver::BrowserProgram().empty())
+      GTEST_SKIP() << harness_->reason();
+    ASSERT_TRUE(harness_->ok()) << "the bridge did not start: " << harness_->reason();
     ASSERT_NO_FATAL_FAILURE(RegisterComponent());
   }
 
   // The user's next answer: Change to `replacement`, after looking at the word for `pace`.
+  // The notice of what the check left out, which comes after the last box where the host
+  // tells of one (the page side names what it left out in its answers).
+  void AcceptLeftOut() {
+    user_->AnswerDialog("left out", [](platform::ModalDialog&) { return platform::IDOK; });
+  }
+
   void Change(const std::string& replacement, std::chrono::milliseconds pace = {}) {
     user_->AnswerDialog("validator", [this, replacement, pace](platform::ModalDialog& dialog) {
       std::this_thread::sleep_for(pace);
@@ -132,37 +177,42 @@ class LiveCheck : public scrivla::testing::RegisteredComponentTest {
 
 CBridgeHarness* LiveCheck::harness_ = nullptr;
 
-class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {};
+class EditorCheck : public LiveCheck, public ::testing::WithParamInterface<EditorRow> {
+ protected:
+  // Opens the row's page and checks it with the toolbar button, the user changing each word
+  // after looking at it for `pace`.
+  void CheckPage(const EditorRow& row, std::chrono::milliseconds pace) {
+    const std::string bundle = ReadBundle(row.name);
+    ASSERT_FALSE(bundle.empty())
+        << "no bundle of the " << row.name
+        << " page: scripts/bootstrap.sh --tests installs the editor packages";
+    const std::string url = std::string("http://e.test/") + row.name + ".html";
+    if (*row.serves != '\0') ServeFolder(harness_->browser(), row.serves);
+    harness_->browser().Serve(url, EditorPage(row.name, bundle));
+    auto tab = harness_->Load(url);
+    ASSERT_TRUE(tab.has_value());
+    tab_ = *tab;
+    harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
+                                tab_.session);
+    ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
+        << "the editor did not start";
+
+    Change("quick", pace);
+    Change("brown", pace);
+    Change("lazy", pace);
+    user_->AnswerBox(platform::IDOK);
+    ASSERT_TRUE(harness_->PressToolbarButton(url));
+    auto invoke = harness_->NextInvoke();
+    ASSERT_TRUE(invoke.has_value());
+    CBridgeHost(harness_->connection()).Serve(*invoke);
+    // No word skipped, none asked twice.
+    EXPECT_EQ(shown_, (std::vector<std::string>{"qiuck", "borwn", "lazzy"}));
+  }
+};
 
 TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTheCaret) {
   const EditorRow& row = GetParam();
-  const std::string bundle = ReadBundle(row.name);
-  ASSERT_FALSE(bundle.empty())
-      << "no bundle of the " << row.name
-      << " page: scripts/bootstrap.sh --tests installs the editor packages";
-  const std::string url = std::string("http://e.test/") + row.name + ".html";
-  harness_->browser().Serve(url,
-                            "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-                            "<body><div id=\"root\"></div><script>" +
-                                bundle + "</script></body></html>");
-  auto tab = harness_->Load(url);
-  ASSERT_TRUE(tab.has_value());
-  tab_ = *tab;
-  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
-                              tab_.session);
-  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
-      << "the editor did not start";
-
-  Change("quick", row.pace);
-  Change("brown", row.pace);
-  Change("lazy", row.pace);
-  user_->AnswerBox(platform::IDOK);
-  ASSERT_TRUE(harness_->PressToolbarButton(url));
-  auto invoke = harness_->NextInvoke();
-  ASSERT_TRUE(invoke.has_value());
-  CBridgeHost(harness_->connection()).Serve(*invoke);
-
-  EXPECT_EQ(shown_, (std::vector<std::string>{"qiuck", "borwn", "lazzy"}));
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row, row.pace));
   EXPECT_EQ(WaitForText(row.corrected), std::string(row.corrected)) << "the editor's own model";
   EXPECT_EQ(Eval("window.probe.bold()"), std::string(row.bold)) << "the formatting";
   // The caret: right after the last correction, in the model.
@@ -175,6 +225,18 @@ TEST_P(EditorCheck, EveryCorrectionIsInTheModelWithItsFormattingItsUndoStepAndTh
     EXPECT_EQ(WaitForText(row.undone[i]), std::string(row.undone[i]))
         << "after " << i + 1 << " Ctrl+Z";
   }
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+TEST_P(EditorCheck, WhatTheUserTypesAfterTheCheckLandsAfterTheLastCorrection) {
+  const EditorRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(CheckPage(row, {}));
+  const std::string corrected = row.corrected;
+  ASSERT_EQ(WaitForText(corrected), corrected);
+  const std::size_t after_last = corrected.find("lazy") + 4;
+  harness_->browser().Command("Input.insertText", {{"text", "!"}}, tab_.session);
+  const std::string typed = corrected.substr(0, after_last) + "!" + corrected.substr(after_last);
+  EXPECT_EQ(WaitForText(typed), typed) << "the editor's own model";
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 
@@ -276,6 +338,7 @@ TEST_F(FieldCheck, WhatThePageRefusesStaysAndTheNextCorrectionsStillLandOnTheirW
   Change("things");
   Change("field");
   user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
@@ -309,18 +372,305 @@ TEST_F(FieldCheck, FieldsAndEditableElementsInOpenShadowRootsAreCheckedInDocumen
   Change("words");
   Change("things");
   Change("frogs");
+  Change("pieces");
   user_->AnswerBox(platform::IDOK);
   ASSERT_TRUE(harness_->PressToolbarButton(url));
   auto invoke = harness_->NextInvoke();
   ASSERT_TRUE(invoke.has_value());
   CBridgeHost(harness_->connection()).Serve(*invoke);
   // The slotted input shows after the shadow root's own elements; an editable element that is
-  // not a division is not checked (as everywhere).
-  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz"}));
+  // not a division is the root of a region all the same.
+  EXPECT_EQ(shown_, (std::vector<std::string>{"mistaek", "wrods", "thigns", "frogz", "peices"}));
   EXPECT_EQ(Eval("var r = document.getElementById('box').shadowRoot;"
                  " [document.getElementById('a').value, r.getElementById('b').value,"
-                 " r.getElementById('c').textContent, document.getElementById('d').value]"),
-            Json({"one mistake", "two words", "three things", "four frogs"}));
+                 " r.getElementById('c').textContent, document.getElementById('d').value,"
+                 " document.getElementById('e').shadowRoot.querySelector('b').textContent]"),
+            Json({"one mistake", "two words", "three things", "four frogs", "pieces"}));
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+// Code editors that keep their text in a model (what they show is not editable; a hidden text
+// area or an edit context takes the keys): never written into, named among what the check
+// left out, and a focused one does not make the check read only its current line. The field
+// beside the editor is checked.
+struct CodeEditorRow {
+  const char* name;        // the page (pages/<name>.js) and, after "_", what the row does with it
+  const char* focus;       // an expression that puts the caret into the editor ("" for none)
+  const char* setup = "";  // a script of the page that runs before the editor's
+};
+
+void PrintTo(const CodeEditorRow& row, std::ostream* out) { *out << row.name; }
+
+const CodeEditorRow kCodeEditors[] = {
+    {"ace", ""},
+    {"ace_focused", "window.editor.focus(), window.editor.gotoLine(2, 3), true"},
+    {"monaco", ""},
+    {"monaco_focused",
+     "window.editor.focus(), window.editor.setPosition({lineNumber: 2, column: 3}), true"},
+    {"monaco_editcontext", "window.editor.focus(), true", "window.editContext = true;"},
+};
+
+class CodeEditorCheck : public LiveCheck, public ::testing::WithParamInterface<CodeEditorRow> {};
+
+TEST_P(CodeEditorCheck, TheEditorIsNeverWrittenIntoAndIsNamedAsUnchecked) {
+  const CodeEditorRow& row = GetParam();
+  const std::string page = std::string(row.name).substr(0, std::string(row.name).find('_'));
+  const std::string bundle = ReadBundle(page);
+  ASSERT_FALSE(bundle.empty()) << "no bundle of the " << page << " page";
+  const std::string url = std::string("http://e.test/code-") + row.name + ".html";
+  harness_->browser().Serve(
+      url, EditorPage(page, bundle,
+                      std::string("<textarea id=\"note\">a nott beside it</textarea><script>") +
+                          row.setup + "</script>"));
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  harness_->browser().Command("Emulation.setFocusEmulationEnabled", {{"enabled", true}},
+                              tab_.session);
+  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready === true"))
+      << "the editor did not start";
+  const Json model = Eval("window.probe.text()");
+  if (*row.focus != '\0') Eval(row.focus);
+
+  Change("note");
+  user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+
+  EXPECT_EQ(shown_, (std::vector<std::string>{"nott"}));
+  EXPECT_EQ(Eval("document.getElementById('note').value"), "a note beside it");
+  EXPECT_EQ(Eval("window.probe.text()"), model) << "the editor's own model";
+  // What the page side tells the host it left out.
+  BridgeReply snapshot = harness_->connection()->Call("snapshot", {{"from", 0}},
+                                                      invoke->args["tab"].get<std::int64_t>(), 0);
+  ASSERT_TRUE(snapshot.ok) << snapshot.error;
+  // (An editor with an edit context keeps a text area too: each part that takes keys is named.)
+  const Json& unchecked = snapshot.result["unchecked"];
+  ASSERT_FALSE(unchecked.empty());
+  for (const Json& part : unchecked) EXPECT_EQ(part["kind"], "code editor") << unchecked.dump();
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeEditors, CodeEditorCheck, ::testing::ValuesIn(kCodeEditors),
+                         [](const ::testing::TestParamInfo<CodeEditorRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Shapes of pages that broke the check: each is checked with the toolbar button, the scripted
+// user changes every word shown, and the page's own state says where each correction went.
+struct ShapeRow {
+  const char* name;
+  const char* body;  // the page's body
+  std::vector<const char*> shown;
+  std::vector<const char*> replacements;
+  const char* probe;     // an expression over the page after the check
+  const char* expected;  // its value, as JSON
+};
+
+void PrintTo(const ShapeRow& row, std::ostream* out) { *out << row.name; }
+
+const ShapeRow kShapes[] = {
+    // Buttons, boxes and pickers are not fields; their labels stay, and no correction lands
+    // in the focused text area.
+    {"form",
+     "<form><textarea id='t'>I like thsi post</textarea>"
+     "<input type='button' value='Buton'><input type='submit' value='Sumbit'>"
+     "<input type='reset' value='Reest'><input type='checkbox' value='chekbox'>"
+     "<input type='radio' value='raddio'><input type='image' alt='imaeg'>"
+     "<input type='color' value='#ff0000'><input type='date' value='2024-01-01'>"
+     "<input type='file'><input type='range' value='3'>"
+     "<input id='s' type='search' value='serch'><input id='u' type='wibble' value='unknwn'>"
+     "<button>Buttn</button></form>"
+     "<script>document.getElementById('t').focus();</script>",
+     {"thsi", "serch", "unknwn"},
+     {"this", "search", "unknown"},
+     "Array.prototype.map.call(document.querySelectorAll('textarea, input, button'),"
+     " function (e) { return e.localName === 'button' ? e.textContent : e.value; })",
+     R"(["I like this post", "Buton", "Sumbit", "Reest", "chekbox", "raddio", "", "#ff0000",
+         "2024-01-01", "", "3", "search", "unknown", "Buttn"])"},
+    // A field hidden by a style sheet cannot take the focus: its correction goes into its own
+    // value, never into the field that had the focus.
+    {"hidden",
+     "<style>.gone { display: none; }</style>"
+     "<input id='a' value='telefone'><input id='h' class='gone' value='styeld'>"
+     "<input id='z' value='last'>",
+     {"telefone", "styeld"},
+     {"telephone", "styled"},
+     "[document.getElementById('a').value, document.getElementById('h').value,"
+     " document.getElementById('z').value]",
+     R"(["telephone", "styled", "last"])"},
+    // Form fields named after the properties of elements and of the document.
+    {"clobbering",
+     "<img name='body'><img name='documentElement'><form name='activeElement'></form>"
+     "<form id='f'><input name='localName' value='clobered'><input name='tagName' value='a'>"
+     "<input name='attributes' value='b'><input name='childNodes' value='c'>"
+     "<input name='nodeType' value='d'><input name='firstChild' value='e'>"
+     "<textarea name='value'>a valeu</textarea></form>",
+     {"clobered", "valeu"},
+     {"clobbered", "value"},
+     "[document.querySelector('[name=localName]').value, document.querySelector('textarea').value]",
+     R"(["clobbered", "a value"])"},
+    // Elements nested deeper than any script stack, made by the page's script: 100,000 deep
+    // in a hidden part (the browser lays out no such tree), and 5,000 deep inside an editable
+    // region, between two regions.
+    {"deep",
+     "<div id='e' contenteditable='true'>top levl <span id='in'></span></div>"
+     "<div id='chain' hidden></div><textarea id='t'>a deap one</textarea>"
+     "<script>function nest(at, depth, text) {"
+     "   for (var i = 0; i < depth; ++i) at = at.appendChild(document.createElement('span'));"
+     "   at.textContent = text; }"
+     " nest(document.getElementById('chain'), 100000, 'botom');"
+     " nest(document.getElementById('in'), 5000, 'inner wrod');</script>",
+     {"levl", "wrod", "deap"},
+     {"level", "word", "deep"},
+     "[document.getElementById('e').textContent, document.getElementById('t').value]",
+     R"(["top level inner word", "a deep one"])"},
+    // Roots of editable regions that are not divisions.
+    {"regions",
+     "<x-editor id='x' contenteditable>a custom elemnt</x-editor>"
+     "<p id='p' contenteditable='true'>a paragrap</p>",
+     {"elemnt", "paragrap"},
+     {"element", "paragraph"},
+     "[document.getElementById('x').textContent, document.getElementById('p').textContent]",
+     R"(["a custom element", "a paragraph"])"},
+    // A frame whose document its parent wrote with document.open/write/close, at once and
+    // after the frame had loaded.
+    {"written",
+     "<textarea id='top'>the top fielld</textarea><iframe id='now'></iframe><iframe "
+     "id='later'></iframe>"
+     "<script>function write(f, text) { var d = f.contentDocument; d.open();"
+     " d.write('<body>' + text + '</body>'); d.close(); d.designMode = 'on'; }"
+     " write(document.getElementById('now'), 'writen at once');"
+     " window.ready = false;"
+     " document.getElementById('later').onload = function () { this.onload = null;"
+     "   write(this, 'writen latre'); window.ready = true; };"
+     " document.getElementById('later').src = 'about:blank';</script>",
+     {"writen", "writen", "latre", "fielld"},
+     {"written", "written", "later", "field"},
+     "[document.getElementById('now').contentDocument.body.textContent,"
+     " document.getElementById('later').contentDocument.body.textContent,"
+     " document.getElementById('top').value]",
+     R"(["written at once", "written later", "the top field"])"},
+};
+
+class ShapeCheck : public LiveCheck, public ::testing::WithParamInterface<ShapeRow> {};
+
+TEST_P(ShapeCheck, EveryCorrectionLandsOnItsOwnWordAndNowhereElse) {
+  const ShapeRow& row = GetParam();
+  const std::string url = std::string("http://e.test/shape-") + row.name + ".html";
+  harness_->browser().Serve(url, std::string("<!doctype html><html><head><meta charset=\"utf-8\">"
+                                             "</head><body>") +
+                                     row.body + "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  ASSERT_TRUE(harness_->browser().WaitUntil(tab_.session, "window.ready !== false"));
+  for (const char* replacement : row.replacements) Change(replacement);
+  user_->AnswerBox(platform::IDOK);
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, std::vector<std::string>(row.shown.begin(), row.shown.end()));
+  // The host waits for the frame it was called from; a correction in another frame may land
+  // a moment later.
+  const Json expected = Json::parse(row.expected);
+  harness_->browser().WaitUntil(
+      tab_.session,
+      "JSON.stringify(" + std::string(row.probe) + ") === " + Json(expected.dump()).dump(),
+      std::chrono::seconds(5));
+  EXPECT_EQ(Eval(row.probe), expected);
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ShapeCheck, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<ShapeRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A correction the page side cannot place is written nowhere and is told with the next sync:
+// a field that left the page, a disabled one, a check box, the text area of a code editor.
+TEST_F(FieldCheck, ACorrectionThatCannotBePlacedIsWrittenNowhereAndTold) {
+  const std::string url = "http://e.test/unplaced.html";
+  harness_->browser().Serve(
+      url,
+      "<!doctype html><html><body>"
+      "<textarea id='gone'>a mistaek</textarea>"
+      "<textarea id='off' disabled>a mistaek</textarea>"
+      "<input id='box' type='checkbox' value='mistaek'>"
+      "<textarea id='proxy' aria-label='Code' style='opacity: 0'>mistaek</textarea>"
+      "<textarea id='kept'>a mistaek</textarea>"
+      "</body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  const std::int64_t tab_id = invoke->args["tab"].get<std::int64_t>();
+  auto& connection = *harness_->connection();
+  BridgeReply snapshot = connection.Call("snapshot", {{"from", 0}}, tab_id, 0);
+  ASSERT_TRUE(snapshot.ok) << snapshot.error;
+  std::map<std::string, std::int64_t> ids;
+  for (const Json& e : snapshot.result["elements"]) {
+    if (e["attrs"].contains("id"))
+      ids[e["attrs"]["id"].get<std::string>()] = e["id"].get<std::int64_t>();
+  }
+  Eval("document.getElementById('gone').remove(), true");
+  for (const char* id : {"gone", "off", "box", "proxy", "kept"}) {
+    const int start = std::string(id) == "box" || std::string(id) == "proxy" ? 0 : 2;
+    connection.Post("replace",
+                    {{"element", ids[id]},
+                     {"start", start},
+                     {"end", start + 7},
+                     {"text", "mistake"},
+                     {"word", "mistaek"}},
+                    tab_id, 0);
+  }
+  BridgeReply sync = connection.Call("sync", Json::object(), tab_id, 0);
+  ASSERT_TRUE(sync.ok) << sync.error;
+  EXPECT_EQ(sync.result["unplaced"],
+            Json::parse(R"([{"word": "mistaek", "label": "an element that left the page"},
+                            {"word": "mistaek", "label": "text area 'off'"},
+                            {"word": "mistaek", "label": "field 'box'"},
+                            {"word": "mistaek", "label": "text area 'Code'"}])"));
+  EXPECT_EQ(Eval("Array.prototype.map.call(document.querySelectorAll('textarea, input'),"
+                 " function (e) { return e.value; })"),
+            Json({"a mistaek", "mistaek", "mistaek", "a mistake"}));
+  // Told once: the next sync has nothing more.
+  EXPECT_EQ(connection.Call("sync", Json::object(), tab_id, 0).result["unplaced"], Json::array());
+  connection.Reply(invoke->id, "invoke", {{"hresult", 0}, {"value", nullptr}});
+  harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
+}
+
+// A frame that answers who it is and then keeps its thread (its renderer spins) costs the
+// check its deadline: the request it does not answer fails, the check ends, and the rest of
+// the page is checked.
+TEST_F(FieldCheck, AFrameThatStopsAnsweringDoesNotStallTheCheck) {
+  harness_->browser().Serve("http://b.test/spinning.html",
+                            "<!doctype html><html><body><textarea>a spinnig frame</textarea>"
+                            "<script>addEventListener('message', function (e) {"
+                            " if (e.data && e.data.scrivlaWho) for (;;) {} });</script>"
+                            "</body></html>");
+  const std::string url = "http://e.test/spinning-parent.html";
+  harness_->browser().Serve(url,
+                            "<!doctype html><html><body><textarea id='t'>the top feild</textarea>"
+                            "<iframe src='http://b.test/spinning.html'></iframe></body></html>");
+  auto tab = harness_->Load(url);
+  ASSERT_TRUE(tab.has_value());
+  tab_ = *tab;
+  Change("field");
+  user_->AnswerBox(platform::IDOK);
+  AcceptLeftOut();
+  ASSERT_TRUE(harness_->PressToolbarButton(url));
+  auto invoke = harness_->NextInvoke();
+  ASSERT_TRUE(invoke.has_value());
+  CBridgeHost(harness_->connection()).Serve(*invoke);
+  EXPECT_EQ(shown_, (std::vector<std::string>{"feild"}));
+  EXPECT_EQ(Eval("document.getElementById('t').value"), "the top field");
   harness_->browser().Command("Target.closeTarget", {{"targetId", tab_.target}});
 }
 

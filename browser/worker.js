@@ -174,7 +174,12 @@ function flushPosted(tab, frame) {
 function serve(message) {
   var route = P.routeOf(message.op);
   if (route === "frame") {
-    return askFrame(message.tab, message.frame, { scrivla: "op", op: message.op, args: message.args });
+    // A sync waits for every edit posted before it, each of which may wait for its editor: the
+    // host knows how many it posted and gives the sync a deadline of its own that grows with
+    // them, so a fixed one here would give up a frame that is only busy.
+    var deadline = message.op === "sync" ? 0 : FRAME_DEADLINE_MS;
+    return askFrame(message.tab, message.frame,
+                    { scrivla: "op", op: message.op, args: message.args }, deadline);
   }
   if (message.op === "open") return openWindow(message.tab, message.args);
   return Promise.resolve({ ok: false, error: "not served here" });
@@ -214,19 +219,21 @@ var FRAME_DEADLINE_MS = 10000;
 var LATE = "the frame did not answer in time";
 var late = new Map();  // "tab/frame" -> requests past their deadline and still unanswered
 
-function askFrame(tab, frame, message) {
+// `deadline` in milliseconds, FRAME_DEADLINE_MS unless given; 0 for none (the caller has one).
+function askFrame(tab, frame, message, deadline) {
   var key = tab + "/" + frame;
   if (late.has(key)) return Promise.resolve({ ok: false, error: LATE });
+  if (deadline === undefined) deadline = FRAME_DEADLINE_MS;
   return new Promise(function (resolve) {
     var over = false;
-    var timer = setTimeout(function () {
+    var timer = deadline > 0 ? setTimeout(function () {
       over = true;
       late.set(key, (late.get(key) || 0) + 1);
       resolve({ ok: false, error: LATE });
-    }, FRAME_DEADLINE_MS);
+    }, deadline) : null;
     function done(reply) {
       if (!over) {
-        clearTimeout(timer);
+        if (timer !== null) clearTimeout(timer);
         resolve(reply);
         return;
       }

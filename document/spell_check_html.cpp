@@ -152,12 +152,9 @@ bool CSpellCheckHTML::CheckChildren(IHostElement& parent) {
     if (!child) continue;
     if (!IsShown(*child) || IsIgnored(*child) || IsDisabled(*child)) continue;
 
-    if (child->QueryDivElement()) {
-      if (!IsContentEditable(*child)) {
-        enter(*child);
-        continue;
-      }
-      // The division is one region of its body's text; what lies inside is part of it.
+    // An editable element whose parent is not editable (the walk enters none that is) is one
+    // region of its body's text, whatever its tag; what lies inside is part of it.
+    if (IsContentEditable(*child)) {
       const auto owner = child->get_parentTextEdit();
       const auto body = owner ? owner->QueryBodyElement() : nullptr;
       const auto range = body ? body->createTextRange() : nullptr;
@@ -209,7 +206,7 @@ bool CSpellCheckHTML::IsContentEditable(IHostElement& element) {
   const std::optional<CHostVariant> value = element.getAttribute(u"ContentEditable", 0);
   if (!value) return false;
   const std::optional<std::u16string> text = value->ToString();
-  return text && *text == u"true";
+  return text && (*text == u"true" || *text == u"plaintext-only");
 }
 
 bool CSpellCheckHTML::CheckTextRange(const std::shared_ptr<IHostTextRange>& range,
@@ -248,7 +245,7 @@ com::HRESULT CSpellCheckHTML::FindSelection(std::shared_ptr<IHostTextRange>* ran
       const std::u16string tag =
           element ? element->get_tagName().value_or(std::u16string()) : std::u16string();
       const bool in_field = EqualsNoCase(tag, u"textarea") || EqualsNoCase(tag, u"input") ||
-                            (EqualsNoCase(tag, u"div") && IsContentEditable(*element));
+                            IsContentEditable(*element);
       if (!in_field) return com::S_FALSE;
     }
     *range = std::move(made);

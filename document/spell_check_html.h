@@ -64,7 +64,8 @@ class CSpellCheckHTML {
   static bool IsIgnored(IHostElement& element);
   // True when the element's "Disabled" reads as a true 16-bit boolean.
   static bool IsDisabled(IHostElement& element);
-  // True when the element's "ContentEditable" reads exactly "true".
+  // True when the element's "ContentEditable" reads "true" or "plaintext-only": the browser
+  // edits it.
   static bool IsContentEditable(IHostElement& element);
 
   // Checks one range through the session; false when the user cancelled. True without a

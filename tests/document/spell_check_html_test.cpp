@@ -55,8 +55,8 @@ TEST_F(SpellCheckHTMLTest, EverySkipRuleHolds) {
   ASSERT_NE(page, nullptr);
   const std::vector<std::string> expected = {
       "designignoredattr",  // an editable document's own attributes are not consulted
-      "plaininput",        "stylesheethidden", "readonlyarea", "editableregion",
-      "paragraphinput",    "noneditablediv",   "nesteddeep",   "tablecell",
+      "plaininput",        "stylesheethidden", "readonlyarea", "editableregion", "paragraphregion",
+      "plaintextregion",   "noneditablediv",   "nesteddeep",   "tablecell",
       "hiddenbodyfield",  // a field document's body is not tested
   };
   EXPECT_THAT(WalkIgnoringAll(*page, expected.size()), ElementsAreArray(expected));

@@ -25,6 +25,7 @@
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_translations.h"
+#include "ui/qt/qt_window_placement.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -389,6 +390,7 @@ std::unique_ptr<QDialog> BuildDialog(int template_id, QWidget* parent) {
   }
   result->setWindowFlags(flags);
   result->setSizeGripEnabled(false);
+  KeepInView(*result);
   result->setObjectName(QString::number(template_id));
   BuildFromTemplate(*dialog, *result);
   return result;

@@ -247,6 +247,71 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItAtEveryShowing)
   }
 }
 
+// Notes when its window becomes minimised, which may last a moment only.
+class MinimisedSeen : public QObject {
+ public:
+  explicit MinimisedSeen(QWidget& window) { window.installEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange &&
+        static_cast<QWidget*>(watched)->isMinimized()) {
+      seen = true;
+    }
+    return false;
+  }
+};
+
+// openbox offers minimise on every window, whatever its hints say. The hints ask for neither
+// minimise nor maximise, for a window manager that honours them; where it does not, the modal
+// validator, whose owner nobody sees, is shown again at once instead of waiting out of reach.
+TEST_F(WindowManagerTest, TheValidatorMinimisedByTheWindowManagerComesBackAtOnce) {
+  std::unique_ptr<settings::CSpellOptionsRegistry> store = LoadedStore();
+  CSpellValidatorDlg validator;
+  validator.SetSettings(store.get());
+  validator.SetWord("teh");
+  validator.SetSuggestions({"the"});
+  qt::testing::WhenModalShown([&](QWidget& window) {
+    const std::string id = IdOf(window);
+    OnServer seen;
+    ASSERT_TRUE(WaitFor(
+        id, [](const OnServer&) { return true; }, &seen));
+    // _MOTIF_WM_HINTS: flags, functions, decorations, ...: functions without minimise (8)
+    // and maximise (16), decorations without their buttons (32, 64).
+    const Outcome hints = X({"xprop", "-id", id, "_MOTIF_WM_HINTS"});
+    unsigned flags = 0, functions = 0, decorations = 0;
+    ASSERT_EQ(std::sscanf(hints.out.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %x, %x, %x",
+                          &flags, &functions, &decorations),
+              3)
+        << hints.out;
+    EXPECT_EQ(functions & (8u | 16u), 0u) << hints.out;
+    EXPECT_EQ(decorations & (32u | 64u), 0u) << hints.out;
+
+    MinimisedSeen minimised(window);
+    // Asked again now and then: a request that reaches openbox while it is still taking the
+    // new window in is lost.
+    for (int turn = 0; turn < kTurns && !minimised.seen; ++turn) {
+      if (turn % 40 == 0) {
+        EXPECT_EQ(X({"xdotool", "windowminimize", id}).code, 0);
+      }
+      Pause();
+    }
+    EXPECT_TRUE(minimised.seen) << "the window manager did not minimise the dialog";
+    EXPECT_TRUE(WaitFor(
+        id,
+        [&](const OnServer&) {
+          return !window.isMinimized() && X({"xdotool", "getwindowfocus"}).out == id + "\n";
+        },
+        &seen))
+        << "the minimised dialog stayed out of sight";
+    // The person answers it: Escape.
+    EXPECT_EQ(X({"xdotool", "key", "Escape"}).code, 0);
+    ExpectEnded(window);
+  });
+  EXPECT_EQ(validator.DoModal(platform::kNoWindow), Dlg::kCancel);
+}
+
 // The one window named "Scrivla..." of `run` once it is shown with the keyboard focus.
 std::optional<std::string> WindowOf(ChildProcess& run) {
   for (int turn = 0; turn < kTurns; ++turn) {

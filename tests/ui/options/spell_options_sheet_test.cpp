@@ -207,11 +207,9 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
   EXPECT_EQ(restart->icon, QMessageBox::Information);
   EXPECT_EQ(restart->parent, others);
 
-  // What the session does after OK: the store keeps it (the INI store keeps no placement
-  // choice, so a new session remembers it again).
+  // What the session does after OK: the store keeps it.
   store->Save();
   auto reloaded = MakeStore(GetParam());
-  if (ini) expected.rem_validator_wp = 1;
   EXPECT_EQ(ValuesOf(*reloaded), expected);
 }
 

@@ -22,6 +22,9 @@ packages=(
   xvfb xauth xdotool
   # a window manager that draws frames, and the tools that read windows from the X server
   openbox x11-utils
+  # the dialogs read as a screen reader reads them (tests/ui/options): a session bus, the
+  # accessibility bus and registry, and the library screen readers use
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # Qt's own texts (buttons, file dialog) in the interface languages
   qt6-translations-l10n
   # live pages: the browser the bridge tests drive headless

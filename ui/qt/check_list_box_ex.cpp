@@ -14,6 +14,7 @@
 
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 
@@ -165,6 +166,7 @@ void CCheckListBoxEx::Attach(QListWidget* list) {
   list->installEventFilter(this);
   list->viewport()->installEventFilter(this);
   for (int i = 0; i < list->count(); ++i) Expose(i);
+  SetAccessibleCheckList(*list, this);
   inserted_ = connect(list->model(), &QAbstractItemModel::rowsInserted, this,
                       [this](const QModelIndex& /*parent*/, int first, int last) {
                         for (int i = first; i <= last; ++i) Expose(i);
@@ -178,6 +180,7 @@ void CCheckListBoxEx::Detach() {
   if (list_ != nullptr) {
     list_->removeEventFilter(this);
     list_->viewport()->removeEventFilter(this);
+    SetAccessibleCheckList(*list_, nullptr);
     list_->setItemDelegate(previous_delegate_.data());
     list_->viewport()->update();
   }

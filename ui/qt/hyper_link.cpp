@@ -8,6 +8,7 @@
 
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_text.h"
 
 namespace scrivla::ui::qt {
@@ -97,6 +98,7 @@ void CHyperLink::Attach(QLabel* label) {
   label->setTextFormat(Qt::PlainText);
   label->setCursor(Qt::PointingHandCursor);
   label->installEventFilter(this);
+  SetAccessibleLink(*label, this);
   ReadColors();
   UpdateLook();
 }
@@ -104,6 +106,7 @@ void CHyperLink::Attach(QLabel* label) {
 void CHyperLink::Detach() {
   if (label_ != nullptr) {
     label_->removeEventFilter(this);
+    SetAccessibleLink(*label_, nullptr);
     label_->setFont(saved_font_);
     label_->setPalette(saved_palette_);
     label_->setToolTip(saved_tool_tip_);

@@ -7,10 +7,13 @@
 // skips and says which is missing.
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -139,6 +142,21 @@ std::string Listing(const std::vector<Node>& nodes) {
   return listing;
 }
 
+// Runs `action` on the modal window once it is shown; a real display under load may take a
+// while to show it. Gives up, failing, after a minute.
+void WhenShown(std::function<void(QWidget&)> action, int turns_left = 1200) {
+  QTimer::singleShot(50, [action = std::move(action), turns_left]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) {
+      action(*modal);
+    } else if (turns_left == 0) {
+      ADD_FAILURE() << "no modal window was shown";
+    } else {
+      WhenShown(std::move(action), turns_left - 1);
+    }
+  });
+}
+
 const Node* Find(const std::vector<Node>& nodes, const std::string& role, const std::string& name) {
   for (const Node& node : nodes) {
     if (node.role == role && node.name == name) return &node;
@@ -172,7 +190,7 @@ TEST_F(AccessibilityTest, TheValidatorsControlsAreNamedTheWordReadOnlyTheLinkALi
   validator.SetSettings(store_.get());
   validator.SetWord("teh");
   validator.SetSuggestions({"the", "tea"});
-  qt::testing::WhenModalShown([&](QWidget& window) {
+  WhenShown([&](QWidget& window) {
     const std::vector<Node> tree = ReadTree(env_);
     ASSERT_FALSE(tree.empty());
     EXPECT_EQ(tree.front().role, "dialog");
@@ -202,7 +220,7 @@ TEST_F(AccessibilityTest, EveryPageOfTheSheetIsNamedAndTheDictionariesTellTheirT
   store_->CustomDics["work"] = env_.PerUserFolder() + "/work.dic";
   store_->selectedCustom = {"CUSTOM"};
   CSpellOptionsDlg options(*store_);
-  qt::testing::WhenModalShown([&](QWidget& window) {
+  WhenShown([&](QWidget& window) {
     auto& sheet = *qobject_cast<CSpellOptionsSheet*>(&window);
     for (int page = 0; page < 4; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
@@ -272,6 +290,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]) == "--gtest_list_tests";
   if (!listing && std::getenv(options::kSessionVariable) == nullptr) {
     setenv(options::kSessionVariable, "1", 1);
+    // A runtime folder of its own: the accessibility bus puts its socket there, and two of
+    // these programs at once must not meet on one.
+    char runtime[] = "/tmp/scrivla-a11y-XXXXXX";
+    if (mkdtemp(runtime) == nullptr) return 127;
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
     // This program's own path: /proc/self/exe would name dbus-run-session once it runs.
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return 127;
@@ -279,7 +302,16 @@ int main(int argc, char** argv) {
                                 self};
     for (int i = 1; i < argc; ++i) again.push_back(argv[i]);
     again.push_back(nullptr);
-    execvp("dbus-run-session", again.data());
+    const pid_t child = fork();
+    if (child == 0) {
+      execvp("dbus-run-session", again.data());
+      _exit(127);
+    }
+    int status = 0;
+    const bool ran = child > 0 && waitpid(child, &status, 0) == child;
+    std::filesystem::remove_all(runtime);
+    if (ran && WIFEXITED(status) && WEXITSTATUS(status) != 127) return WEXITSTATUS(status);
+    if (ran && WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     options::why_not = "dbus-run-session cannot be started (dbus-daemon)";
   }
   ::testing::InitGoogleTest(&argc, argv);

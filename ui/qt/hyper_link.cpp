@@ -65,8 +65,11 @@ std::optional<QColor> CHyperLink::ParseColor(std::string_view text) {
 }
 
 void CHyperLink::ReadColors() {
-  link_color_ = kDefaultLinkColor;
-  visited_color_ = kDefaultVisitedColor;
+  // Without the browser's own, the link has the palette's link colours, which a dark palette
+  // makes readable on its windows.
+  const QPalette palette = label_ != nullptr ? label_->palette() : QPalette();
+  link_color_ = palette.color(QPalette::Active, QPalette::Link);
+  visited_color_ = palette.color(QPalette::Active, QPalette::LinkVisited);
   platform::RegKey key;
   if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser), kSettingsKey,
                            platform::KEY_READ, key) != platform::ERROR_SUCCESS) {

@@ -42,6 +42,9 @@ tests=(
   # a window manager that draws frames, the tools that read windows from the X server, and
   # xwd, which packaging/screenshot.sh dumps the screen with
   openbox x11-utils x11-apps
+  # the dialogs read as a screen reader reads them (tests/ui/options): a session bus, the
+  # accessibility bus and registry, and the library screen readers use
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # Qt's own texts (buttons, file dialog) in the interface languages
   qt6-translations-l10n
   # live pages: the browser the bridge tests drive headless

@@ -28,6 +28,8 @@ struct WindowPlacement {
   std::int32_t normal_top = 0;
   std::int32_t normal_right = 0;
   std::int32_t normal_bottom = 0;
+
+  bool operator==(const WindowPlacement&) const = default;
 };
 static_assert(sizeof(WindowPlacement) == 44, "the placement record is stored as 44 bytes");
 
@@ -95,6 +97,13 @@ class CSpellOptions {
   virtual void Load() = 0;
   // Writes the per-user source; the machine-wide source is never written.
   virtual void Save() = 0;
+  // Writes the placement into the per-user source now: `validator_wp` when `rem_validator_wp`
+  // is set and a placement is known, else removes the stored one. The validator calls it at the
+  // end of every showing; a store also calls it when it goes, if the placement or the flag
+  // changed since it was read or written last, so that a record that only read them (another
+  // record of the same process, loaded earlier) never puts back what it read over what a
+  // showing wrote since.
+  virtual void SavePlacement() = 0;
 
  protected:
   // The store's answers behind `GetDictionaries` and `GetOnlineDicURL`; called only with a
@@ -206,6 +215,16 @@ class CSpellOptions {
   // The language of SCRIVLA_LANGUAGE, for a store that cannot read its per-user source.
   void ApplyLanguageOverride();
 
+  // The placement and its flag as the per-user source holds them, after a read or a write of
+  // them; `PlacementChanged` tells whether the record's own differ from that.
+  void PlacementStored() {
+    stored_placement_ = validator_wp;
+    stored_remember_ = rem_validator_wp;
+  }
+  bool PlacementChanged() const {
+    return stored_placement_ != validator_wp || stored_remember_ != rem_validator_wp;
+  }
+
  private:
   void ChooseLanguageFromLocale();
   // A stored language that names a dictionary once found on the machine and gone since
@@ -219,6 +238,8 @@ class CSpellOptions {
       const std::vector<std::string>* stored_names = nullptr);
 
   std::string OnlineDic_;
+  WindowPlacement stored_placement_;
+  std::int32_t stored_remember_ = 1;
   std::string install_folder_;
   std::string user_folder_;
   // Whether the source `LoadSource` read last held a language.

@@ -1,6 +1,10 @@
 #include "settings/spell_options_ini.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -30,6 +34,60 @@ constexpr std::array<CheckingOption, 8> kIniOptionOrder = {
     CheckingOption::IgnoreUnderscore,
     CheckingOption::SuggestMode,
 };
+
+constexpr std::string_view kRememberKey = "rem_validator_wp";
+constexpr std::string_view kPlacementKey = "validator_wp";
+
+// The placement as the file keeps it: its eleven fields in decimal, in order, separated by
+// commas.
+std::string PlacementText(const WindowPlacement& placement) {
+  const std::int64_t fields[] = {
+      placement.length,     placement.flags,        placement.show_cmd,     placement.min_x,
+      placement.min_y,      placement.max_x,        placement.max_y,        placement.normal_left,
+      placement.normal_top, placement.normal_right, placement.normal_bottom};
+  std::string text;
+  for (std::int64_t field : fields) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(field);
+  }
+  return text;
+}
+
+// Only a whole record of the stored form counts (a length of 44 and eleven numbers, blanks
+// allowed around them); anything else is no placement.
+std::optional<WindowPlacement> PlacementFromText(std::string_view text) {
+  std::int64_t fields[11] = {};
+  std::size_t count = 0;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::string_view part = text.substr(0, comma);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (count == 11 || part.empty()) return std::nullopt;
+    const char* end = part.data() + part.size();
+    auto [at, error] = std::from_chars(part.data(), end, fields[count]);
+    if (error != std::errc() || at != end) return std::nullopt;
+    ++count;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (count != 11 || fields[0] != sizeof(WindowPlacement)) return std::nullopt;
+  for (std::size_t i = 1; i < 3; ++i) {
+    if (fields[i] < 0 || fields[i] > UINT32_MAX) return std::nullopt;
+  }
+  for (std::size_t i = 3; i < 11; ++i) {
+    if (fields[i] < INT32_MIN || fields[i] > INT32_MAX) return std::nullopt;
+  }
+  WindowPlacement placement;
+  placement.length = static_cast<std::uint32_t>(fields[0]);
+  placement.flags = static_cast<std::uint32_t>(fields[1]);
+  placement.show_cmd = static_cast<std::uint32_t>(fields[2]);
+  std::int32_t* points[] = {&placement.min_x,        &placement.min_y,        &placement.max_x,
+                            &placement.max_y,        &placement.normal_left,  &placement.normal_top,
+                            &placement.normal_right, &placement.normal_bottom};
+  for (std::size_t i = 0; i < 8; ++i) *points[i] = static_cast<std::int32_t>(fields[i + 3]);
+  return placement;
+}
 
 bool Missing(platform::Status status) {
   return status == platform::ERROR_FILE_NOT_FOUND || status == platform::ERROR_PATH_NOT_FOUND;
@@ -79,12 +137,16 @@ CSpellOptionsINI::CSpellOptionsINI()
     : default_ini_(platform::PathJoin(GetInstallFolder(), kDefaultIniFile)),
       user_ini_(platform::PathJoin(GetUserFolder(), kUserIniFile)) {}
 
-CSpellOptionsINI::~CSpellOptionsINI() = default;
+CSpellOptionsINI::~CSpellOptionsINI() {
+  if (PlacementChanged()) SavePlacement();
+}
 
 void CSpellOptionsINI::LoadDefaults() {
   platform::ProfileSnapshot snapshot;  // the file is read once for all the values asked for
   Source machine(*this, default_ini_);
   LoadSource(machine);
+  validator_wp = WindowPlacement{};
+  PlacementStored();
 }
 
 void CSpellOptionsINI::Load() {
@@ -109,6 +171,12 @@ void CSpellOptionsINI::Load() {
   user_unreadable_ = false;
   Source user(*this, user_ini_);
   LoadUserSource(user);
+  rem_validator_wp = user_ini_.GetBool(kOptionsSection, kRememberKey, rem_validator_wp);
+  if (rem_validator_wp != 0) {
+    validator_wp = PlacementFromText(user_ini_.GetString(kOptionsSection, kPlacementKey))
+                       .value_or(WindowPlacement{});
+  }
+  PlacementStored();
 }
 
 void CSpellOptionsINI::Save() {
@@ -122,10 +190,23 @@ void CSpellOptionsINI::Save() {
     }
     file.WriteString(kOptionsSection, "Language", LanguageToSave());
     file.WriteString(kOptionsSection, "OnlineDic", GetOnlineDic());
+    file.WriteBool(kOptionsSection, kRememberKey, rem_validator_wp);
     file.DeleteSection(kCustomDicsSection);
     file.WriteArray(kOptionsSection, "selectedCustom", selectedCustom, ';');
     for (const auto& [name, path] : CustomDics) file.WriteString(kCustomDicsSection, name, path);
   });
+}
+
+void CSpellOptionsINI::SavePlacement() {
+  const bool write = rem_validator_wp != 0 && validator_wp.length > 0;
+  const bool done = WriteUserFileAtomically([this, write](const CIni& file) {
+    if (write) {
+      file.WriteString(kOptionsSection, kPlacementKey, PlacementText(validator_wp));
+    } else {
+      file.DeleteKey(kOptionsSection, kPlacementKey);
+    }
+  });
+  if (done) PlacementStored();
 }
 
 std::vector<std::string> CSpellOptionsINI::ReadDictionaries(std::string language) {

@@ -17,18 +17,20 @@ inline constexpr std::string_view kUserIniFile = "user.ini";
 // install folder), only read, and the per-user file (by default "user.ini" in the per-user
 // folder), read and written. Sections:
 //   Spell_Check_Options  the checking options ("1"/"0"; SuggestMode in decimal), Language,
-//                        OnlineDic, selectedCustom (the active list joined by ";")
+//                        OnlineDic, rem_validator_wp ("1"/"0"), selectedCustom (the active
+//                        list joined by ";"), validator_wp (the placement: its eleven fields
+//                        in decimal, separated by ",")
 //   CustomDics           name = path, rewritten whole by `Save`
 //   OnlineDics           name = URL, written at once by the online-dictionary operations
 //   Languages, ResDLL    machine-wide only: name = dictionary names (";"), name = entry
-// The placement is not kept: `rem_validator_wp` is 1 and the placement empty in every session.
 // The store shows one message only: a per-user file that exists but cannot be read is told
 // once at `Load`, and nothing is written to it afterwards, so the user's settings are never
 // replaced by defaults. Every other failure passes silently, reads giving their defaults.
 class CSpellOptionsINI final : public CSpellOptions {
  public:
   CSpellOptionsINI();
-  // Writes nothing.
+  // `SavePlacement` when the placement or its flag changed since they were read or written
+  // last; nothing else.
   ~CSpellOptionsINI() override;
 
   // The two files; the store choice replaces their paths before `Load`.
@@ -40,6 +42,9 @@ class CSpellOptionsINI final : public CSpellOptions {
   // "Spell_Check_Options" and a rewritten "CustomDics" of the per-user file, in one atomic
   // replacement of the file.
   void Save() override;
+  // "validator_wp" of "Spell_Check_Options" when the placement is to be remembered and known,
+  // else its removal; in one atomic replacement of the file.
+  void SavePlacement() override;
   bool DeleteOnlineDic(std::string name) override;
   bool WriteOnlineDic(std::string name, std::string url) override;
   // The per-user names; when there are none, the machine-wide entries are copied into the

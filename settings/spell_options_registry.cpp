@@ -208,6 +208,10 @@ class CSpellOptionsRegistry::Source final : public COptionsSource {
 CSpellOptionsRegistry::CSpellOptionsRegistry() = default;
 
 CSpellOptionsRegistry::~CSpellOptionsRegistry() {
+  if (PlacementChanged()) SavePlacement();
+}
+
+void CSpellOptionsRegistry::SavePlacement() {
   if (user_unreadable_) return;
   const bool write = rem_validator_wp != 0 && validator_wp.length > 0;
   RegKey key;
@@ -218,7 +222,10 @@ CSpellOptionsRegistry::~CSpellOptionsRegistry() {
     // Nothing to write: a user without a key of their own gets none made just to delete a
     // value from it.
     status = platform::RegOpenKey(Root(RootKey::CurrentUser), kProductKey, kWriteAccess, key);
-    if (status == platform::ERROR_FILE_NOT_FOUND) return;
+    if (status == platform::ERROR_FILE_NOT_FOUND) {
+      PlacementStored();
+      return;
+    }
   }
   if (status != platform::ERROR_SUCCESS) {
     if (!AlreadyTold(status)) ShowOwnedError(kSavePlacementFailed);
@@ -226,17 +233,20 @@ CSpellOptionsRegistry::~CSpellOptionsRegistry() {
   }
   if (write) {
     const std::string bytes = EncodePlacement(validator_wp);
-    platform::RegSetValue(key, kPlacementValue, platform::REG_BINARY, bytes.data(),
-                          static_cast<std::uint32_t>(bytes.size()));
+    status = platform::RegSetValue(key, kPlacementValue, platform::REG_BINARY, bytes.data(),
+                                   static_cast<std::uint32_t>(bytes.size()));
   } else {
-    platform::RegDeleteValue(key, kPlacementValue);  // its absence is no error
+    status = platform::RegDeleteValue(key, kPlacementValue);
+    if (status == platform::ERROR_FILE_NOT_FOUND) status = platform::ERROR_SUCCESS;
   }
+  if (status == platform::ERROR_SUCCESS) PlacementStored();
 }
 
 void CSpellOptionsRegistry::LoadDefaults() {
   Source machine(RootKey::LocalMachine);
   LoadSource(machine);
   validator_wp = WindowPlacement{};
+  PlacementStored();
 }
 
 void CSpellOptionsRegistry::Load() {
@@ -260,6 +270,7 @@ void CSpellOptionsRegistry::Load() {
   LoadUserSource(user);
 
   if (OpenForReading(RootKey::CurrentUser, kProductKey, key) != platform::ERROR_SUCCESS) {
+    PlacementStored();
     return;  // the placement stays zero
   }
   if (const std::optional<std::uint32_t> remember = QueryDword(key, "rem_validator_wp")) {
@@ -278,6 +289,7 @@ void CSpellOptionsRegistry::Load() {
       validator_wp = WindowPlacement{};
     }
   }
+  PlacementStored();
 }
 
 void CSpellOptionsRegistry::Save() {

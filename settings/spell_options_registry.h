@@ -32,14 +32,16 @@ inline constexpr std::string_view kMessageCaption = "Scrivla";
 class CSpellOptionsRegistry final : public CSpellOptions {
  public:
   CSpellOptionsRegistry();
-  // Writes the placement ("validator_wp") when it is to be remembered and known, else deletes
-  // it; nothing else. Runs at every destruction, whether or not `Save` ran.
+  // `SavePlacement` when the placement or its flag changed since they were read or written
+  // last, whether or not `Save` ran; nothing else.
   ~CSpellOptionsRegistry() override;
 
   void LoadDefaults() override;
   void Load() override;
   // The per-user key's values and its "CustomDics" subkey, in one atomic change of the hive.
   void Save() override;
+  // The placement ("validator_wp") when it is to be remembered and known, else deletes it.
+  void SavePlacement() override;
   bool DeleteOnlineDic(std::string name) override;
   bool WriteOnlineDic(std::string name, std::string url) override;
   // The per-user names; when there are none, the machine-wide entries are copied into the

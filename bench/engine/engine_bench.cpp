@@ -50,6 +50,7 @@ class BenchOptions final : public scrivla::settings::CSpellOptions {
   void LoadDefaults() override {}
   void Load() override {}
   void Save() override {}
+  void SavePlacement() override {}
   bool DeleteOnlineDic(std::string) override { return false; }
   bool WriteOnlineDic(std::string, std::string) override { return false; }
   std::vector<std::string> GetOnlineDicNames() override { return {}; }

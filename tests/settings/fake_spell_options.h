@@ -41,6 +41,8 @@ class FakeSpellOptions final : public settings::CSpellOptions {
   // "ReadActiveList", "ReadCustomDics", "ReadOnlineDic", "GetOnlineDicNames",
   // "ReadDictionaries:<language>", "ReadOnlineDicURL:<name>", "GetResourceLibrary:<language>".
   std::vector<std::string> log;
+  // What `SavePlacement` was given, one entry per call.
+  std::vector<settings::WindowPlacement> saved_placements;
 
   void LoadDefaults() override {
     Source source(*this, machine);
@@ -58,6 +60,8 @@ class FakeSpellOptions final : public settings::CSpellOptions {
     user.custom_dics.assign(CustomDics.begin(), CustomDics.end());
     user.online_dic = GetOnlineDic();
   }
+  // The placement stays in the record; what a save would write is kept as it was at the save.
+  void SavePlacement() override { saved_placements.push_back(validator_wp); }
   bool DeleteOnlineDic(std::string name) override {
     const auto found = FindOnline(name);
     if (found == online_dics.end()) return false;

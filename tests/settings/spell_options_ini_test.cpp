@@ -143,7 +143,7 @@ TEST_F(IniStoreTest, AMissingDefaultFileReadsAsEmpty) {
   EXPECT_FALSE(std::filesystem::exists(UserIni()));
 }
 
-TEST_F(IniStoreTest, ALoadedStoreDestroyedWithoutSaveChangesNothing) {
+TEST_F(IniStoreTest, ALoadedStoreDestroyedWithoutSaveChangesNothingButThePlacement) {
   Default(std::string(kLanguages) + "[OnlineDics]\r\nLexicon=http://lexicon.example/?q=\r\n");
   User(
       "[Spell_Check_Options]\nIgnoreUpperCase=1\nOnlineDic=Lexicon\n"
@@ -156,10 +156,13 @@ TEST_F(IniStoreTest, ALoadedStoreDestroyedWithoutSaveChangesNothing) {
     EXPECT_EQ(store.GetOnlineDic(), "Lexicon");
     store.IgnoreUpperCase = 0;
     store.rem_validator_wp = 1;
-    store.validator_wp.length = 44;
+    store.validator_wp = WindowPlacement{44, 0, 1, -1, -1, -1, -1, 10, -20, 471, 198};
   }
   EXPECT_EQ(TestEnvironment::ReadFile(DefaultIni()), default_before);
-  EXPECT_EQ(TestEnvironment::ReadFile(UserIni()), user_before);
+  EXPECT_EQ(TestEnvironment::ReadFile(UserIni()),
+            "[Spell_Check_Options]\nIgnoreUpperCase=1\nOnlineDic=Lexicon\n"
+            "validator_wp=44,0,1,-1,-1,-1,-1,10,-20,471,198\n"
+            "[OnlineDics]\nLexicon=http://lexicon.example/?q=\n");
 }
 
 TEST_F(IniStoreTest, ASaveThatChangesNothingLeavesTheFileAsItWas) {

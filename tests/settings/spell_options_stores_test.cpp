@@ -55,7 +55,6 @@ std::string Joined(const std::vector<std::string>& names, std::string_view betwe
 // per-user one lies, what it keeps and what it tells.
 struct RegistryStore {
   using Store = CSpellOptionsRegistry;
-  static constexpr bool kKeepsPlacement = true;
   // Deleting an online dictionary that is not there fails (the INI file reports success).
   static constexpr bool kDeletingWhatIsGoneFails = true;
 
@@ -128,7 +127,6 @@ struct RegistryStore {
 
 struct IniStore {
   using Store = CSpellOptionsINI;
-  static constexpr bool kKeepsPlacement = false;
   static constexpr bool kDeletingWhatIsGoneFails = false;
 
   static void Prepare(TestEnvironment& env) { env.UseInstallFolder(env.Path("install")); }
@@ -289,8 +287,8 @@ TYPED_TEST(SettingsStoreTest, SaveThenLoadInANewStoreGivesTheSameSettings) {
     EXPECT_EQ(loaded.IgnoreUnderscore, 1);
     EXPECT_EQ(loaded.IgnoreMarkups, 1);
     EXPECT_EQ(loaded.SuggestMode, suggest);
-    // Only the registry keeps "remember the placement"; neither has a placement to give.
-    EXPECT_EQ(loaded.rem_validator_wp, TypeParam::kKeepsPlacement ? 0 : 1);
+    // "Remember the placement" is kept; with it off, there is no placement to give.
+    EXPECT_EQ(loaded.rem_validator_wp, 0);
     EXPECT_EQ(loaded.validator_wp.length, 0u);
     EXPECT_EQ(loaded.Language, "English (UK)");
     EXPECT_EQ(loaded.GetOnlineDic(), "Lexicon");
@@ -444,6 +442,57 @@ TYPED_TEST(SettingsStoreTest, AFailedSaveChangesNothing) {
   this->ExpectNoLeftOvers();
   EXPECT_EQ(this->BoxTexts(), TypeParam::FailedSaveBoxes());
   for (const auto& box : this->Boxes()) EXPECT_EQ(box.owner, platform::kNoWindow);
+}
+
+// A check run holds more than one record of the settings: the command's own, loaded first for
+// its interface language, and the session's, whose validator is moved. The placement a showing
+// saved is what the next run reads, however the records go, and a record that only read it
+// writes nothing over it.
+TYPED_TEST(SettingsStoreTest, APlacementSavedAtAShowingOutlivesTheRecordsThatOnlyReadIt) {
+  using Store = typename TestFixture::Store;
+  WindowPlacement moved{44, 0, 1, -1, -1, -1, -1, 300, 200, 761, 418};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    {
+      auto reader = std::make_unique<Store>();
+      reader->Load();
+      {
+        Store session;
+        session.Load();
+        EXPECT_EQ(session.validator_wp, reader->validator_wp);
+        session.validator_wp = moved;
+        session.SavePlacement();
+        Store meanwhile;  // a record loaded after the save reads it
+        meanwhile.Load();
+        EXPECT_EQ(meanwhile.validator_wp, moved);
+      }
+      reader.reset();  // the stale record goes last
+    }
+    Store next;
+    next.Load();
+    EXPECT_EQ(next.rem_validator_wp, 1);
+    EXPECT_EQ(next.validator_wp, moved);
+    moved.normal_left -= 120;
+    moved.normal_right -= 120;
+  }
+  // Unticking "remember" removes it at the next save of the placement.
+  {
+    Store store;
+    store.Load();
+    store.rem_validator_wp = 0;
+    store.Save();
+  }
+  {
+    Store store;
+    store.Load();
+    EXPECT_EQ(store.rem_validator_wp, 0);
+    store.rem_validator_wp = 1;
+    store.Save();
+  }
+  Store again;
+  again.Load();
+  EXPECT_EQ(again.rem_validator_wp, 1);
+  EXPECT_EQ(again.validator_wp.length, 0u) << "the placement was not removed";
 }
 
 // Found by a colleague: on a machine without languages (a fresh registry folder), the second

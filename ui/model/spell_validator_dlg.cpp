@@ -56,11 +56,13 @@ void CSpellValidatorDlg::EndShowing(int result) {
     page_replacement_ = typed_ ? *typed_ : platform::Utf8ToUtf16(replacement_);
   }
   // Written at every close, so that the next showing of the run opens where this one was
-  // left, whether or not the store keeps the placement across runs.
+  // left, and saved at once, so that the next run does too, whatever else of the process
+  // holds a record of the settings.
   if (settings_ != nullptr && current_placement_) {
     settings::WindowPlacement placement = *current_placement_;
     placement.length = sizeof(settings::WindowPlacement);
     settings_->validator_wp = placement;
+    settings_->SavePlacement();
   }
 }
 

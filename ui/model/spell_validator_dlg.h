@@ -20,7 +20,7 @@ namespace scrivla::ui {
 //
 // The dialog borrows the settings record (the session's, which outlives every showing): it
 // reads the language for the caption, the online dictionary for the lookup link and the
-// saved placement, and writes the placement back at every close. Used on one thread.
+// saved placement, and writes the placement back, and saves it, at every close. Used on one thread.
 class CSpellValidatorDlg : public platform::ModalDialog {
  public:
   // The results: the id of the button that ended the dialog.
@@ -65,8 +65,8 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // Shows the dialog modally over `owner`: prepares the showing (the replacement is emptied,
   // the first suggestion, if any, is selected and stands in the replacement edit), runs it
   // through the modal seam, and closes it (the replacement is taken from the edit for Change
-  // and Change All; the placement goes into the settings record). Returns the id of the button
-  // that ended it, or -1 when it could not be run.
+  // and Change All; the placement goes into the settings record, which saves it). Returns the id of
+  // the button that ended it, or -1 when it could not be run.
   int DoModal(platform::WindowHandle owner);
   // The replacement the dialog hands back: the replacement edit's text when Change or Change
   // All ended the last showing (and IsChangeEnabled held), empty after any other result.
@@ -119,8 +119,9 @@ class CSpellValidatorDlg : public platform::ModalDialog {
   // never taken from the saved placement).
   std::optional<settings::WindowPlacement> GetPlacementToApply(int width, int height) const;
   // The window's placement as the front end last saw it; the close writes it into the settings
-  // record. A front end with a window reports it at least when the dialog closes; one without
-  // (the terminal, the scripted answerer) reports nothing, and the record keeps its placement.
+  // record and has the store save it. A front end with a window reports it at least when the dialog
+  // closes; one without (the terminal, the scripted answerer) reports nothing, and the record keeps
+  // its placement.
   void SetCurrentPlacement(const settings::WindowPlacement& placement) {
     current_placement_ = placement;
   }

@@ -15,6 +15,7 @@
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_translations.h"
+#include "ui/qt/qt_window_placement.h"
 
 namespace scrivla::ui::options {
 
@@ -28,6 +29,7 @@ CSpellOptionsSheet::CSpellOptionsSheet(CSpellOptionsDlg& dialog, QWidget* owner)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
+  qt::KeepInView(*this);
 
   settings::CSpellOptions& settings = dialog.GetSettings();
   pages_[CSpellOptionsDlg::kAboutPage] = new CSpellOptionsAboutPage();

@@ -3,6 +3,7 @@
 #include "platform/modal.h"
 #include "resources/resource_table.h"
 #include "ui/qt/dialog_builder.h"
+#include "ui/qt/qt_window_placement.h"
 
 namespace scrivla::ui::options {
 
@@ -20,6 +21,7 @@ CTemplateDialog::CTemplateDialog(int template_id, QWidget* parent) : QDialog(par
   }
   setWindowFlags(flags);
   setSizeGripEnabled(false);
+  qt::KeepInView(*this);
   qt::BuildFromTemplate(*dialog, *this);
   built_ = true;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 
@@ -26,6 +27,20 @@ constexpr int kEnabledRole = Qt::UserRole + 0x41;
 constexpr int kDataRole = Qt::UserRole + 0x42;
 
 const QColor kGrayText(128, 128, 128);
+
+// The keys that move the caret of a list, without modifiers.
+bool IsNavigationKey(const QKeyEvent& key) {
+  if (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier) return false;
+  switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -119,6 +134,13 @@ class CCheckListBoxEx::Delegate : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // The states change by the owner's rules alone: not by the clicks and keys with which the
+  // standard delegate ticks a checkable item.
+  bool editorEvent(QEvent* /*event*/, QAbstractItemModel* /*model*/,
+                   const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) override {
+    return false;
+  }
+
  private:
   CCheckListBoxEx& owner_;
 };
@@ -143,14 +165,22 @@ void CCheckListBoxEx::Attach(QListWidget* list) {
   list->setUniformItemSizes(true);
   list->installEventFilter(this);
   list->viewport()->installEventFilter(this);
+  for (int i = 0; i < list->count(); ++i) Expose(i);
+  SetAccessibleCheckList(*list, this);
+  inserted_ = connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+                      [this](const QModelIndex& /*parent*/, int first, int last) {
+                        for (int i = first; i <= last; ++i) Expose(i);
+                      });
   list->doItemsLayout();
   list->viewport()->update();
 }
 
 void CCheckListBoxEx::Detach() {
+  disconnect(inserted_);
   if (list_ != nullptr) {
     list_->removeEventFilter(this);
     list_->viewport()->removeEventFilter(this);
+    SetAccessibleCheckList(*list_, nullptr);
     list_->setItemDelegate(previous_delegate_.data());
     list_->viewport()->update();
   }
@@ -176,7 +206,18 @@ void CCheckListBoxEx::SetCheck(int index, int state) {
   QListWidgetItem* item = Item(index);
   if (item == nullptr) return;
   item->setData(kCheckRole, state);
+  Expose(index);
   Redraw(index);
+}
+
+void CCheckListBoxEx::Expose(int index) {
+  QListWidgetItem* item = Item(index);
+  if (item == nullptr) return;
+  const int state = GetCheck(index);
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setData(Qt::CheckStateRole, state == 0   ? Qt::Unchecked
+                                    : state == 1 ? Qt::Checked
+                                                 : Qt::PartiallyChecked);
 }
 
 int CCheckListBoxEx::GetCheck(int index) const {
@@ -321,6 +362,18 @@ bool CCheckListBoxEx::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == list_.data() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (IsNavigationKey(*key)) {
+      // A standard list selects the item the caret lands on, also when the caret does not
+      // move (the one item of a list, Home on the first): Qt's list then selects nothing.
+      forwarding_ = true;
+      QCoreApplication::sendEvent(list_, event);
+      forwarding_ = false;
+      const int row = list_->currentRow();
+      if (row >= 0 && !list_->item(row)->isSelected()) {
+        list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+      }
+      return true;
+    }
     if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
     if (!Toggle(list_->currentRow())) return false;
     Notify();

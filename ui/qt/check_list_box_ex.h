@@ -23,6 +23,9 @@ namespace scrivla::ui::qt {
 // record is unticked and enabled. One item may be the default: it is found by its name
 // (compared ignoring case) and drawn in bold italic with the marker appended.
 //
+// The keyboard works as in a standard list: the arrows, Home, End and the page keys select the
+// item the caret lands on, and Space toggles the caret's item.
+//
 // Every state change the user makes is reported to the parent as the command notification
 // kCheckChange, carrying the list's control id (the Command signal), after the click has gone
 // on to the list, so the item clicked is selected when the parent hears of it.
@@ -108,6 +111,9 @@ class CCheckListBoxEx : public QObject {
   void Notify();
   void Redraw(int index);
   bool IsDefaultName(const QString& text) const;
+  // Shows the item's state to the list's users beyond the drawing (assistive technology reads
+  // an item's check state): the item checkable, its check state the record's.
+  void Expose(int index);
 
   QPointer<QListWidget> list_;
   QPointer<QAbstractItemDelegate> previous_delegate_;
@@ -118,6 +124,7 @@ class CCheckListBoxEx : public QObject {
   QString default_name_;
   QImage strip_;
   bool forwarding_ = false;
+  QMetaObject::Connection inserted_;
 };
 
 }  // namespace scrivla::ui::qt

@@ -22,9 +22,11 @@
 
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_resources.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_translations.h"
+#include "ui/qt/qt_window_placement.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -318,8 +320,52 @@ QFont TemplateFont(const DialogTemplate& dialog) {
 
 const DialogTemplate* FindDialogTemplate(int id) { return resources::LoadDialogTemplate(id); }
 
+namespace {
+
+// Controls that show no text of their own (edits, lists, combo boxes) are known to assistive
+// technology by the label before them in the template, or the group box they open, as a person
+// reading the dialog knows them: "Not in Dictionary:", "Suggestions:", "Custom Dictionaries". A
+// link or a button between the two ("\"Look up Meaning\" uses:", Edit List, the list) is passed
+// over; a control that has a name already (a buddy's) keeps it.
+void NameControlsByTheirLabels(
+    const std::vector<std::pair<const DialogControl*, QWidget*>>& built) {
+  QString label;
+  for (const auto& [control, widget] : built) {
+    switch (control->kind) {
+      case ControlKind::kLabel:
+        if (const auto* text = qobject_cast<QLabel*>(widget)) {
+          // A label with a buddy still shows its access key's "&".
+          label = text->buddy() != nullptr ? WithoutAccessKeys(text->text()) : text->text();
+        }
+        break;
+      case ControlKind::kGroupBox:
+        if (const auto* box = qobject_cast<QGroupBox*>(widget)) {
+          label = WithoutAccessKeys(box->title());
+        }
+        break;
+      case ControlKind::kEdit:
+      case ControlKind::kListBox:
+      case ControlKind::kComboDropDownList:
+      case ControlKind::kComboDropDown:
+        if (!label.isEmpty() && widget->accessibleName().isEmpty()) {
+          widget->setAccessibleName(label);
+        }
+        label.clear();
+        break;
+      case ControlKind::kLink:
+      case ControlKind::kIcon:
+      case ControlKind::kPushButton:
+      case ControlKind::kDefaultPushButton: break;
+      default: label.clear(); break;
+    }
+  }
+}
+
+}  // namespace
+
 void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
   UseQtTranslationsOfInterfaceLanguage();
+  InstallAccessibleInterfaces();
   const QFont font = TemplateFont(dialog);
   target.setFont(font);
   const DialogBaseUnits units = BaseUnitsOf(font);
@@ -371,6 +417,7 @@ void BuildFromTemplate(const DialogTemplate& dialog, QWidget& target) {
       }
     }
   }
+  NameControlsByTheirLabels(built);
   // A translation longer than the template's room widens its control, and the dialog with it.
   FitControlsToTexts(target);
 }
@@ -389,6 +436,7 @@ std::unique_ptr<QDialog> BuildDialog(int template_id, QWidget* parent) {
   }
   result->setWindowFlags(flags);
   result->setSizeGripEnabled(false);
+  KeepInView(*result);
   result->setObjectName(QString::number(template_id));
   BuildFromTemplate(*dialog, *result);
   return result;

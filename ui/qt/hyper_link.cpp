@@ -8,6 +8,7 @@
 
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_text.h"
 
 namespace scrivla::ui::qt {
@@ -64,8 +65,11 @@ std::optional<QColor> CHyperLink::ParseColor(std::string_view text) {
 }
 
 void CHyperLink::ReadColors() {
-  link_color_ = kDefaultLinkColor;
-  visited_color_ = kDefaultVisitedColor;
+  // Without the browser's own, the link has the palette's link colours, which a dark palette
+  // makes readable on its windows.
+  const QPalette palette = label_ != nullptr ? label_->palette() : QPalette();
+  link_color_ = palette.color(QPalette::Active, QPalette::Link);
+  visited_color_ = palette.color(QPalette::Active, QPalette::LinkVisited);
   platform::RegKey key;
   if (platform::RegOpenKey(platform::RegKey::Root(platform::RootKey::CurrentUser), kSettingsKey,
                            platform::KEY_READ, key) != platform::ERROR_SUCCESS) {
@@ -97,6 +101,7 @@ void CHyperLink::Attach(QLabel* label) {
   label->setTextFormat(Qt::PlainText);
   label->setCursor(Qt::PointingHandCursor);
   label->installEventFilter(this);
+  SetAccessibleLink(*label, this);
   ReadColors();
   UpdateLook();
 }
@@ -104,6 +109,7 @@ void CHyperLink::Attach(QLabel* label) {
 void CHyperLink::Detach() {
   if (label_ != nullptr) {
     label_->removeEventFilter(this);
+    SetAccessibleLink(*label_, nullptr);
     label_->setFont(saved_font_);
     label_->setPalette(saved_palette_);
     label_->setToolTip(saved_tool_tip_);

@@ -22,8 +22,8 @@ namespace scrivla::ui::qt {
 //
 // The colours are the browser's: the values "Anchor Color" and "Anchor Color Visited" under
 // "Software\Microsoft\Internet Explorer\Settings" of the current user, each "r,g,b" in decimal;
-// a value that is missing or does not read so leaves its colour at blue (0, 0, 255) or purple
-// (128, 0, 128). They are read when the link attaches.
+// a value that is missing or does not read so leaves its colour at the label's palette's link
+// or visited-link colour. They are read when the link attaches.
 class CHyperLink : public QObject {
   Q_OBJECT
 

@@ -14,7 +14,7 @@ CLabel::CLabel(QObject* parent) : QObject(parent) {
   font_.setWeight(QFont::Normal);
   QPalette system = QApplication::palette();
   text_color_ = system.color(QPalette::Active, QPalette::WindowText);
-  background_color_ = system.color(QPalette::Active, QPalette::Button);
+  background_color_ = system.color(QPalette::Active, QPalette::Window);
 }
 
 CLabel::~CLabel() { Detach(); }
@@ -59,7 +59,7 @@ void CLabel::Apply() {
     palette.setColor(group, QPalette::Window, background_color_);
   }
   label_->setPalette(palette);
-  label_->setAutoFillBackground(true);
+  label_->setAutoFillBackground(false);
   label_->update();
 }
 

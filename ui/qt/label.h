@@ -22,8 +22,10 @@ class CLabel : public QObject {
   CLabel(const CLabel&) = delete;
   CLabel& operator=(const CLabel&) = delete;
 
-  // Takes the dialog's font (weight normal) and the system's colours: window text on the 3-D
-  // face. Detaching gives the label back its own.
+  // Takes the dialog's font (weight normal) and the system's colours: window text on the
+  // dialog's own background (the palette's window colour), which the label does not paint over:
+  // under a palette whose buttons differ from its windows (a dark one) a face colour of its own
+  // would show as a band. Detaching gives the label back its own.
   void Attach(QLabel* label);
   void Detach();
   QLabel* label() const { return label_.data(); }

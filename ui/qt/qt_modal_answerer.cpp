@@ -10,6 +10,7 @@
 
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_translations.h"
+#include "ui/qt/qt_window_placement.h"
 
 namespace scrivla::ui::qt {
 namespace {
@@ -68,6 +69,7 @@ CQtModalAnswerer::~CQtModalAnswerer() = default;
 int CQtModalAnswerer::ShowMessageBox(const platform::MessageBoxRequest& request) {
   UseQtTranslationsOfInterfaceLanguage();
   QMessageBox box(WidgetOf(request.owner));
+  KeepInView(box);
   box.setWindowTitle(FromAnsi(request.caption));
   // Plain text: the system's messages hold "<" and ">" ("The file <%s> cannot be removed!").
   box.setTextFormat(Qt::PlainText);

@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace scrivla::ui::qt {
@@ -138,6 +139,31 @@ class FrameCorrection : public QObject {
   CornerRule rule_;
 };
 
+// Shows its window normal again whenever it becomes minimised. A child of the window.
+class ShownAgainWhenMinimised : public QObject {
+ public:
+  explicit ShownAgainWhenMinimised(QWidget& window) : QObject(&window) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowStateChange) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window == nullptr || !window->isMinimized()) return false;
+    // After the change has been handled: asked from inside it, the window system would take
+    // the new state for the old one.
+    QTimer::singleShot(0, window, [window] {
+      if (!window->isVisible() || !window->isMinimized()) return;
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+      window->show();
+      window->raise();
+      window->activateWindow();
+    });
+    return false;
+  }
+};
+
 void PlaceFrame(QWidget& window, const CornerRule& rule) {
   const QMargins assumed = FrameMargins(window);
   const bool shown = window.isVisible();
@@ -200,5 +226,7 @@ void CentreOver(QWidget& window, const QWidget* owner) {
     return KeptWithin(frame, AvailableAreaAt(centre)).topLeft();
   });
 }
+
+void KeepInView(QWidget& window) { new ShownAgainWhenMinimised(window); }
 
 }  // namespace scrivla::ui::qt

@@ -33,5 +33,10 @@ void ApplyPlacement(QWidget& window, const settings::WindowPlacement& placement)
 // when there is no shown owner), kept within the available area of the screen it is centred
 // on.
 void CentreOver(QWidget& window, const QWidget* owner);
+// Keeps a modal window in view for as long as it lives: a window manager that minimises it
+// anyway (openbox offers minimise on every window, whatever its hints say) sees it shown
+// normal again at once. Its owner may be a window nobody sees, and while it waits nothing else
+// of the program could bring it back.
+void KeepInView(QWidget& window);
 
 }  // namespace scrivla::ui::qt

@@ -179,6 +179,42 @@ TEST_F(DictionaryPageTest, MakeDefaultNeedsAFileThatCanBeWritten) {
   }
 }
 
+// Keyboard only: Tab to the list, then its keys. Each one selects the item the caret lands on,
+// also when the caret stays (the one item of a list), so the buttons follow; Space ticks.
+TEST_F(DictionaryPageTest, TheListsKeysSelectAsInAStandardListAndSpaceTicks) {
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"CUSTOM"}, std::vector<std::string>{"A", "B", "C"}}) {
+    SCOPED_TRACE(names.size());
+    auto store = Record(names, {names.front()});
+    auto page = Open(*store);
+    List(*page)->setFocus(Qt::TabFocusReason);
+    const int last = List(*page)->count() - 1;
+    struct Row {
+      Qt::Key key;
+      int selected;
+    } rows[] = {{Qt::Key_Home, 0},
+                {Qt::Key_Down, std::min(1, last)},
+                {Qt::Key_End, last},
+                {Qt::Key_Up, std::max(last - 1, 0)}};
+    for (const Row& row : rows) {
+      List(*page)->clearSelection();
+      QTest::keyClick(List(*page), row.key);
+      const QList<QListWidgetItem*> selected = List(*page)->selectedItems();
+      ASSERT_EQ(selected.size(), 1) << "key " << row.key;
+      EXPECT_EQ(List(*page)->row(selected.front()), row.selected) << "key " << row.key;
+      // Edit always; the default can neither be made default nor removed.
+      const bool other = row.selected != 0;
+      EXPECT_EQ(Buttons(*page), (std::vector<bool>{true, other, other})) << "key " << row.key;
+    }
+    if (last > 0) {
+      QTest::keyClick(List(*page), Qt::Key_End);
+      QTest::keyClick(List(*page), Qt::Key_Space);
+      EXPECT_EQ(page->DictionaryList().GetCheck(last), 1);
+      EXPECT_EQ(List(*page)->item(last)->checkState(), Qt::Checked);
+    }
+  }
+}
+
 TEST_F(DictionaryPageTest, MakeDefaultMovesTheDefaultAndActivatesIt) {
   auto store = Record({"A", "B", "C"}, {"A", "B"});
   auto page = Open(*store);

@@ -201,11 +201,9 @@ TEST_P(SheetStoreTest, OkPutsWhatThePagesShowIntoTheRecordAndTheStoreKeepsIt) {
   EXPECT_FALSE(lookup::OptionsMenuExists());
   EXPECT_FALSE(restart->seen) << restart->text.toStdString();
 
-  // What the session does after OK: the store keeps it (the INI store keeps no placement
-  // choice, so a new session remembers it again).
+  // What the session does after OK: the store keeps it.
   store->Save();
   auto reloaded = MakeStore(GetParam());
-  if (ini) expected.rem_validator_wp = 1;
   EXPECT_EQ(ValuesOf(*reloaded), expected);
 }
 

@@ -5,10 +5,8 @@
 // _NET_FRAME_EXTENTS for its frame), never from Qt alone.
 //
 // The display and the window manager are started before the QApplication; when either cannot
-// start, every test is skipped with the reason. The same program, started with
-// SCRIVLA_WM_TEST_RUN set, is one check run of its own: it loads the registry store, shows the
-// Not in Dictionary dialog once and ends, so that placements cross from process to process as
-// they do between two checks.
+// start, every test is skipped with the reason. Placements cross from run to run through the
+// built command: "scrivla check" in processes of its own, over the test's private registry.
 
 #include <cstdlib>
 #include <memory>
@@ -51,7 +49,6 @@ using qt::testing::RunToEnd;
 using scrivla::testing::TestEnvironment;
 using Dlg = CSpellValidatorDlg;
 
-constexpr char kRunVariable[] = "SCRIVLA_WM_TEST_RUN";
 constexpr int kTurns = 1200;  // of 50 ms: a minute
 
 std::string why_not;  // why there is no desktop, when there is none
@@ -250,25 +247,69 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItAtEveryShowing)
   }
 }
 
-// One check run in a process of its own: the store loaded (the user remembers the placement),
-// the dialog shown once; the store writes the placement when it goes.
-int RunOnce(int argc, char** argv) {
-  QApplication application(argc, argv);
-  auto answerer = std::make_shared<qt::CQtModalAnswerer>();
-  qt::RegisterQtPresenters(*answerer);
-  platform::SetModalAnswerer(answerer);
-  int result = -1;
-  {
-    settings::CSpellOptionsRegistry store;
-    store.Load();
-    CSpellValidatorDlg validator;
-    validator.SetSettings(&store);
-    validator.SetWord("teh");
-    validator.SetSuggestions({"the"});
-    result = validator.DoModal(platform::kNoWindow);
+// Notes when its window becomes minimised, which may last a moment only.
+class MinimisedSeen : public QObject {
+ public:
+  explicit MinimisedSeen(QWidget& window) { window.installEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange &&
+        static_cast<QWidget*>(watched)->isMinimized()) {
+      seen = true;
+    }
+    return false;
   }
-  platform::SetModalAnswerer(nullptr);
-  return result == Dlg::kCancel ? 0 : 1;
+};
+
+// openbox offers minimise on every window, whatever its hints say. The hints ask for neither
+// minimise nor maximise, for a window manager that honours them; where it does not, the modal
+// validator, whose owner nobody sees, is shown again at once instead of waiting out of reach.
+TEST_F(WindowManagerTest, TheValidatorMinimisedByTheWindowManagerComesBackAtOnce) {
+  std::unique_ptr<settings::CSpellOptionsRegistry> store = LoadedStore();
+  CSpellValidatorDlg validator;
+  validator.SetSettings(store.get());
+  validator.SetWord("teh");
+  validator.SetSuggestions({"the"});
+  qt::testing::WhenModalShown([&](QWidget& window) {
+    const std::string id = IdOf(window);
+    OnServer seen;
+    ASSERT_TRUE(WaitFor(
+        id, [](const OnServer&) { return true; }, &seen));
+    // _MOTIF_WM_HINTS: flags, functions, decorations, ...: functions without minimise (8)
+    // and maximise (16), decorations without their buttons (32, 64).
+    const Outcome hints = X({"xprop", "-id", id, "_MOTIF_WM_HINTS"});
+    unsigned flags = 0, functions = 0, decorations = 0;
+    ASSERT_EQ(std::sscanf(hints.out.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %x, %x, %x",
+                          &flags, &functions, &decorations),
+              3)
+        << hints.out;
+    EXPECT_EQ(functions & (8u | 16u), 0u) << hints.out;
+    EXPECT_EQ(decorations & (32u | 64u), 0u) << hints.out;
+
+    MinimisedSeen minimised(window);
+    // Asked again now and then: a request that reaches openbox while it is still taking the
+    // new window in is lost.
+    for (int turn = 0; turn < kTurns && !minimised.seen; ++turn) {
+      if (turn % 40 == 0) {
+        EXPECT_EQ(X({"xdotool", "windowminimize", id}).code, 0);
+      }
+      Pause();
+    }
+    EXPECT_TRUE(minimised.seen) << "the window manager did not minimise the dialog";
+    EXPECT_TRUE(WaitFor(
+        id,
+        [&](const OnServer&) {
+          return !window.isMinimized() && X({"xdotool", "getwindowfocus"}).out == id + "\n";
+        },
+        &seen))
+        << "the minimised dialog stayed out of sight";
+    // The person answers it: Escape.
+    EXPECT_EQ(X({"xdotool", "key", "Escape"}).code, 0);
+    ExpectEnded(window);
+  });
+  EXPECT_EQ(validator.DoModal(platform::kNoWindow), Dlg::kCancel);
 }
 
 // The one window named "Scrivla..." of `run` once it is shown with the keyboard focus.
@@ -287,20 +328,55 @@ std::optional<std::string> WindowOf(ChildProcess& run) {
   return std::nullopt;
 }
 
-TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
-  env_.WriteFile("registry/user.reg",
-                 "Windows Registry Editor Version 5.00\r\n\r\n"
-                 "[HKEY_CURRENT_USER\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
-                 "\"rem_validator_wp\"=dword:00000001\r\n");
+// Waits for `run` to end; its exit code, or -1 when it does not end within a minute.
+int ExitOf(ChildProcess& run) {
+  for (int turn = 0; turn < kTurns; ++turn) {
+    if (const std::optional<int> code = run.Poll()) return *code;
+    Pause();
+  }
+  return -1;
+}
+
+// Checks in processes of their own, the way a person runs them: "scrivla check" on a page with
+// one unknown word, over the private registry of the test, with the settings in the registry
+// or in INI files.
+class CheckRunsTest : public WindowManagerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    WindowManagerTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string bin = TestEnvironment::BinFolder();
+    const Outcome imported =
+        RunToEnd({Scrivla(), "hive", "import", "HKLM", bin + "/registry/machine.reg"});
+    ASSERT_EQ(imported.code, 0) << imported.out;
+    if (GetParam()) {
+      const std::string ini =
+          env_.WriteFile("ini.reg",
+                         "Windows Registry Editor Version 5.00\r\n\r\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tallowmere co\\Scrivla]\r\n"
+                         "\"useINI\"=dword:00000001\r\n");
+      const Outcome switched = RunToEnd({Scrivla(), "hive", "import", "HKLM", ini});
+      ASSERT_EQ(switched.code, 0) << switched.out;
+    }
+    const Outcome registered = RunToEnd({Scrivla(), "register"});
+    ASSERT_EQ(registered.code, 0) << registered.out;
+    page_ =
+        env_.WriteFile("page.html", "<html><body><textarea>I saw teh cat</textarea></body></html>");
+  }
+
+  static std::string Scrivla() { return TestEnvironment::BinFolder() + "/scrivla"; }
+
+  std::string page_;
+};
+
+TEST_P(CheckRunsTest, TheValidatorReappearsWhereTheUserLeftItInTheNextCheck) {
   std::optional<QPoint> left_at;
   for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run + 1));
-    ChildProcess check(
-        {{TestEnvironment::BinFolder() + "/ui_options_window_manager_test", "--gtest_filter=-*"},
-         {{kRunVariable, "1"}, {"QT_QPA_PLATFORM", "xcb"}}});
+    SCOPED_TRACE("check " + std::to_string(run + 1));
+    ChildProcess check({{Scrivla(), "check", page_}, {{"QT_QPA_PLATFORM", "xcb"}}});
     ASSERT_TRUE(check.started());
     const std::optional<std::string> id = WindowOf(check);
-    ASSERT_TRUE(id) << "the run's dialog did not come up with the focus";
+    ASSERT_TRUE(id) << "the check's dialog did not come up with the focus";
     OnServer seen;
     if (!left_at) {
       ASSERT_TRUE(WaitFor(
@@ -309,7 +385,7 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
             return s.Frame().topLeft() == CentredCorner(s.Frame().size(), ScreenCentre());
           },
           &seen))
-          << "first run: frame at " << Text(seen.Frame()) << ", not centred";
+          << "first check: frame at " << Text(seen.Frame()) << ", not centred";
       const QPoint by(211, -143);
       Drag(seen, by);
       const QPoint moved = seen.client.topLeft() + by;
@@ -323,10 +399,16 @@ TEST_F(WindowManagerTest, TheValidatorReappearsWhereTheUserLeftItInTheNextRun) {
           << "client at " << Text(seen.client) << ", left at " << left_at->x() << ","
           << left_at->y();
     }
+    // Escape cancels the check, which ends without a word changed.
     EXPECT_EQ(X({"xdotool", "key", "Escape"}).code, 0);
-    EXPECT_EQ(check.Wait(), 0) << "the run ended otherwise than with Cancel";
+    EXPECT_EQ(ExitOf(check), 1) << "the check ended otherwise than cancelled";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, CheckRunsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Ini" : "Registry";
+                         });
 
 TEST_F(WindowManagerTest, TheOptionsSheetAndItsEditorAreCentredByTheirFramesOverTheirOwners) {
   QWidget browser;
@@ -447,7 +529,6 @@ int main(int argc, char** argv) {
     return 127;
   }
 #endif
-  if (std::getenv(options::kRunVariable) != nullptr) return options::RunOnce(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   scrivla::testing::TestEnvironment home;

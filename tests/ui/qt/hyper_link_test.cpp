@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -36,6 +37,28 @@ QColor ShownColor(const QLabel& label) {
   return label.palette().color(QPalette::Active, QPalette::WindowText);
 }
 
+// The colours a link has without the browser's own: its palette's.
+QColor PaletteLink() { return QApplication::palette().color(QPalette::Active, QPalette::Link); }
+QColor PaletteVisited() {
+  return QApplication::palette().color(QPalette::Active, QPalette::LinkVisited);
+}
+
+TEST(CHyperLink, WithoutTheBrowsersColoursALinkHasItsPalettesLinkColours) {
+  TestEnvironment environment;
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Link, QColor(120, 180, 255));
+  dark.setColor(QPalette::LinkVisited, QColor(200, 150, 255));
+  QLabel label(QStringLiteral("Look up meaning"));
+  label.setPalette(dark);
+  CHyperLink link;
+  link.SetHyperLink("http://lexicon.example/?q=the");
+  link.Attach(&label);
+  EXPECT_EQ(ShownColor(label), QColor(120, 180, 255));
+  EXPECT_EQ(link.VisitedColor(), QColor(200, 150, 255));
+}
+
 TEST(CHyperLink, ColoursComeFromTheBrowsersValuesWhenTheyParse) {
   struct Row {
     const char* name;
@@ -44,13 +67,13 @@ TEST(CHyperLink, ColoursComeFromTheBrowsersValuesWhenTheyParse) {
     QColor expected_link;
     QColor expected_visited;
   } rows[] = {
-      {"no values", nullptr, nullptr, QColor(0, 0, 255), QColor(128, 0, 128)},
+      {"no values", nullptr, nullptr, PaletteLink(), PaletteVisited()},
       {"both parse", "255,0,0", "0, 128 ,0", QColor(255, 0, 0), QColor(0, 128, 0)},
-      {"two numbers", "255,0", "0,128,0", QColor(0, 0, 255), QColor(0, 128, 0)},
-      {"not numbers", "red", "a,b,c", QColor(0, 0, 255), QColor(128, 0, 128)},
-      {"four numbers", "1,2,3,4", "1,2,3,", QColor(0, 0, 255), QColor(128, 0, 128)},
-      {"out of range", "256,0,0", "-1,0,0", QColor(0, 0, 255), QColor(128, 0, 128)},
-      {"empty", "", "12,34,56", QColor(0, 0, 255), QColor(12, 34, 56)},
+      {"two numbers", "255,0", "0,128,0", PaletteLink(), QColor(0, 128, 0)},
+      {"not numbers", "red", "a,b,c", PaletteLink(), PaletteVisited()},
+      {"four numbers", "1,2,3,4", "1,2,3,", PaletteLink(), PaletteVisited()},
+      {"out of range", "256,0,0", "-1,0,0", PaletteLink(), PaletteVisited()},
+      {"empty", "", "12,34,56", PaletteLink(), QColor(12, 34, 56)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,7 +101,7 @@ TEST(CHyperLink, AValueThatIsNoStringIsPassedOver) {
   QLabel label;
   CHyperLink link;
   link.Attach(&label);
-  EXPECT_EQ(link.LinkColor(), QColor(0, 0, 255));
+  EXPECT_EQ(link.LinkColor(), PaletteLink());
 }
 
 TEST(CHyperLink, AttachingUnderlinesTheLabelWithTheHandAndTheTargetAsToolTip) {
@@ -139,7 +162,7 @@ TEST(CHyperLink, ATargetTheShellRefusesStaysUnvisited) {
   link.Attach(&label);
   EXPECT_FALSE(link.Navigate());
   EXPECT_FALSE(link.IsVisited());
-  EXPECT_EQ(ShownColor(label), QColor(0, 0, 255));
+  EXPECT_EQ(ShownColor(label), PaletteLink());
 }
 
 TEST(CHyperLinkEx, ShowsItsOwnToolTipTextWhenOneIsSet) {

@@ -26,8 +26,9 @@ TEST(CLabel, TakesTheDialogsFontAndTheSystemColoursAndTurnsBold) {
   EXPECT_FALSE(version.IsBold());
   QPalette system = QApplication::palette();
   EXPECT_EQ(label.palette().color(QPalette::WindowText), system.color(QPalette::WindowText));
-  EXPECT_EQ(label.palette().color(QPalette::Window), system.color(QPalette::Button));
-  EXPECT_TRUE(label.autoFillBackground());
+  // No background of its own: the dialog's shows through.
+  EXPECT_EQ(label.palette().color(QPalette::Window), system.color(QPalette::Window));
+  EXPECT_FALSE(label.autoFillBackground());
 
   version.SetBold(true);
   EXPECT_EQ(label.font().weight(), QFont::Bold);

@@ -262,30 +262,7 @@ TEST_F(AccessibilityTest, EveryPageOfTheSheetIsNamedAndTheDictionariesTellTheirT
 // the accessibility bus answering and the display started, before the application connects.
 int main(int argc, char** argv) {
   using namespace scrivla::ui;
-#if defined(__SANITIZE_ADDRESS__)
-  // Faults of system libraries that a program meets on a real display, lifted for this program
-  // alone (before it starts, by starting it again): libxkbcommon-x11 (Qt's xcb platform) copies
-  // counted names with strndup from buffers without a terminating NUL, which the strict string
-  // check reads past; fontconfig's configuration and libdbus's reads on the xcb platform's bus
-  // connection are not given back before the process exits. Stacks are unwound whole, so that
-  // the suppressions see the library that made an allocation.
-  if (std::getenv("SCRIVLA_XCB_FAULTS_LIFTED") == nullptr) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") +
-            ":strict_string_checks=0:fast_unwind_on_malloc=0")
-               .c_str(),
-           1);
-    setenv("LSAN_OPTIONS",
-           (std::string(lsan != nullptr ? lsan : "") + ":suppressions=" SCRIVLA_XCB_SUPPRESSIONS)
-               .c_str(),
-           1);
-    setenv("SCRIVLA_XCB_FAULTS_LIFTED", "1", 1);
-    execv("/proc/self/exe", argv);
-    return 127;
-  }
-#endif
+  if (!qt::testing::LiftSystemLibraryFaults(argv, SCRIVLA_XCB_SUPPRESSIONS)) return 127;
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]) == "--gtest_list_tests";
   if (!listing && std::getenv(options::kSessionVariable) == nullptr) {

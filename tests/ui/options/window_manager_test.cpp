@@ -505,30 +505,7 @@ bool WindowManagerFramesWindows() {
 // application, which connects to it.
 int main(int argc, char** argv) {
   using namespace scrivla::ui;
-#if defined(__SANITIZE_ADDRESS__)
-  // Faults of system libraries that a program meets on a real display, lifted for this program
-  // alone (before it starts, by starting it again): libxkbcommon-x11 (Qt's xcb platform) copies
-  // counted names with strndup from buffers without a terminating NUL, which the strict string
-  // check reads past; fontconfig's configuration and libdbus's reads on the xcb platform's bus
-  // connection are not given back before the process exits. Stacks are unwound whole, so that
-  // the suppressions see the library that made an allocation.
-  if (std::getenv("SCRIVLA_XCB_FAULTS_LIFTED") == nullptr) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") +
-            ":strict_string_checks=0:fast_unwind_on_malloc=0")
-               .c_str(),
-           1);
-    setenv("LSAN_OPTIONS",
-           (std::string(lsan != nullptr ? lsan : "") + ":suppressions=" SCRIVLA_XCB_SUPPRESSIONS)
-               .c_str(),
-           1);
-    setenv("SCRIVLA_XCB_FAULTS_LIFTED", "1", 1);
-    execv("/proc/self/exe", argv);
-    return 127;
-  }
-#endif
+  if (!qt::testing::LiftSystemLibraryFaults(argv, SCRIVLA_XCB_SUPPRESSIONS)) return 127;
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   scrivla::testing::TestEnvironment home;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -273,5 +274,35 @@ class WindowManager {
 
   std::unique_ptr<ChildProcess> manager_;
 };
+
+// Faults of system libraries that a program meets on a real display, lifted for this program
+// alone (before it starts, by starting it again) under the address sanitizer:
+// libxkbcommon-x11 (Qt's xcb platform) copies counted names with strndup from buffers without a
+// terminating NUL, which the strict string check reads past; fontconfig's configuration and
+// libdbus's reads on the xcb platform's bus connection are not given back before the process
+// exits. Stacks are unwound whole, so that the suppressions (`suppressions`, a file) see the
+// library that made an allocation. Returns only when nothing is to be lifted or the program
+// could not be started again (then false).
+inline bool LiftSystemLibraryFaults(char** argv, const char* suppressions) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (std::getenv("SCRIVLA_XCB_FAULTS_LIFTED") != nullptr) return true;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  setenv(
+      "ASAN_OPTIONS",
+      (std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0:fast_unwind_on_malloc=0")
+          .c_str(),
+      1);
+  setenv("LSAN_OPTIONS",
+         (std::string(lsan != nullptr ? lsan : "") + ":suppressions=" + suppressions).c_str(), 1);
+  setenv("SCRIVLA_XCB_FAULTS_LIFTED", "1", 1);
+  execv("/proc/self/exe", argv);
+  return false;
+#else
+  (void)argv;
+  (void)suppressions;
+  return true;
+#endif
+}
 
 }  // namespace scrivla::ui::qt::testing

@@ -531,11 +531,13 @@ const ShapeRow kShapes[] = {
     // Roots of editable regions that are not divisions.
     {"regions",
      "<x-editor id='x' contenteditable>a custom elemnt</x-editor>"
-     "<p id='p' contenteditable='true'>a paragrap</p>",
-     {"elemnt", "paragrap"},
-     {"element", "paragraph"},
-     "[document.getElementById('x').textContent, document.getElementById('p').textContent]",
-     R"(["a custom element", "a paragraph"])"},
+     "<p id='p' contenteditable='true'>a paragrap</p>"
+     "<div id='q' contenteditable='plaintext-only'>plain txet</div>",
+     {"elemnt", "paragrap", "txet"},
+     {"element", "paragraph", "text"},
+     "[document.getElementById('x').textContent, document.getElementById('p').textContent,"
+     " document.getElementById('q').textContent]",
+     R"(["a custom element", "a paragraph", "plain text"])"},
     // A frame whose document its parent wrote with document.open/write/close, at once and
     // after the frame had loaded.
     {"written",

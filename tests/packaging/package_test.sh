@@ -68,7 +68,7 @@ cat "$work/install.log" | grep -v "depends on\|is not installed\|dependency prob
 scrivla="$root/usr/bin/scrivla"
 state="$root/var/lib/scrivla/registry"
 check "the command is installed" test -x "$scrivla"
-for file in Scrivla.so ScrivlaDEU.so libscrivla_platform.so libscrivla_com.so default.ini \
+for file in Scrivla.so ScrivlaQt.so ScrivlaDEU.so libscrivla_platform.so libscrivla_com.so default.ini \
             data/en_US.multi data/de_DE.multi; do
   check "lib/scrivla/$file is installed" test -e "$root/usr/lib/scrivla/$file"
 done

@@ -56,6 +56,18 @@ foreach(mode IN ITEMS "--report" "--answers;${WORK}/page.answers")
     message(FATAL_ERROR "check ${mode} loaded ${CMAKE_MATCH_1}")
   endif()
 endforeach()
+# A display but no module of the Qt front end beside the platform library (a broken install):
+# the run names the module's problem and goes on as with nobody to ask.
+file(COPY ${BIN}/libscrivla_platform.so ${BIN}/libscrivla_com.so DESTINATION ${WORK}/no_qt)
+set(ENV{LD_LIBRARY_PATH} ${WORK}/no_qt)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+run(0 ${SCRIVLA} check ${WORK}/page.html)
+unset(ENV{QT_QPA_PLATFORM})
+unset(ENV{LD_LIBRARY_PATH})
+if(NOT err MATCHES "scrivla: the Qt front end cannot be loaded: [^\n]*ScrivlaQt\\.so" OR
+   NOT err MATCHES "5 unknown words reported; the page was not changed")
+  message(FATAL_ERROR "check without the Qt front end's module: ${out}${err}")
+endif()
 run(0 ${SCRIVLA} --help)
 run(2 ${SCRIVLA} check)
 message(STATUS "the example page was checked and corrected")

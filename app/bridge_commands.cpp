@@ -106,7 +106,9 @@ int RunNativeHostLaunch(int argc, const char* const* argv) {
   // The dialogs' owner is the browser's window, another program's: keep them above it.
   ui::qt::ModalFrontEndOptions options;
   options.keep_dialogs_above = true;
-  ui::qt::InstallModalFrontEnd(options, facts);
+  std::string problem;
+  ui::qt::InstallModalFrontEndFromModule(options, facts, &problem);
+  if (!problem.empty()) std::cerr << "scrivla: " << problem << "\n";
   std::ios::sync_with_stdio(false);
   return host::RunNativeMessagingHost(argv[1], std::cin, std::cout);
 }

@@ -39,7 +39,6 @@
 #include "platform/text.h"
 #include "resources/resource_loader.h"
 #include "settings/spell_options_registry.h"
-#include "ui/options/spell_options_sheet.h"
 #include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/modal_front_end.h"
 #include "ui/terminal/terminal_presenters.h"
@@ -264,20 +263,25 @@ class CAnswererInstall {
       return true;
     }
     if (!report) {
-      const ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
-      const ui::qt::ModalFrontEnd front_end = ui::qt::ChooseModalFrontEnd(false, facts);
-      if (front_end != ui::qt::ModalFrontEnd::kScripted) {
-        mode_ = Mode::kPerson;
-        if (front_end == ui::qt::ModalFrontEnd::kTerminal) {
-          terminal_ = true;
-          ForPage({}, nullptr, out_);
-          return true;
-        }
+      ui::qt::ModalFrontEndFacts facts = ui::qt::DetectModalFrontEndFacts();
+      if (ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kQt) {
         ui::qt::ModalFrontEndOptions options;
         options.in = &in_;
         options.out = &out_;
-        options.register_qt_presenters = &ui::options::RegisterQtPresenters;
-        ui::qt::InstallModalFrontEnd(options, facts);
+        std::string problem;
+        if (ui::qt::InstallModalFrontEndFromModule(options, facts, &problem) ==
+            ui::qt::ModalFrontEnd::kQt) {
+          mode_ = Mode::kPerson;
+          return true;
+        }
+        // A display, but the toolkit's module does not load: asked as without a display.
+        err_ << "scrivla: " << problem << "\n";
+        facts.display = false;
+      }
+      if (ui::qt::ChooseModalFrontEnd(false, facts) == ui::qt::ModalFrontEnd::kTerminal) {
+        mode_ = Mode::kPerson;
+        terminal_ = true;
+        ForPage({}, nullptr, out_);
         return true;
       }
       nobody_ = true;

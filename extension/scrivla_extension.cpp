@@ -17,12 +17,6 @@
 #include "ui/qt/modal_front_end.h"
 #include "ui/terminal/terminal_presenters.h"
 
-namespace scrivla::ui::options {
-// The options sheet's presenter registration (ui/options/spell_options_sheet.h), declared here
-// because that header hands out the toolkit's widgets and this folder includes none of them.
-void RegisterQtPresenters(qt::CQtModalAnswerer& answerer);
-}  // namespace scrivla::ui::options
-
 namespace scrivla::extension {
 namespace {
 
@@ -60,17 +54,18 @@ HRESULT Guarded(Body&& body) noexcept {
 // component's own, in place of any the host registered for the same kinds, so that they show
 // the strings and dialog templates of the resource library this component's settings chose (a
 // host's copy of the presenters reads the host's copy of the resource source, which the
-// component's settings never switch). Other answerers (the scripted one, a host's own) are left
-// as they are. The presenters stay registered after the call, and the host's own later dialogs
-// of those kinds use them too; the library is never unmapped (-z nodelete), so their code
-// outlives a CoFreeUnusedLibraries.
+// component's settings never switch). On the Qt front end they are the module's presenters,
+// reading this component's resource source while they run. Other answerers (the scripted one,
+// a host's own) are left as they are. The presenters stay registered after the call, and the
+// host's own later dialogs of those kinds use them too; the library and the module are never
+// unmapped (-z nodelete), so the source they read and their code outlive a
+// CoFreeUnusedLibraries.
 void InstallPresenters() {
   std::shared_ptr<platform::ModalAnswerer> answerer = platform::CurrentModalAnswererShared();
   if (auto* terminal = dynamic_cast<platform::TerminalAnswerer*>(answerer.get())) {
     ui::terminal::RegisterTerminalPresenters(*terminal);
-  } else if (ui::qt::CQtModalAnswerer* qt = ui::qt::AsQtModalAnswerer(answerer.get())) {
-    ui::qt::RegisterQtPresenters(*qt);
-    ui::options::RegisterQtPresenters(*qt);
+  } else if (answerer != nullptr) {
+    ui::qt::RegisterQtPresentersFromModule(*answerer);
   }
 }
 

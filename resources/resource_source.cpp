@@ -1,5 +1,7 @@
 #include "resources/resource_source.h"
 
+#include <atomic>
+
 #include "platform/module.h"
 
 namespace scrivla::resources {
@@ -20,9 +22,12 @@ class CPlatformLibraryLoader final : public CResourceLibraryLoader {
   void Free(void* module) override { platform::FreeLibrary(module); }
 };
 
-}  // namespace
+std::atomic<CResourceSourceState*>& Lent() {
+  static std::atomic<CResourceSourceState*> lent{nullptr};
+  return lent;
+}
 
-CResourceSourceState& ProcessResourceSourceState() {
+CResourceSourceState& OwnState() {
   // Never destroyed: windows and other static objects may read the source during exit, and
   // unloading libraries at that point gains nothing.
   static CPlatformLibraryLoader* loader = new CPlatformLibraryLoader();
@@ -31,6 +36,17 @@ CResourceSourceState& ProcessResourceSourceState() {
                      &BuiltinResourceTable()},
       *loader);
   return *state;
+}
+
+}  // namespace
+
+CResourceSourceState& ProcessResourceSourceState() {
+  CResourceSourceState* lent = Lent().load(std::memory_order_acquire);
+  return lent != nullptr ? *lent : OwnState();
+}
+
+CResourceSourceState* LendResourceSourceState(CResourceSourceState* state) {
+  return Lent().exchange(state, std::memory_order_acq_rel);
 }
 
 void ApplyResourceLibraryEntry(std::string_view install_folder, std::string_view entry) {

@@ -34,7 +34,14 @@ int SettingsRecordCount();
 // The number of resource libraries loaded and kept in the cache.
 std::size_t CachedResourceLibraryCount();
 
-// The state behind the functions above.
+// The state behind the functions above: this copy's own, or the one lent to it.
 CResourceSourceState& ProcessResourceSourceState();
+
+// Makes this copy of the library read and change `state` (another module's copy's state) in
+// place of its own, until it is lent another or null (its own again); returns the state lent
+// before (null: its own). For a module that holds code on behalf of the modules that load it
+// (the Qt front end): its windows show the resources of the module they work for. `state`
+// must outlive the loan.
+CResourceSourceState* LendResourceSourceState(CResourceSourceState* state);
 
 }  // namespace scrivla::resources

@@ -43,6 +43,31 @@ foreach(corrected IN ITEMS "value=\"Received the wrong parcel\"" "I ordered a bl
     message(FATAL_ERROR "page.checked.html lacks ${corrected}:\n${checked}")
   endif()
 endforeach()
+# A run that asks nobody through Qt maps none of the toolkit: the loader's list of the files it
+# opened names the component and no Qt library (the Qt front end is a module of its own).
+foreach(mode IN ITEMS "--report" "--answers;${WORK}/page.answers")
+  set(ENV{LD_DEBUG} files)
+  run(0 ${SCRIVLA} check ${mode} ${WORK}/page.html)
+  unset(ENV{LD_DEBUG})
+  if(NOT err MATCHES "file=[^ ]*Scrivla\\.so")
+    message(FATAL_ERROR "check ${mode}: the loader's list lacks the component:\n${err}")
+  endif()
+  if(err MATCHES "file=[^ ]*(libQt6[^ ]*|ScrivlaQt\\.so)")
+    message(FATAL_ERROR "check ${mode} loaded ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+# A display but no module of the Qt front end beside the platform library (a broken install):
+# the run names the module's problem and goes on as with nobody to ask.
+file(COPY ${BIN}/libscrivla_platform.so ${BIN}/libscrivla_com.so DESTINATION ${WORK}/no_qt)
+set(ENV{LD_LIBRARY_PATH} ${WORK}/no_qt)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+run(0 ${SCRIVLA} check ${WORK}/page.html)
+unset(ENV{QT_QPA_PLATFORM})
+unset(ENV{LD_LIBRARY_PATH})
+if(NOT err MATCHES "scrivla: the Qt front end cannot be loaded: [^\n]*ScrivlaQt\\.so" OR
+   NOT err MATCHES "5 unknown words reported; the page was not changed")
+  message(FATAL_ERROR "check without the Qt front end's module: ${out}${err}")
+endif()
 run(0 ${SCRIVLA} --help)
 run(2 ${SCRIVLA} check)
 message(STATUS "the example page was checked and corrected")

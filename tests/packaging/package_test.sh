@@ -90,7 +90,7 @@ state="$root/var/lib/scrivla/registry"
 check "the command is installed" test -x "$scrivla"
 check "scrivla --version gives the package's version" \
   test "$(clean "$scrivla" --version)" = "scrivla $(dpkg-deb -f "$deb" Version)"
-for file in Scrivla.so ScrivlaDEU.so libscrivla_platform.so libscrivla_com.so default.ini \
+for file in Scrivla.so ScrivlaQt.so ScrivlaDEU.so libscrivla_platform.so libscrivla_com.so default.ini \
             data/en_US.multi data/de_DE.multi; do
   check "lib/scrivla/$file is installed" test -e "$root/usr/lib/scrivla/$file"
 done

@@ -8,8 +8,9 @@
 // machine that slows down slows both; counters: the live check's time as a ratio to the
 // embedded one's, and its round trips per field. Only the calls' own work is timed (the button
 // press, the page's call and putting the page back are not); the time shown is the live check's.
-// Live pages against live pages, each iteration checking both (counter: the first's time as a
-// ratio to the second's; the time shown is the first's):
+// Live pages against live pages, each iteration checking both (counters: the first's time as a
+// ratio to the second's, and where words are changed the pages left without a misspelling;
+// the time shown is the first's):
 //   Division/every_tenth_line   200 KB in an editable division, lines of its own (<div>s), a
 //                               misspelling in every tenth line, Change; against the same text
 //                               in a text area
@@ -317,11 +318,26 @@ void Interleaved(benchmark::State& state, bool correct) {
   world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
-// One live check of `url` in a fresh tab; the seconds it took, or nullopt.
-std::optional<double> CheckFresh(World& world, const std::string& url) {
+// Whether no misspelling of the pages is left in the page of `session`: in its text outside
+// the text areas (whose children hold only their first value), and in the text areas' values.
+bool AllCorrected(World& world, const std::string& session) {
+  auto left = world.harness.browser().Evaluate(
+      session,
+      "(function () { var copy = document.body.cloneNode(true);"
+      " copy.querySelectorAll('textarea').forEach(function (f) { f.remove(); });"
+      " return /\\b(teh|qiuck|borwn|fxo|jmups|oevr|lazzy|dgos)\\b/.test(copy.textContent +"
+      " Array.prototype.map.call(document.querySelectorAll('textarea'),"
+      " function (f) { return ' ' + f.value; }).join('')); })()");
+  return left && left->is_boolean() && !left->get<bool>();
+}
+
+// One live check of `url` in a fresh tab; the seconds it took, or nullopt. `corrected` counts
+// the checks after which no misspelling was left.
+std::optional<double> CheckFresh(World& world, const std::string& url, int* corrected) {
   auto tab = world.harness.Load(url);
   if (!tab) return std::nullopt;
   const double seconds = CheckLive(world, url, nullptr);
+  if (corrected && seconds >= 0 && AllCorrected(world, tab->session)) ++*corrected;
   world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
   if (seconds < 0) return std::nullopt;
   return seconds;
@@ -336,9 +352,11 @@ void LiveAgainstLive(benchmark::State& state, const char* page, const char* base
   world.user->stop = false;
   double first = 0;
   double second = 0;
+  int corrected = 0;
   for (auto _ : state) {
-    auto a = CheckFresh(world, std::string("http://a.test/") + page + ".html");
-    auto b = CheckFresh(world, std::string("http://a.test/") + baseline + ".html");
+    int* count = correct ? &corrected : nullptr;
+    auto a = CheckFresh(world, std::string("http://a.test/") + page + ".html", count);
+    auto b = CheckFresh(world, std::string("http://a.test/") + baseline + ".html", count);
     if (!a || !b) {
       state.SkipWithError("a check did not run");
       break;
@@ -348,6 +366,8 @@ void LiveAgainstLive(benchmark::State& state, const char* page, const char* base
     second += *b;
   }
   state.counters["ratio"] = second > 0 ? first / second : 0;
+  // Both pages of every iteration.
+  if (correct) state.counters["pages_all_corrected"] = corrected;
 }
 
 void FirstWord(benchmark::State& state) {

@@ -188,26 +188,74 @@
 
   var astral = /[\uD800-\uDFFF]/;
 
-  // Code point index -> UTF-16 index in `text`.
-  function toUnits(text, cp) {
-    if (!astral.test(text)) return Math.min(cp, text.length);
-    var u = 0;
-    for (var i = 0; i < cp && u < text.length; ++i) {
-      var c = text.charCodeAt(u);
-      u += (c >= 0xD800 && c <= 0xDBFF && u + 1 < text.length) ? 2 : 1;
-    }
-    return u;
+  // Where a text's characters beyond the 16-bit range lie: the sorted UTF-16 indices of the
+  // leads of its two-unit characters (a lead before the last unit takes the unit after it).
+  // The text is searched for surrogates once, and every position on it is then converted by
+  // a search of that list, not by a walk of the text: a story's bounds, a range's ends and the
+  // story's length are all converted on the same text. The last few texts are kept (a body's
+  // story keeps the list of its text up to date through its edits, and hands it in here).
+  var PAIRS_KEPT = 4;
+  var pairsKept = [];  // [{text, pairs}], the latest first
+
+  function keepPairs(text, pairs) {
+    pairsKept.unshift({ text: text, pairs: pairs });
+    if (pairsKept.length > PAIRS_KEPT) pairsKept.length = PAIRS_KEPT;
+    return pairs;
   }
 
-  // UTF-16 index -> code point index.
-  function toPoints(text, units) {
-    if (!astral.test(text)) return Math.min(units, text.length);
-    var cp = 0;
-    for (var u = 0; u < units && u < text.length; ++cp) {
+  function pairsIn(text, from, to, offset, out) {
+    for (var u = from; u < to; ++u) {
       var c = text.charCodeAt(u);
-      u += (c >= 0xD800 && c <= 0xDBFF && u + 1 < text.length) ? 2 : 1;
+      if (c >= 0xD800 && c <= 0xDBFF && u + 1 < to) {
+        out.push(u + offset);
+        ++u;
+      }
     }
-    return cp;
+    return out;
+  }
+
+  function pairsOf(text) {
+    for (var i = 0; i < pairsKept.length; ++i) {
+      if (pairsKept[i].text === text) return pairsKept[i].pairs;
+    }
+    return keepPairs(text, astral.test(text) ? pairsIn(text, 0, text.length, 0, []) : []);
+  }
+
+  // The number of entries of the sorted `list` below `value`.
+  function countBelow(list, value) {
+    var lo = 0;
+    var hi = list.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (list[mid] < value) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  // Code point index -> UTF-16 index in `text`.
+  function toUnits(text, cp) {
+    var pairs = pairsOf(text);
+    if (!pairs.length) return Math.min(cp, text.length);
+    // The i-th pair's lead is code point pairs[i] - i: the pairs before code point cp are
+    // those whose lead's code point is below it.
+    var lo = 0;
+    var hi = pairs.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (pairs[mid] - mid < cp) lo = mid + 1;
+      else hi = mid;
+    }
+    return Math.min(cp + lo, text.length);
+  }
+
+  // UTF-16 index -> code point index (an index between the two units of a character counts
+  // that character).
+  function toPoints(text, units) {
+    var pairs = pairsOf(text);
+    var u = Math.min(units, text.length);
+    if (!pairs.length) return u;
+    return u - countBelow(pairs, u - 1);
   }
 
   function pointLength(text) { return toPoints(text, text.length); }
@@ -427,7 +475,7 @@
     math: 1, canvas: 1, video: 1, audio: 1, img: 1
   };
 
-  var bodyCache = null;  // {body, text, segs, breaks, owner, bounds}
+  var bodyCache = null;  // {body, text, length, pairs, segs, breaks, bounds, nodeSeg}
   var bodyDirty = true;
   var observer = new MutationObserver(function (records) {
     bodyDirty = true;
@@ -449,10 +497,19 @@
   }
   watch(document);
 
-  function preformatted(el) {
-    var ws = getComputedStyle(el).whiteSpace;
+  function preformatted(style) {
+    var ws = style.whiteSpace;
     return ws === "pre" || ws === "pre-wrap" || ws === "pre-line" || ws === "break-spaces";
   }
+
+  // A text node's data as the story reads it (one character for each of the data's).
+  function storyData(data, pre) {
+    data = sanitize(data);
+    // Line breaks inside preformatted text are breaks of the story too: they stay "\n".
+    return pre ? data.replace(/\r/g, "\n").replace(/\f/g, " ") : data.replace(/[\t\n\r\f]/g, " ");
+  }
+
+  function onlySpace(data) { return /^[ \t\n\r\f]*$/.test(data); }
 
   function childIndex(node) {
     var i = 0;
@@ -463,13 +520,13 @@
   function buildBody(body) {
     var pieces = [];
     var length = 0;
-    var segs = [];     // {s, n, node}: characters s .. s+n-1 are the node's data
+    var segs = [];     // {s, n, node, pre, i}: characters s .. s+n-1 are the node's data
     var breaks = [];   // {s, before: [node, offset], after: [node, offset]}
     var bounds = [];   // [id, start, end] in units, for every element in the body
     var waiting = [];  // bounds entries whose start waits for the next character
     var pending = "";  // a separator to write before the next character
     var spaces = [];   // white-space-only text nodes held back
-    var preCache = new Map();
+    var preCache = new Map();  // element -> preformatted, from the one style read of it
 
     function lastPoint() {
       if (segs.length && (!breaks.length || breaks[breaks.length - 1].s < segs[segs.length - 1].s)) {
@@ -494,10 +551,8 @@
     }
 
     function addText(node, pre) {
-      var data = sanitize(dom.data(node));
-      // Line breaks inside preformatted text are breaks of the story too: they stay "\n".
-      data = pre ? data.replace(/\r/g, "\n").replace(/\f/g, " ") : data.replace(/[\t\n\r\f]/g, " ");
-      segs.push({ s: length, n: data.length, node: node });
+      var data = storyData(dom.data(node), pre);
+      segs.push({ s: length, n: data.length, node: node, pre: pre, i: segs.length });
       pieces.push(data);
       length += data.length;
     }
@@ -513,7 +568,7 @@
       if (!el) return false;
       var v = preCache.get(el);
       if (v === undefined) {
-        v = preformatted(el);
+        v = preformatted(getComputedStyle(el));
         preCache.set(el, v);
       }
       return v;
@@ -523,7 +578,7 @@
       var data = dom.data(node);
       if (!data) return;
       var pre = isPre(dom.parentElement(node));
-      if (!pre && /^[ \t\n\r\f]*$/.test(data)) {
+      if (!pre && onlySpace(data)) {
         // White space alone between blocks shows as nothing: it is held, and written only
         // when more text of the same block follows.
         if (length > 0 && !pending) spaces.push(node);
@@ -555,12 +610,14 @@
         entry[1] = entry[2] = length;
         return null;
       }
+      // The element's one style read of this reading: its text's white space comes from it too.
       var style = getComputedStyle(el);
       if (style.display === "none" || style.visibility === "hidden" ||
           style.visibility === "collapse") {
         entry[1] = entry[2] = length;
         return null;
       }
+      preCache.set(el, preformatted(style));
       var display = style.display;
       var block = display.indexOf("inline") !== 0 && display !== "contents";
       if (block && el !== body) separator(display === "table-cell" ? "\t" : "\n");
@@ -607,17 +664,65 @@
 
     visitAll(body);
     var text = pieces.join("");
-    var owner = new Int32Array(length);
-    for (var i = 0; i < segs.length; ++i) {
-      for (var k = 0; k < segs[i].n; ++k) owner[segs[i].s + k] = i + 1;
-    }
-    for (var j = 0; j < breaks.length; ++j) owner[breaks[j].s] = -(j + 1);
     var nodeSeg = new Map();
     for (var m = 0; m < segs.length; ++m) nodeSeg.set(segs[m].node, segs[m]);
     return {
-      body: body, text: text, segs: segs, breaks: breaks, owner: owner, bounds: bounds,
-      nodeSeg: nodeSeg
+      body: body, text: text, length: length, pairs: pairsOf(text), segs: segs, breaks: breaks,
+      bounds: bounds, nodeSeg: nodeSeg
     };
+  }
+
+  // The story after changes of the page that only changed the data of text nodes it reads
+  // (the browser's edit of a word inside one text node): each node's new text goes in place
+  // of its old, and what comes after it (its pieces, breaks, element bounds and characters
+  // beyond 16 bits) moves by the change of length. False when the story must be read again:
+  // nodes added or removed, an attribute changed (a style may have), a text node the story
+  // does not read, or one that became white space alone.
+  function followEdits(story, records) {
+    var nodes = [];
+    for (var i = 0; i < records.length; ++i) {
+      if (records[i].type !== "characterData") return false;
+      if (nodes.indexOf(records[i].target) < 0) nodes.push(records[i].target);
+    }
+    for (var j = 0; j < nodes.length; ++j) {
+      if (!followText(story, nodes[j])) return false;
+    }
+    return true;
+  }
+
+  function followText(story, node) {
+    var seg = story.nodeSeg.get(node);
+    if (!seg) return false;
+    var raw = dom.data(node);
+    if (!raw || (!seg.pre && onlySpace(raw))) return false;
+    var data = storyData(raw, seg.pre);
+    var start = seg.s;
+    var end = seg.s + seg.n;
+    var delta = data.length - seg.n;
+    story.text = story.text.slice(0, start) + data + story.text.slice(end);
+    story.length += delta;
+    var pairs = story.pairs;
+    var first = countBelow(pairs, start);
+    var after = countBelow(pairs, end);
+    var moved = pairsIn(data, 0, data.length, start, pairs.slice(0, first));
+    for (var p = after; p < pairs.length; ++p) moved.push(pairs[p] + delta);
+    story.pairs = keepPairs(story.text, moved);
+    seg.n = data.length;
+    for (var k = seg.i + 1; k < story.segs.length; ++k) story.segs[k].s += delta;
+    var breaks = story.breaks;
+    for (var b = 0; b < breaks.length; ++b) {
+      if (breaks[b].s >= end) breaks[b].s += delta;
+      var before = breaks[b].before;
+      if (before[0] === node && before[1] === end - start) before[1] = data.length;
+    }
+    // An element's text starts and ends at the edges of its nodes: a bound at the node's end
+    // or after it moves.
+    var bounds = story.bounds;
+    for (var e = 0; e < bounds.length; ++e) {
+      if (bounds[e][1] >= end) bounds[e][1] += delta;
+      if (bounds[e][2] >= end) bounds[e][2] += delta;
+    }
+    return true;
   }
 
   function bodyStory(force) {
@@ -633,26 +738,39 @@
     return bodyCache;
   }
 
+  // The piece of the story that holds character u: {seg} or {brk}.
+  function holder(story, u) {
+    var segs = story.segs;
+    var lo = 0;
+    var hi = segs.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (segs[mid].s <= u) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0 && u < segs[lo - 1].s + segs[lo - 1].n) return { seg: segs[lo - 1] };
+    var breaks = story.breaks;
+    lo = 0;
+    hi = breaks.length;
+    while (lo < hi) {
+      var m = (lo + hi) >> 1;
+      if (breaks[m].s < u) lo = m + 1;
+      else hi = m;
+    }
+    return { brk: breaks[lo] };
+  }
+
   // The DOM point at story unit `u`: with bias "start", the point before character u; with
   // "end", the point after character u - 1.
   function domPoint(story, u, bias) {
-    var owner = story.owner;
-    var n = owner.length;
+    var n = story.length;
     if (bias === "start" && u < n) {
-      var o = owner[u];
-      if (o > 0) {
-        var seg = story.segs[o - 1];
-        return [seg.node, u - seg.s];
-      }
-      return story.breaks[-o - 1].before;
+      var h = holder(story, u);
+      return h.seg ? [h.seg.node, u - h.seg.s] : h.brk.before;
     }
     if (u > 0 && u <= n) {
-      var p = owner[u - 1];
-      if (p > 0) {
-        var sg = story.segs[p - 1];
-        return [sg.node, u - sg.s];
-      }
-      return story.breaks[-p - 1].after;
+      var g = holder(story, u - 1);
+      return g.seg ? [g.seg.node, u - g.seg.s] : g.brk.after;
     }
     if (n > 0) return domPoint(story, 0, "start");
     return [story.body, dom.childNodes(story.body).length];
@@ -685,14 +803,14 @@
         }
       }
     }
-    return story.owner.length;
+    return story.length;
   }
 
   function nextUnitAfter(story, node) {
     for (var n = node; n && n !== story.body; n = dom.parentNode(n)) {
       if (dom.nextSibling(n)) return firstUnitFrom(story, dom.nextSibling(n));
     }
-    return story.owner.length;
+    return story.length;
   }
 
   function domRange(story, su, eu) {
@@ -722,6 +840,8 @@
     if (now === null) throw new Error("gone");
     var before = known.has(id) ? known.get(id) : now;
     var change = before === now ? null : diff(before, now);
+    // The same text: the page's copy stands for it (its code points are known).
+    if (!change && known.has(id)) known.set(id, now);
     // Text the page inserted right at an edge of the range stays outside it.
     var s = end > start ? throughAfter(change, start) : through(change, start);
     var e = Math.max(s, through(change, end));
@@ -1183,13 +1303,16 @@
 
   ops.replace = function (args) {
     var id = args.element;
-    var hostText = known.has(id) ? known.get(id) : currentText(id);
-    var predicted = null;
-    if (hostText !== null) {
-      predicted = hostText.slice(0, toUnits(hostText, args.start)) + sanitize(normalizeBreaks(args.text)) +
-                  hostText.slice(toUnits(hostText, Math.max(args.start, args.end)));
+    var unknown = known.has(id) ? null : currentText(id);
+    // The host's copy is the one known when the edit ends (its rebase may have put the page's
+    // copy of the same text in its place).
+    function settle() {
+      var hostText = known.has(id) ? known.get(id) : unknown;
+      if (hostText === null) return;
+      known.set(id, hostText.slice(0, toUnits(hostText, args.start)) +
+                    sanitize(normalizeBreaks(args.text)) +
+                    hostText.slice(toUnits(hostText, Math.max(args.start, args.end))));
     }
-    function settle() { if (predicted !== null) known.set(id, predicted); }
     function failed(e) {
       settle();
       notPlaced(args, e);
@@ -1368,10 +1491,15 @@
     });
   }
 
-  // The end of an edit in a body: the story is read again (the edit is not a change of the
-  // page for the observer).
+  // The end of an edit in a body: the story follows the edit (the edit is not a change of the
+  // page for the observer), or is read again when the edit did more than change the text of
+  // the nodes it reads.
   function finishBody() {
-    bodyStory(true);
+    var records = observer.takeRecords();
+    var story = bodyCache;
+    if (bodyDirty || !story || story.body !== bodyElement() || !followEdits(story, records)) {
+      bodyStory(true);
+    }
     return {};
   }
 

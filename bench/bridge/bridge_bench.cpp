@@ -8,11 +8,24 @@
 // machine that slows down slows both; counters: the live check's time as a ratio to the
 // embedded one's, and its round trips per field. Only the calls' own work is timed (the button
 // press, the page's call and putting the page back are not); the time shown is the live check's.
+// Live pages against live pages, each iteration checking both (counters: the first's time as a
+// ratio to the second's, and where words are changed the pages left without a misspelling;
+// the time shown is the first's):
+//   Division/every_tenth_line   200 KB in an editable division, lines of its own (<div>s), a
+//                               misspelling in every tenth line, Change; against the same text
+//                               in a text area
+//   Grows/text                  the same division with twice the text, against the one above
+//   Grows/fields                1,000 text areas, a misspelling in each, Change; against 250
+//   Division/beyond_latin1      1 MB in an editable division, Ignore, with characters beyond
+//                               Latin-1 in it (one beyond 16 bits); against the same in ASCII
+//   Manual/first_word           a manual of about 1 MB in one editable division: the seconds
+//                               from the call to its first question (the user stops there)
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge_harness.h"
@@ -36,13 +49,15 @@ const char* const kWords[] = {"the", "quick", "brown", "fox", "jumps", "over", "
 const char* const kWrong[] = {"teh", "qiuck", "borwn", "fxo", "jmups", "oevr", "lazzy", "dgos"};
 
 // The user of the benchmark: every message box OK, every word shown Ignore, or Change to the
-// right word when `correct` is set.
+// right word when `correct` is set; with `stop` set the first word shown ends the check (and
+// the moment it came is kept).
 class BenchUser : public platform::ModalAnswerer {
  public:
   int ShowMessageBox(const platform::MessageBoxRequest&) override { return platform::IDOK; }
   int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle) override {
     if (dialog.Kind() != "validator") return platform::IDCANCEL;
-    ++shown;
+    if (!shown++) first = std::chrono::steady_clock::now();
+    if (stop) return ui::CSpellValidatorDlg::kCancel;
     if (!correct) return ui::CSpellValidatorDlg::kIgnore;
     auto& validator = dynamic_cast<ui::CSpellValidatorDlg&>(dialog);
     const std::string word = validator.GetWord();
@@ -52,7 +67,9 @@ class BenchUser : public platform::ModalAnswerer {
     return ui::CSpellValidatorDlg::kChange;
   }
   bool correct = false;
+  bool stop = false;
   int shown = 0;
+  std::chrono::steady_clock::time_point first;
 };
 
 std::string Page(bool typos) {
@@ -70,6 +87,68 @@ std::string Page(bool typos) {
   return html + "</body></html>\n";
 }
 
+// `lines` lines of ten words (about 60 characters), every `every`-th with a misspelling (none
+// when 0), each line prefixed by `mark` (characters beyond ASCII, say).
+std::string Lines(int lines, int every, const std::string& mark, const char* separator) {
+  std::string text;
+  int n = 0;
+  for (int line = 0; line < lines; ++line) {
+    if (line) text += separator;
+    text += mark;
+    for (int w = 0; w < 10; ++w, ++n) {
+      const bool bad = every && line % every == every / 2 && w == 4;
+      text += (w ? " " : "") + std::string(bad ? kWrong[n % 8] : kWords[n % 8]);
+    }
+  }
+  return text;
+}
+
+std::string DivisionPage(int lines, int every, const std::string& mark = "") {
+  return "<!doctype html><html><body><div contenteditable=\"true\"><div>" +
+         Lines(lines, every, mark, "</div><div>") + "</div></div></body></html>\n";
+}
+
+std::string TextAreaPage(int lines, int every) {
+  return "<!doctype html><html><body><textarea cols=\"80\" rows=\"40\">" +
+         Lines(lines, every, "", "\n") + "</textarea></body></html>\n";
+}
+
+std::string FieldsPage(int fields) {
+  std::string html = "<!doctype html><html><body>\n";
+  for (int field = 0; field < fields; ++field) {
+    std::string text;
+    for (int w = 0; w < 8; ++w)
+      text += (w ? " " : "") + std::string(w == 3 ? kWrong[w] : kWords[w]);
+    html += "<textarea>" + text + "</textarea>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+// A manual of about 1 MB in one editable division: chapters of headings, paragraphs with
+// typographic quotes, lists, tables and preformatted examples; the first misspelling is in its
+// last chapter.
+std::string ManualPage() {
+  const std::string paragraph =
+      "<p>The \xE2\x80\x9Coptions\xE2\x80\x9D page lists every setting of the program, "
+      "and <b>each</b> of them is described below \xE2\x80\x94 with the value it starts with "
+      "and the <i>file</i> it is kept in.</p>";
+  const std::string list =
+      "<ul><li>the first item of the list</li><li>the second item</li><li>the third one</li>"
+      "</ul>";
+  const std::string table =
+      "<table><tr><td>name</td><td>value</td></tr><tr><td>width</td><td>eighty</td></tr>"
+      "</table>";
+  const std::string example = "<pre>  options --list\n  options --set width=80\n</pre>";
+  std::string html = "<!doctype html><html><body><div contenteditable=\"true\">";
+  int chapter = 0;
+  while (html.size() < 1000000) {
+    html += "<h2>Chapter " + std::to_string(++chapter) + "</h2>";
+    for (int i = 0; i < 6; ++i) html += paragraph;
+    html += list + table + example;
+  }
+  return html + "<p>The last chapter has a mistaek.</p></div></body></html>\n";
+}
+
 struct World {
   World() {
     env.WriteFile("registry/machine.reg",
@@ -83,6 +162,17 @@ struct World {
     if (harness.ok()) {
       harness.browser().Serve("http://a.test/clean.html", Page(false));
       harness.browser().Serve("http://a.test/typos.html", Page(true));
+      // 200 KB, and twice that.
+      harness.browser().Serve("http://a.test/division.html", DivisionPage(3300, 10));
+      harness.browser().Serve("http://a.test/division2.html", DivisionPage(6600, 10));
+      harness.browser().Serve("http://a.test/area.html", TextAreaPage(3300, 10));
+      harness.browser().Serve("http://a.test/fields250.html", FieldsPage(250));
+      harness.browser().Serve("http://a.test/fields1000.html", FieldsPage(1000));
+      // 1 MB, a misspelling in every hundredth line.
+      harness.browser().Serve("http://a.test/ascii.html", DivisionPage(16500, 100));
+      harness.browser().Serve("http://a.test/beyond.html",
+                              DivisionPage(16500, 100, "\xE2\x80\xA2 \xF0\x9F\x98\x80 "));
+      harness.browser().Serve("http://a.test/manual.html", ManualPage());
     }
   }
   testing::TestEnvironment env;
@@ -228,6 +318,88 @@ void Interleaved(benchmark::State& state, bool correct) {
   world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
 }
 
+// Whether no misspelling of the pages is left in the page of `session`: in its text outside
+// the text areas (whose children hold only their first value), and in the text areas' values.
+bool AllCorrected(World& world, const std::string& session) {
+  auto left = world.harness.browser().Evaluate(
+      session,
+      "(function () { var copy = document.body.cloneNode(true);"
+      " copy.querySelectorAll('textarea').forEach(function (f) { f.remove(); });"
+      " return /\\b(teh|qiuck|borwn|fxo|jmups|oevr|lazzy|dgos)\\b/.test(copy.textContent +"
+      " Array.prototype.map.call(document.querySelectorAll('textarea'),"
+      " function (f) { return ' ' + f.value; }).join('')); })()");
+  return left && left->is_boolean() && !left->get<bool>();
+}
+
+// One live check of `url` in a fresh tab; the seconds it took, or nullopt. `corrected` counts
+// the checks after which no misspelling was left.
+std::optional<double> CheckFresh(World& world, const std::string& url, int* corrected) {
+  auto tab = world.harness.Load(url);
+  if (!tab) return std::nullopt;
+  const double seconds = CheckLive(world, url, nullptr);
+  if (corrected && seconds >= 0 && AllCorrected(world, tab->session)) ++*corrected;
+  world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
+  if (seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+// Each iteration checks `page` and then `baseline`, both live, each in a new tab.
+void LiveAgainstLive(benchmark::State& state, const char* page, const char* baseline,
+                     bool correct) {
+  World& world = TheWorld();
+  if (!Usable(world, state)) return;
+  world.user->correct = correct;
+  world.user->stop = false;
+  double first = 0;
+  double second = 0;
+  int corrected = 0;
+  for (auto _ : state) {
+    int* count = correct ? &corrected : nullptr;
+    auto a = CheckFresh(world, std::string("http://a.test/") + page + ".html", count);
+    auto b = CheckFresh(world, std::string("http://a.test/") + baseline + ".html", count);
+    if (!a || !b) {
+      state.SkipWithError("a check did not run");
+      break;
+    }
+    state.SetIterationTime(*a);
+    first += *a;
+    second += *b;
+  }
+  state.counters["ratio"] = second > 0 ? first / second : 0;
+  // Both pages of every iteration.
+  if (correct) state.counters["pages_all_corrected"] = corrected;
+}
+
+void FirstWord(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!Usable(world, state)) return;
+  world.user->stop = true;
+  const std::string url = "http://a.test/manual.html";
+  for (auto _ : state) {
+    auto tab = world.harness.Load(url);
+    if (!tab || !world.harness.PressToolbarButton(url)) {
+      state.SkipWithError("the page did not load");
+      break;
+    }
+    auto invoke = world.harness.NextInvoke();
+    if (!invoke) {
+      state.SkipWithError("the check did not run");
+      break;
+    }
+    world.user->shown = 0;
+    const auto start = std::chrono::steady_clock::now();
+    host::CBridgeHost(world.harness.connection()).Serve(*invoke);
+    const bool asked = world.user->shown > 0;
+    world.harness.browser().Command("Target.closeTarget", {{"targetId", tab->target}});
+    if (!asked) {
+      state.SkipWithError("no word was asked");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(world.user->first - start).count());
+  }
+  world.user->stop = false;
+}
+
 BENCHMARK_CAPTURE(LivePage, clean, "clean")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -240,6 +412,31 @@ BENCHMARK_CAPTURE(Interleaved, change, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_CAPTURE(LiveAgainstLive, division_every_tenth_line, "division", "area", true)
+    ->Name("Division/every_tenth_line")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(LiveAgainstLive, grows_text, "division2", "division", true)
+    ->Name("Grows/text")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(LiveAgainstLive, grows_fields, "fields1000", "fields250", true)
+    ->Name("Grows/fields")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(LiveAgainstLive, division_beyond_latin1, "beyond", "ascii", false)
+    ->Name("Division/beyond_latin1")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(FirstWord)
+    ->Name("Manual/first_word")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -90,6 +90,14 @@ std::vector<RegionRow> RegionRows() {
        {{"jumpd", "jumped"}, {"teh", "these"}, {"wrold", "world"}, {"teh", "the"}},
        "document.getElementById('a').textContent + '|' + " + text_of,
        "It jumped high.these end|Fine.the world is the best"},
+      {"characters beyond 16 bits before, between and after corrections of every length",
+       "<div id=\"r\" contenteditable=\"true\">\xF0\x9F\x98\x80 teh \xF0\x9F\x98\x80"
+       "\xF0\x9F\x98\x80 wrold<br><b>\xF0\x9D\x84\x9E jumpd</b> \xF0\x9F\x98\x80 teh "
+       "end \xF0\x9F\x98\x80</div>",
+       {{"teh", "these"}, {"wrold", "world"}, {"jumpd", "jumped"}, {"teh", "a"}},
+       text_of,
+       "\xF0\x9F\x98\x80 these \xF0\x9F\x98\x80\xF0\x9F\x98\x80 world\xF0\x9D\x84\x9E "
+       "jumped \xF0\x9F\x98\x80 a end \xF0\x9F\x98\x80"},
       {"a design-mode document whose third paragraph holds the misspelling",
        "<iframe id=\"design\" src=\"http://a.test/design.html\"></iframe>",
        {{"teh", "the"}},

@@ -25,10 +25,14 @@ namespace {
 constexpr std::size_t kMaxCachedHives = 16;
 
 // How long after its last change a file's stat identity is trusted alone. A change made after a
-// read is stamped by the kernel's coarse clock, which lags the read's clock by at most a tick
-// (milliseconds; a second or two on the coarsest file systems): a file last changed this long
-// before the read cannot be changed again without a new modification or change time.
-constexpr std::int64_t kSettledNs = 3'000'000'000LL;
+// read is stamped by the kernel's coarse clock, which lags the read's clock by at most a
+// scheduler tick (a few milliseconds): on a file system that keeps fine times, a file last
+// changed this long before the read cannot be changed again without a new modification or
+// change time.
+constexpr std::int64_t kSettledNs = 100'000'000LL;
+// The same for stamps in whole seconds: a file system that keeps coarse times (FAT keeps two
+// seconds, some others one).
+constexpr std::int64_t kCoarseSettledNs = 3'000'000'000LL;
 
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
@@ -65,8 +69,10 @@ struct HiveIdentity {
     identity.size = info.st_size;
     identity.modified_ns = Nanoseconds(info.st_mtim);
     identity.changed_ns = Nanoseconds(info.st_ctim);
-    identity.settled =
-        std::max(identity.modified_ns, identity.changed_ns) + kSettledNs < Nanoseconds(now);
+    const bool coarse = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
+    identity.settled = std::max(identity.modified_ns, identity.changed_ns) +
+                           (coarse ? kCoarseSettledNs : kSettledNs) <
+                       Nanoseconds(now);
     return identity;
   }
 

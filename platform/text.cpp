@@ -84,9 +84,65 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
+// Windows-1252, the default code page, is known here, so that a process that never leaves it
+// loads no converter module and no locale, which a short run would spend a tenth of a
+// millisecond on: the characters of 0x80-0x9F (0 where the page defines none); every other byte is
+// its Latin-1 self. The tests hold it against the C library's converter and case rules.
+constexpr int kBuiltInCodePage = 1252;
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char32_t Windows1252ToUnicode(int byte) {
+  if (byte < 0x80 || byte >= 0xA0) return static_cast<char32_t>(byte);
+  const char16_t cp = kWindows1252High[static_cast<std::size_t>(byte - 0x80)];
+  return cp == 0 ? kUndefined : cp;
+}
+
+// The simple case partner of a character of Windows-1252 (`lower`: its lower case), by the
+// Unicode rules the C library's locales follow; a character without one is returned as it is.
+char32_t Windows1252CasePartner(char32_t cp, bool lower) {
+  struct Pair {
+    char32_t upper;
+    char32_t lower;
+  };
+  static constexpr Pair kPairs[] = {
+      {0x0160, 0x0161}, {0x0152, 0x0153}, {0x017D, 0x017E}, {0x0178, 0x00FF}};
+  for (const Pair& pair : kPairs) {
+    if (lower && cp == pair.upper) return pair.lower;
+    if (!lower && cp == pair.lower) return pair.upper;
+  }
+  const bool ascii_upper = cp >= 'A' && cp <= 'Z';
+  const bool ascii_lower = cp >= 'a' && cp <= 'z';
+  const bool latin_upper = cp >= 0xC0 && cp <= 0xDE && cp != 0xD7;
+  const bool latin_lower = cp >= 0xE0 && cp <= 0xFE && cp != 0xF7;
+  if (lower && (ascii_upper || latin_upper)) return cp + 0x20;
+  if (!lower && (ascii_lower || latin_lower)) return cp - 0x20;
+  return cp;
+}
+
 std::unique_ptr<CodePageTable> BuildTable(int index) {
   auto table = std::make_unique<CodePageTable>();
   table->from_bmp.assign(0x10000, -1);
+  if (kCodePages[index].number == kBuiltInCodePage) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t cp = Windows1252ToUnicode(byte);
+      table->to_unicode[byte] = cp;
+      if (cp != kUndefined) table->from_bmp[cp] = static_cast<std::int16_t>(byte);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+      table->lower[byte] = table->upper[byte] = static_cast<unsigned char>(byte);
+      const char32_t cp = table->to_unicode[byte];
+      if (cp == kUndefined) continue;
+      const int lower_byte = table->FromCodePoint(Windows1252CasePartner(cp, true));
+      const int upper_byte = table->FromCodePoint(Windows1252CasePartner(cp, false));
+      if (lower_byte >= 0) table->lower[byte] = static_cast<unsigned char>(lower_byte);
+      if (upper_byte >= 0) table->upper[byte] = static_cast<unsigned char>(upper_byte);
+    }
+    return table;
+  }
   // "UTF-32LE" rather than "UTF-32" so no byte-order mark is written.
   iconv_t converter = iconv_open("UTF-32LE", kCodePages[index].iconv_name);
   // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure

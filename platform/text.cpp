@@ -45,11 +45,13 @@ int IndexOf(int code_page) {
 // One code page's mapping, built once and never changed afterwards, so readers need no lock.
 struct CodePageTable {
   std::array<char32_t, 256> to_unicode{};  // kUndefined where the byte has no character
-  std::vector<std::int16_t> from_bmp;      // 65536 entries, -1 where unmappable
+  // Up to the page's highest character, -1 where unmappable: a page ending at U+2122 needs
+  // 17 KB where the whole plane would take 128 KB, all of it touched at a run's start.
+  std::vector<std::int16_t> from_bmp;
   std::array<unsigned char, 256> lower{};
   std::array<unsigned char, 256> upper{};
 
-  int FromCodePoint(char32_t cp) const { return cp < 0x10000 ? from_bmp[cp] : -1; }
+  int FromCodePoint(char32_t cp) const { return cp < from_bmp.size() ? from_bmp[cp] : -1; }
 };
 
 // The byte's character, asked of the C library's converter one byte at a time. The
@@ -123,15 +125,27 @@ char32_t Windows1252CasePartner(char32_t cp, bool lower) {
   return cp;
 }
 
+// The reverse of `to_unicode` for the Basic Multilingual Plane; of two bytes with one
+// character, the first.
+void IndexCodePoints(CodePageTable& table) {
+  std::size_t size = 0;
+  for (char32_t cp : table.to_unicode) {
+    if (cp != kUndefined && cp < 0x10000) size = std::max<std::size_t>(size, cp + 1);
+  }
+  table.from_bmp.assign(size, -1);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t cp = table.to_unicode[byte];
+    if (cp != kUndefined && cp < 0x10000 && table.from_bmp[cp] < 0) {
+      table.from_bmp[cp] = static_cast<std::int16_t>(byte);
+    }
+  }
+}
+
 std::unique_ptr<CodePageTable> BuildTable(int index) {
   auto table = std::make_unique<CodePageTable>();
-  table->from_bmp.assign(0x10000, -1);
   if (kCodePages[index].number == kBuiltInCodePage) {
-    for (int byte = 0; byte < 256; ++byte) {
-      const char32_t cp = Windows1252ToUnicode(byte);
-      table->to_unicode[byte] = cp;
-      if (cp != kUndefined) table->from_bmp[cp] = static_cast<std::int16_t>(byte);
-    }
+    for (int byte = 0; byte < 256; ++byte) table->to_unicode[byte] = Windows1252ToUnicode(byte);
+    IndexCodePoints(*table);
     for (int byte = 0; byte < 256; ++byte) {
       table->lower[byte] = table->upper[byte] = static_cast<unsigned char>(byte);
       const char32_t cp = table->to_unicode[byte];
@@ -157,11 +171,9 @@ std::unique_ptr<CodePageTable> BuildTable(int index) {
                                                             : kUndefined;
     }
     table->to_unicode[byte] = cp;
-    if (cp != kUndefined && cp < 0x10000 && table->from_bmp[cp] < 0) {
-      table->from_bmp[cp] = static_cast<std::int16_t>(byte);
-    }
   }
   if (opened) iconv_close(converter);
+  IndexCodePoints(*table);
 
   locale_t locale = UnicodeLocale();
   for (int byte = 0; byte < 256; ++byte) {

@@ -200,12 +200,42 @@ class CHiveCache {
 
 }  // namespace
 
+struct RegistrySnapshot::Hives {
+  // By path: a root moved to another file in the middle of a series is read there.
+  std::map<std::string, std::shared_ptr<const CRegHiveKey>> taken;
+};
+
+namespace {
+
+// The hives of the series in progress on this thread, if any.
+thread_local RegistrySnapshot::Hives* current_hives = nullptr;
+
+}  // namespace
+
+RegistrySnapshot::RegistrySnapshot()
+    : hives_(current_hives != nullptr ? current_hives : new Hives),
+      owner_(current_hives == nullptr) {
+  current_hives = hives_;
+}
+
+RegistrySnapshot::~RegistrySnapshot() {
+  if (!owner_) return;
+  current_hives = nullptr;
+  delete hives_;
+}
+
 CRegHiveStore::Snapshot CRegHiveStore::Read(RootKey root) {
   std::string path = HivePath(root);
+  if (current_hives != nullptr) {
+    auto found = current_hives->taken.find(path);
+    if (found != current_hives->taken.end()) return Snapshot{ERROR_SUCCESS, found->second};
+  }
   CHiveCache& cache = CHiveCache::Instance();
   Parsed parsed = cache.Load(path, root);
   if (parsed.status != ERROR_SUCCESS) return Snapshot{parsed.status, nullptr};
   cache.Report(path, parsed);
+  // A hive that could not be read is not kept: the next read of the series tries again.
+  if (current_hives != nullptr) current_hives->taken[path] = parsed.root;
   return Snapshot{ERROR_SUCCESS, parsed.root};
 }
 
@@ -248,6 +278,8 @@ Status CRegHiveStore::Modify(RootKey root, const std::function<Status(CRegHiveKe
       }
     }
   }
+  // The series in progress on this thread, if any, reads the hive as it is now.
+  if (current_hives != nullptr) current_hives->taken.erase(path);
   // The lock is released before a box is shown: a person reading it must not hold up other
   // processes' writes.
   cache.Report(path, parsed);

@@ -611,6 +611,41 @@ TEST(Registry, HivesLeftAloneForAWhileStillShowEveryChange) {
   EXPECT_TRUE(answerer->Unexpected().empty());
 }
 
+// A series of reads sees one version of each hive: another process's change only after the
+// series, its own thread's changes at once.
+TEST(Registry, ASnapshotSeesOneVersionOfAHiveAndItsOwnChanges) {
+  TestEnvironment env;
+  RegKey key = Create(RootKey::CurrentUser, kProductKey, KEY_ALL_ACCESS);
+  ASSERT_EQ(Set(key, "Theirs", REG_DWORD, Le32(1)), ERROR_SUCCESS);
+  auto change_in_child = [](std::uint32_t value) {
+    return RunInChild([value] {
+      RegKey theirs;
+      return RegOpenKey(RegKey::Root(RootKey::CurrentUser), kProductKey, KEY_SET_VALUE, theirs) ==
+                 ERROR_SUCCESS &&
+             Set(theirs, "Theirs", REG_DWORD, Le32(value)) == ERROR_SUCCESS;
+    });
+  };
+  {
+    RegistrySnapshot snapshot;
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    ASSERT_TRUE(change_in_child(2));
+    {
+      RegistrySnapshot joined;  // the same series
+      EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    }
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    ASSERT_EQ(Set(key, "Mine", REG_DWORD, Le32(5)), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "Mine").data, Le32(5));
+    // The change worked on the file as it was: the other process's value is kept, and the
+    // series now sees it too.
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(2));
+    ASSERT_TRUE(change_in_child(3));
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(2));
+  }
+  EXPECT_EQ(Query(key, "Theirs").data, Le32(3));
+  EXPECT_EQ(Query(key, "Mine").data, Le32(5));
+}
+
 TEST(Registry, ImportMergesEveryFormAndExportWritesItBack) {
   TestEnvironment env;
   RegKey example = Create(RootKey::CurrentUser, "Software\\Example");

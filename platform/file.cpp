@@ -510,7 +510,9 @@ bool ReadWholeFileIfChanged(std::string_view path, std::string_view known, std::
   std::string result;
   bool matching = true;
   std::size_t offset = 0;
-  std::string block(65536, '\0');
+  // A small file takes a small block: a short run reads its settings files once each, and a
+  // fresh 64 KB block is pages the kernel must hand over first.
+  std::string block(std::clamp<std::size_t>(size + 1, 4096, 65536), '\0');
   for (;;) {
     std::size_t got = 0;
     if (!file.Read(block.data(), block.size(), got)) {

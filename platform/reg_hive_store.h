@@ -13,11 +13,13 @@ namespace scrivla::platform {
 // hive's lock.
 //
 // A read takes the file as it is now: the cache keeps the last parse of each file together
-// with the bytes it came from and is used only while the file still holds exactly those bytes,
-// so another process's change is always seen (hives are small; reading one is cheap, parsing
-// it is what the cache saves). A hive that does not parse is reported once per file (until it
-// parses again) with a message box naming its path and the first bad line; what parsed is
-// read, and writes are refused with ERROR_REGISTRY_CORRUPT.
+// with the bytes it came from and what stat said of the file then, and is used only while the
+// file still holds exactly those bytes, so another process's change is always seen. A file
+// that had lain unchanged for a moment before its parse is known to be unchanged by its
+// stat alone and is not opened again; any other is read and compared byte for byte. A hive that
+// does not parse is reported once per file (until it parses again) with a message box naming its
+// path and the first bad line; what parsed is read, and writes are refused with
+// ERROR_REGISTRY_CORRUPT.
 class CRegHiveStore {
  public:
   struct Snapshot {

@@ -138,4 +138,26 @@ SCRIVLA_PLATFORM_API Status ExportHive(RootKey root, std::string_view key_path, 
 SCRIVLA_PLATFORM_API Status ImportHive(RootKey root, std::string_view text,
                                        std::string* error_message = nullptr);
 
+// One consistent reading of the hives, for a series of reads that belong together (a settings
+// load). While the object lives, every read on this thread takes each hive as it was at its
+// first read since the object was made: the file is looked at once however many values are
+// asked for, and the series never mixes two versions of a hive. A change made through these
+// calls on this thread is seen by the series at once (the change itself always works on the
+// file as it is, under the hive's lock). Reads on other threads, and every read after the
+// object is gone, look at the files again, so another process's change is seen by the next
+// series. An object made while another lives on the thread joins that one's series.
+class SCRIVLA_PLATFORM_API RegistrySnapshot {
+ public:
+  RegistrySnapshot();
+  RegistrySnapshot(const RegistrySnapshot&) = delete;
+  RegistrySnapshot& operator=(const RegistrySnapshot&) = delete;
+  ~RegistrySnapshot();
+
+  struct Hives;
+
+ private:
+  Hives* hives_;
+  bool owner_;
+};
+
 }  // namespace scrivla::platform

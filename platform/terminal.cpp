@@ -52,6 +52,13 @@ bool IsUtf8Name(const std::string& name) {
   return lower == "utf8";
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0x80) != 0) return false;
+  }
+  return true;
+}
+
 std::string Convert(std::string_view text, const char* to, const char* from) {
   iconv_t converter = iconv_open(to, from);
   // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure
@@ -137,13 +144,15 @@ bool LocaleIsUtf8() {
 }
 
 std::string Utf8ToLocale(std::string_view text) {
-  if (LocaleIsUtf8()) return std::string(text);
+  // ASCII is itself in every codeset a terminal uses, so most messages need not look at the
+  // locale at all (loading it is a good part of a short run's end).
+  if (IsAscii(text) || LocaleIsUtf8()) return std::string(text);
   const std::string target = LocaleCodeset() + "//TRANSLIT";
   return Convert(text, target.c_str(), "UTF-8");
 }
 
 std::string LocaleToUtf8(std::string_view text) {
-  if (LocaleIsUtf8()) return std::string(text);
+  if (IsAscii(text) || LocaleIsUtf8()) return std::string(text);
   return Convert(text, "UTF-8", LocaleCodeset().c_str());
 }
 

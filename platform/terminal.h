@@ -48,8 +48,9 @@ class SCRIVLA_PLATFORM_API CTerminalKeys {
 // neither says (a missing locale without a codeset in its name). The "C" and POSIX locales
 // are ASCII.
 SCRIVLA_PLATFORM_API bool LocaleIsUtf8();
-// UTF-8 text in the locale's character set: unchanged for a UTF-8 locale; otherwise converted,
-// a character the set lacks written as its closest form or "?".
+// UTF-8 text in the locale's character set: unchanged for a UTF-8 locale, and ASCII text for
+// any (the locale is then not looked at); otherwise converted, a character the set lacks
+// written as its closest form or "?".
 SCRIVLA_PLATFORM_API std::string Utf8ToLocale(std::string_view text);
 // Text typed in the locale's character set, as UTF-8.
 SCRIVLA_PLATFORM_API std::string LocaleToUtf8(std::string_view text);

@@ -45,11 +45,13 @@ int IndexOf(int code_page) {
 // One code page's mapping, built once and never changed afterwards, so readers need no lock.
 struct CodePageTable {
   std::array<char32_t, 256> to_unicode{};  // kUndefined where the byte has no character
-  std::vector<std::int16_t> from_bmp;      // 65536 entries, -1 where unmappable
+  // Up to the page's highest character, -1 where unmappable: a page ending at U+2122 needs
+  // 17 KB where the whole plane would take 128 KB, all of it touched at a run's start.
+  std::vector<std::int16_t> from_bmp;
   std::array<unsigned char, 256> lower{};
   std::array<unsigned char, 256> upper{};
 
-  int FromCodePoint(char32_t cp) const { return cp < 0x10000 ? from_bmp[cp] : -1; }
+  int FromCodePoint(char32_t cp) const { return cp < from_bmp.size() ? from_bmp[cp] : -1; }
 };
 
 // The byte's character, asked of the C library's converter one byte at a time. The
@@ -84,9 +86,77 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
+// Windows-1252, the default code page, is known here, so that a process that never leaves it
+// loads no converter module and no locale, which a short run would spend a tenth of a
+// millisecond on: the characters of 0x80-0x9F (0 where the page defines none); every other byte is
+// its Latin-1 self. The tests hold it against the C library's converter and case rules.
+constexpr int kBuiltInCodePage = 1252;
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char32_t Windows1252ToUnicode(int byte) {
+  if (byte < 0x80 || byte >= 0xA0) return static_cast<char32_t>(byte);
+  const char16_t cp = kWindows1252High[static_cast<std::size_t>(byte - 0x80)];
+  return cp == 0 ? kUndefined : cp;
+}
+
+// The simple case partner of a character of Windows-1252 (`lower`: its lower case), by the
+// Unicode rules the C library's locales follow; a character without one is returned as it is.
+char32_t Windows1252CasePartner(char32_t cp, bool lower) {
+  struct Pair {
+    char32_t upper;
+    char32_t lower;
+  };
+  static constexpr Pair kPairs[] = {
+      {0x0160, 0x0161}, {0x0152, 0x0153}, {0x017D, 0x017E}, {0x0178, 0x00FF}};
+  for (const Pair& pair : kPairs) {
+    if (lower && cp == pair.upper) return pair.lower;
+    if (!lower && cp == pair.lower) return pair.upper;
+  }
+  const bool ascii_upper = cp >= 'A' && cp <= 'Z';
+  const bool ascii_lower = cp >= 'a' && cp <= 'z';
+  const bool latin_upper = cp >= 0xC0 && cp <= 0xDE && cp != 0xD7;
+  const bool latin_lower = cp >= 0xE0 && cp <= 0xFE && cp != 0xF7;
+  if (lower && (ascii_upper || latin_upper)) return cp + 0x20;
+  if (!lower && (ascii_lower || latin_lower)) return cp - 0x20;
+  return cp;
+}
+
+// The reverse of `to_unicode` for the Basic Multilingual Plane; of two bytes with one
+// character, the first.
+void IndexCodePoints(CodePageTable& table) {
+  std::size_t size = 0;
+  for (char32_t cp : table.to_unicode) {
+    if (cp != kUndefined && cp < 0x10000) size = std::max<std::size_t>(size, cp + 1);
+  }
+  table.from_bmp.assign(size, -1);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t cp = table.to_unicode[byte];
+    if (cp != kUndefined && cp < 0x10000 && table.from_bmp[cp] < 0) {
+      table.from_bmp[cp] = static_cast<std::int16_t>(byte);
+    }
+  }
+}
+
 std::unique_ptr<CodePageTable> BuildTable(int index) {
   auto table = std::make_unique<CodePageTable>();
-  table->from_bmp.assign(0x10000, -1);
+  if (kCodePages[index].number == kBuiltInCodePage) {
+    for (int byte = 0; byte < 256; ++byte) table->to_unicode[byte] = Windows1252ToUnicode(byte);
+    IndexCodePoints(*table);
+    for (int byte = 0; byte < 256; ++byte) {
+      table->lower[byte] = table->upper[byte] = static_cast<unsigned char>(byte);
+      const char32_t cp = table->to_unicode[byte];
+      if (cp == kUndefined) continue;
+      const int lower_byte = table->FromCodePoint(Windows1252CasePartner(cp, true));
+      const int upper_byte = table->FromCodePoint(Windows1252CasePartner(cp, false));
+      if (lower_byte >= 0) table->lower[byte] = static_cast<unsigned char>(lower_byte);
+      if (upper_byte >= 0) table->upper[byte] = static_cast<unsigned char>(upper_byte);
+    }
+    return table;
+  }
   // "UTF-32LE" rather than "UTF-32" so no byte-order mark is written.
   iconv_t converter = iconv_open("UTF-32LE", kCodePages[index].iconv_name);
   // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure
@@ -101,11 +171,9 @@ std::unique_ptr<CodePageTable> BuildTable(int index) {
                                                             : kUndefined;
     }
     table->to_unicode[byte] = cp;
-    if (cp != kUndefined && cp < 0x10000 && table->from_bmp[cp] < 0) {
-      table->from_bmp[cp] = static_cast<std::int16_t>(byte);
-    }
   }
   if (opened) iconv_close(converter);
+  IndexCodePoints(*table);
 
   locale_t locale = UnicodeLocale();
   for (int byte = 0; byte < 256; ++byte) {

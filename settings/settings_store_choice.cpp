@@ -38,6 +38,7 @@ ToldPaths& Told() {
 }  // namespace
 
 std::unique_ptr<CSpellOptions> CreateSettingsStore() {
+  platform::RegistrySnapshot snapshot;  // one version of each hive for the whole choice
   RegKey machine;
   if (platform::RegOpenKey(RegKey::Root(RootKey::LocalMachine), kProductKey, platform::KEY_READ,
                            machine) == platform::ERROR_SUCCESS) {

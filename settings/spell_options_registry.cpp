@@ -243,6 +243,7 @@ void CSpellOptionsRegistry::SavePlacement() {
 }
 
 void CSpellOptionsRegistry::LoadDefaults() {
+  platform::RegistrySnapshot snapshot;  // the hive is looked at once for all the values
   Source machine(RootKey::LocalMachine);
   LoadSource(machine);
   validator_wp = WindowPlacement{};
@@ -250,6 +251,9 @@ void CSpellOptionsRegistry::LoadDefaults() {
 }
 
 void CSpellOptionsRegistry::Load() {
+  // Each hive is looked at once for the whole load, and the load sees one version of each; a
+  // change made by another process meanwhile is seen by the next load.
+  platform::RegistrySnapshot snapshot;
   LoadDefaults();
 
   const std::string hive = platform::HivePath(RootKey::CurrentUser);

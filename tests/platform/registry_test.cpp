@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -547,6 +550,100 @@ TEST(Registry, ADamagedHiveIsReportedOnceReadAroundTheBadLineAndNeverWritten) {
   EXPECT_NE(box.text.find(path), std::string::npos) << box.text;
   EXPECT_NE(box.text.find("line 8"), std::string::npos) << box.text;
   EXPECT_TRUE(answerer->Unexpected().empty());
+}
+
+// A hive file that has been left alone for a while is taken as read from what stat says of it:
+// a replacement by another process and an edit in place that keeps the size are still seen by
+// the next read, and a damaged hive is still reported once and never written.
+TEST(Registry, HivesLeftAloneForAWhileStillShowEveryChange) {
+  TestEnvironment env;
+  const std::string damaged = HivePath(RootKey::CurrentUser);
+  std::filesystem::copy_file(TestEnvironment::FixturesFolder() + "/registry/corrupt.reg", damaged);
+  const std::string original = TestEnvironment::ReadFile(damaged);
+  RegKey classes = Create(RootKey::ClassesRoot, "Scrivla.Settled", KEY_ALL_ACCESS);
+  ASSERT_EQ(Set(classes, "Value", REG_DWORD, Le32(1)), ERROR_SUCCESS);
+  RegKey machine;
+  {
+    ScopedMachineWrites writes;
+    machine = Create(RootKey::LocalMachine, kProductKey);
+    ASSERT_EQ(Set(machine, "Value", REG_DWORD, Le32(1)), ERROR_SUCCESS);
+  }
+  auto answerer = std::make_shared<ScriptedAnswerer>();
+  answerer->AnswerBox(IDOK);
+  ScopedModalAnswerer scoped(answerer);
+  RegKey before;
+  ASSERT_EQ(RegOpenKey(RegKey::Root(RootKey::CurrentUser), "Software\\Before",
+                       KEY_READ | KEY_SET_VALUE, before),
+            ERROR_SUCCESS);
+
+  // Longer than a file must lie unchanged before its stat alone vouches for its bytes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  EXPECT_EQ(Query(classes, "Value").data, Le32(1));
+  EXPECT_EQ(Query(machine, "Value").data, Le32(1));
+
+  ASSERT_TRUE(RunInChild([] {
+    RegKey key;
+    return RegOpenKey(RegKey::Root(RootKey::ClassesRoot), "Scrivla.Settled", KEY_SET_VALUE, key) ==
+               ERROR_SUCCESS &&
+           Set(key, "Value", REG_DWORD, Le32(2)) == ERROR_SUCCESS;
+  }));
+  EXPECT_EQ(Query(classes, "Value").data, Le32(2));
+
+  const std::string machine_path = HivePath(RootKey::LocalMachine);
+  std::string text = TestEnvironment::ReadFile(machine_path);
+  const std::size_t at = text.find("dword:00000001");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 14, "dword:00000003");
+  struct stat unedited {};
+  ASSERT_EQ(::stat(machine_path.c_str(), &unedited), 0);
+  std::ofstream(machine_path, std::ios::binary | std::ios::in | std::ios::out) << text;
+  struct stat edited {};
+  ASSERT_EQ(::stat(machine_path.c_str(), &edited), 0);
+  ASSERT_EQ(edited.st_ino, unedited.st_ino);  // the same file, not a new one
+  EXPECT_EQ(Query(machine, "Value").data, Le32(3));
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(Query(before, "Kept").data, std::string("before the bad line\0", 20));
+    EXPECT_EQ(Set(before, "New", REG_DWORD, Le32(1)), ERROR_REGISTRY_CORRUPT);
+  }
+  EXPECT_EQ(TestEnvironment::ReadFile(damaged), original);
+  EXPECT_EQ(answerer->Boxes().size(), 1u);
+  EXPECT_TRUE(answerer->Unexpected().empty());
+}
+
+// A series of reads sees one version of each hive: another process's change only after the
+// series, its own thread's changes at once.
+TEST(Registry, ASnapshotSeesOneVersionOfAHiveAndItsOwnChanges) {
+  TestEnvironment env;
+  RegKey key = Create(RootKey::CurrentUser, kProductKey, KEY_ALL_ACCESS);
+  ASSERT_EQ(Set(key, "Theirs", REG_DWORD, Le32(1)), ERROR_SUCCESS);
+  auto change_in_child = [](std::uint32_t value) {
+    return RunInChild([value] {
+      RegKey theirs;
+      return RegOpenKey(RegKey::Root(RootKey::CurrentUser), kProductKey, KEY_SET_VALUE, theirs) ==
+                 ERROR_SUCCESS &&
+             Set(theirs, "Theirs", REG_DWORD, Le32(value)) == ERROR_SUCCESS;
+    });
+  };
+  {
+    RegistrySnapshot snapshot;
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    ASSERT_TRUE(change_in_child(2));
+    {
+      RegistrySnapshot joined;  // the same series
+      EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    }
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(1));
+    ASSERT_EQ(Set(key, "Mine", REG_DWORD, Le32(5)), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "Mine").data, Le32(5));
+    // The change worked on the file as it was: the other process's value is kept, and the
+    // series now sees it too.
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(2));
+    ASSERT_TRUE(change_in_child(3));
+    EXPECT_EQ(Query(key, "Theirs").data, Le32(2));
+  }
+  EXPECT_EQ(Query(key, "Theirs").data, Le32(3));
+  EXPECT_EQ(Query(key, "Mine").data, Le32(5));
 }
 
 TEST(Registry, ImportMergesEveryFormAndExportWritesItBack) {

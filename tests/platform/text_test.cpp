@@ -1,9 +1,15 @@
 #include "platform/text.h"
 
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/terminal.h"
 
 namespace scrivla::platform {
 namespace {
@@ -184,6 +190,68 @@ TEST_F(TextTest, CaseFollowsTheCodePage) {
     ASSERT_TRUE(SetCodePage(row.code_page));
     EXPECT_EQ(static_cast<unsigned char>(AnsiToLower(static_cast<char>(row.byte))), row.lower);
     EXPECT_EQ(static_cast<unsigned char>(AnsiToUpper(static_cast<char>(row.byte))), row.upper);
+  }
+}
+
+// The default code page is compiled in; the C library's converter and its Unicode locale are
+// what it must agree with, byte for byte: the character, and the lower and upper case.
+TEST_F(TextTest, TheBuiltInDefaultCodePageIsTheCLibrarys) {
+  iconv_t converter = iconv_open("UTF-32LE", "CP1252");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is iconv_open's failure
+  ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  ASSERT_NE(unicode, static_cast<locale_t>(nullptr));
+  // The byte of a character in the page, -1 for none.
+  auto byte_of = [](char32_t cp) {
+    const std::string ansi = Utf16ToAnsi(std::u16string(1, static_cast<char16_t>(cp)));
+    return ansi == "?" && cp != '?' ? -1 : static_cast<unsigned char>(ansi[0]);
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    char in_buffer[1] = {static_cast<char>(byte)};
+    char32_t out_buffer[2] = {};
+    char* in = in_buffer;
+    std::size_t in_left = 1;
+    char* out = reinterpret_cast<char*>(out_buffer);
+    std::size_t out_left = sizeof out_buffer;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const bool defined = iconv(converter, &in, &in_left, &out, &out_left) == 0;
+    const std::u16string ours = AnsiToUtf16(std::string(1, static_cast<char>(byte)));
+    ASSERT_EQ(ours.size(), 1u);
+    if (!defined) {
+      EXPECT_EQ(ours[0], u'\uFFFD');
+      EXPECT_EQ(static_cast<unsigned char>(AnsiToLower(static_cast<char>(byte))), byte);
+      EXPECT_EQ(static_cast<unsigned char>(AnsiToUpper(static_cast<char>(byte))), byte);
+      continue;
+    }
+    const char32_t cp = out_buffer[0];
+    EXPECT_EQ(static_cast<char32_t>(ours[0]), cp);
+    const int lower = byte_of(static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), unicode)));
+    const int upper = byte_of(static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), unicode)));
+    EXPECT_EQ(static_cast<unsigned char>(AnsiToLower(static_cast<char>(byte))),
+              lower >= 0 ? lower : byte);
+    EXPECT_EQ(static_cast<unsigned char>(AnsiToUpper(static_cast<char>(byte))),
+              upper >= 0 ? upper : byte);
+  }
+  freelocale(unicode);
+  iconv_close(converter);
+}
+
+// A terminal in a Latin-1 locale (named only: the machine need not have it) gets its letters
+// converted; ASCII text, which is the same in every codeset, passes as it is.
+TEST_F(TextTest, TerminalTextFollowsTheLocaleOnlyWhereItDiffers) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "xx_XX.ISO-8859-1", 1);
+  EXPECT_EQ(Utf8ToLocale("caf\xC3\xA9 2"), "caf\xE9 2");
+  EXPECT_EQ(LocaleToUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(Utf8ToLocale("0 unknown words"), "0 unknown words");
+  setenv("LC_ALL", "xx_XX.UTF-8", 1);
+  EXPECT_EQ(Utf8ToLocale("caf\xC3\xA9"), "caf\xC3\xA9");
+  if (saved != nullptr) {
+    setenv("LC_ALL", before.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
   }
 }
 

@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/checked_page_writer.h"
 #include "platform/paths.h"
@@ -153,21 +157,70 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
   EXPECT_THAT(Checked(), HasSubstr("Good words.\nthee second wrold"));
 }
 
-TEST_F(TerminalFrontEndTest, TwentyByFiveHoldsTheWordAndTheKeysAndAResizeRedraws) {
-  Start(20, 5);
-  std::string screen = WaitFor("igchaonr 1-9 m l");
-  EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh"));
-  EXPECT_THAT(screen, HasSubstr("1 the"));
-  int count = 0;
-  for (char c : screen) count += c == '\n' ? 1 : 0;
-  EXPECT_LE(count, 5);
+// The suggestion cells the pane shows (" 1 the", "*2 tea"), as their numbers and words.
+std::vector<std::pair<std::string, std::string>> SuggestionCells(const std::string& screen) {
+  static const std::regex row("^(?:[ *][0-9] \\S+ *)+$");
+  static const std::regex cell("[ *]([0-9]) (\\S+)");
+  std::vector<std::pair<std::string, std::string>> cells;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, row)) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it)
+      cells.emplace_back((*it)[1], (*it)[2]);
+  }
+  return cells;
+}
 
-  Output(Tmux("resize-window -t t -x 80 -y 24"));
-  screen = WaitFor("Scrivla - English (US)");
-  EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
-  EXPECT_THAT(screen, HasSubstr("[i] Ignore"));
-  Keys("C-c");
-  EXPECT_EQ(ExitCode(), 1);
+TEST_F(TerminalFrontEndTest, AtEverySizeThePagesShowEverySuggestionAndAResizeRedraws) {
+  const struct {
+    int columns, rows;
+    const char* shown;  // what the size shows besides
+  } sizes[] = {{20, 5, "igchaonr 1-"}, {40, 10, "line 2"}, {80, 24, "[m] more"}};
+  std::vector<std::string> first_size;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Start(size.columns, size.rows);
+    std::string screen = WaitFor(size.shown);
+    EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh")) << "the word in reverse video";
+    // Page after page until the first comes round: each numbered from 1, its keys naming its
+    // numbers, every row within the pane.
+    std::vector<std::string> seen;
+    for (int page = 0; page < 30; ++page) {
+      int count = 0;
+      for (char c : screen) count += c == '\n' ? 1 : 0;
+      EXPECT_LE(count, size.rows);
+      const auto cells = SuggestionCells(screen);
+      ASSERT_FALSE(cells.empty()) << screen;
+      if (!seen.empty() && cells.front().second == seen.front()) break;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].first, std::string(1, "1234567890"[i])) << screen;
+        seen.push_back(cells[i].second);
+      }
+      const std::string keys = cells.size() == 1 ? "1" : "1-" + cells.back().first;
+      EXPECT_THAT(screen, ::testing::AnyOf(HasSubstr(keys + " m"), HasSubstr(keys + "m"),
+                                           HasSubstr("[" + keys + "] change")))
+          << screen;
+      Keys("m");
+      const std::string before = screen;
+      screen = WaitFor(
+          [&](const std::string& now) { return now != before && !SuggestionCells(now).empty(); });
+    }
+    EXPECT_GT(seen.size(), 10u) << "more than one page even at 80x24";
+    if (first_size.empty()) {
+      first_size = seen;
+    } else {
+      EXPECT_EQ(seen, first_size) << "the same suggestions in the same order at every size";
+    }
+    if (size.columns == 20) {
+      Output(Tmux("resize-window -t t -x 80 -y 24"));
+      screen = WaitFor("Scrivla - English (US)");
+      EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
+      EXPECT_THAT(screen, HasSubstr("[i] Ignore"));
+    }
+    Keys("C-c");
+    EXPECT_EQ(ExitCode(), 1);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
 }
 
 TEST_F(TerminalFrontEndTest, CtrlCAndCtrlDCancelAndKeepTheCorrectionsMade) {

@@ -50,14 +50,15 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 
 // The Not in Dictionary dialog for a person at a terminal. One screen (at most `rows` rows of
 // `columns`): the caption, the context's place, the word's line with the word marked, the
-// suggestions numbered in pages that fit (keys 1-9 and 0; "m" shows the next page), the
-// replacement, and the keys:
+// suggestions in pages of as many as the screen holds (ten at most, numbered from 1 on every
+// page: keys 1-9 and 0; "m" shows the next page), the replacement, and the keys, whose hints
+// name the page's own numbers ("1-3" on a page of three; "m" only when there is more):
 //   i Ignore, g Ignore All, c or Enter Change, h Change All, a Add, o Options..., n Cancel
 //     (in either case);
-//   a number   changes the word to that suggestion at once;
+//   a number   changes the word to that suggestion of the page at once;
 //   r          types a replacement (Enter ends it, an empty one empties it), which c and h use;
 //   l          looks up the selected suggestion in the online dictionary;
-//   m          the next page of suggestions.
+//   m          the next page of suggestions (the first again after the last).
 // Change and Change All need a non-empty replacement. Ctrl-C, Ctrl-D, Escape and the end of
 // the input are Cancel; any other key is passed over and the question stays. With keys, each
 // key acts at once and a resized window is drawn anew; without, each line is one answer (its

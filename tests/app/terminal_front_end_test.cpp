@@ -305,6 +305,54 @@ TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) 
   }
 }
 
+TEST_F(TerminalFrontEndTest, ALanguageChosenInTheOptionsSwitchesTheWholeScreen) {
+  const struct {
+    const char* variables;
+    const char* options;   // the sheet's caption in the first language
+    const char* language;  // the one chosen
+    const char* line;
+    const char* ignore;
+    const char* complete;
+    const char* closing;
+  } rows[] = {
+      {"TERM=xterm LANG=de_DE.UTF-8", "== Scrivla - Optionen ==", "English (US)",
+       "textarea[name=m]: line 1", "[i] Ignore", "The Spelling check is complete.",
+       "No corrections were made; nothing was written."},
+      {"TERM=xterm LANG=C.UTF-8", "== Scrivla - Options ==", "Deutsch", "textarea[name=m]: Zeile 1",
+       "[i] Ignorieren",
+       "Die Rechtschreibpr\xC3\xBC"
+       "fung ist abgeschlossen.",
+       "Es wurden keine Korrekturen vorgenommen"},
+  };
+  // One word that neither language knows.
+  env_.WriteFile("work/page.html",
+                 "<html><body><textarea name=\"m\">teh</textarea></body></html>\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.variables);
+    Start(80, 24, row.variables);
+    WaitFor("textarea[name=m]: ");
+    Keys("o");
+    WaitFor(row.options);
+    Keys("l Enter");
+    // The languages by number: the one wanted is picked by its own.
+    const std::string list = WaitFor(std::string(" ") + row.language + "\n");
+    const std::size_t name = list.find(std::string(" ") + row.language + "\n");
+    const std::size_t line = list.rfind('\n', name);
+    const std::string number = std::to_string(std::atoi(list.c_str() + line + 1));
+    Keys("-l " + number);
+    Keys("Enter");
+    Keys("s Enter");
+    std::string screen = WaitFor(row.line);
+    EXPECT_THAT(screen, HasSubstr(row.ignore));
+    Keys("i");
+    WaitFor(row.complete);
+    Keys("Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    WaitFor(row.closing);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
 TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCancel) {
   auto upper_case = [] {
     settings::CSpellOptionsRegistry options;

@@ -36,6 +36,13 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
+// The columns UTF-8 text takes, a column a character.
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (char c : utf8) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return width;
+}
+
 std::string Output(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -370,6 +377,34 @@ TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCance
     Keys(end);
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(upper_case(), *end == 's' ? 1 - before : before);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
+TEST_F(TerminalFrontEndTest, TheOptionsAreLaidOutForTheTerminalsWidth) {
+  const struct {
+    int columns, rows;
+    bool whole_words;  // every word fits a row
+  } sizes[] = {{20, 5, false}, {40, 10, true}, {80, 24, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Start(size.columns, size.rows, "TERM=xterm LANG=C.UTF-8", "options");
+    WaitFor("Cancel\n>");
+    // Everything written, its rows as written: a row the pane had to wrap comes back whole.
+    const std::string sheet = Output(Tmux("capture-pane -p -J -S - -t t"));
+    std::istringstream lines(sheet);
+    for (std::string line; std::getline(lines, line);) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      EXPECT_LE(Width(line), static_cast<std::size_t>(size.columns)) << line;
+    }
+    if (size.whole_words) {
+      for (const char* part : {"== Scrivla - Options ==", " Ignore words in UPPERCASE", "(default)",
+                               "[s] OK", "[q] Cancel", " dictionaries", "[u] online dictionary"}) {
+        EXPECT_THAT(sheet, HasSubstr(part)) << sheet;
+      }
+    }
+    Keys("q Enter");
+    EXPECT_EQ(ExitCode(), 0);
     std::remove((env_.root() + "/work/exit.txt").c_str());
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "ui/terminal/terminal_layout.h"
 #include "ui/terminal/terminal_texts.h"
 
 namespace scrivla::ui::terminal {
@@ -38,45 +39,6 @@ std::string Shown(const std::string& ansi) { return platform::AnsiToUtf8(ansi); 
 
 std::string LabelOf(const Button& button) {
   return ControlText(Dlg::kTemplateId, button.id, button.label);
-}
-
-// Code points of UTF-8 text, each taken as one column.
-std::vector<std::string> CodePoints(const std::string& utf8) {
-  std::vector<std::string> points;
-  for (char c : utf8) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !points.empty()) {
-      points.back() += c;
-    } else if (static_cast<unsigned char>(c) >= 0x20 ||
-               (static_cast<unsigned char>(c) & 0x80) != 0) {
-      points.emplace_back(1, c);
-    }
-  }
-  return points;
-}
-
-std::size_t Width(const std::string& utf8) { return CodePoints(utf8).size(); }
-
-// At most `columns` columns of `text`; with `keep_end`, its end rather than its start.
-std::string Fit(const std::string& text, int columns, bool keep_end = false) {
-  const std::vector<std::string> points = CodePoints(text);
-  if (columns <= 0) return std::string();
-  if (points.size() <= static_cast<std::size_t>(columns)) {
-    std::string all;
-    for (const std::string& point : points) all += point;
-    return all;
-  }
-  std::string out;
-  if (keep_end) {
-    out = columns > 3 ? "..." : "";
-    for (std::size_t i = points.size() - static_cast<std::size_t>(columns) + out.size();
-         i < points.size(); ++i) {
-      out += points[i];
-    }
-  } else {
-    for (int i = 0; i < columns; ++i) out += points[static_cast<std::size_t>(i)];
-  }
-  return out;
 }
 
 // The state of one showing.
@@ -622,7 +584,9 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
   answerer.SetPresenter(
       "options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
         auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
-        return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
+        return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out(),
+                                                 DetectTerminalFacts(answerer.in(), answerer.out()))
+                                : -1;
       });
 }
 

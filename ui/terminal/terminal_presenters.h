@@ -89,7 +89,10 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
 //   s          OK: the changes go into the settings record (the language by SetLanguage)
 //   q          Cancel (also the end of `in`): the record is left as it was.
 // The sheet works on a copy and writes the record only at OK, as the window does; the session
-// saves the record after OK. Returns platform::IDOK or platform::IDCANCEL.
-int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out);
+// saves the record after OK. Its lines are laid out for the terminal's width (`facts.columns`,
+// read again at each showing with keys): broken between words, the keys' hints whole.
+// Returns platform::IDOK or platform::IDCANCEL.
+int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out,
+                   const TerminalFacts& facts);
 
 }  // namespace scrivla::ui::terminal

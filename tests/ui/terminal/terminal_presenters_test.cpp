@@ -15,6 +15,7 @@
 #include "resources/resource_source.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
+#include "ui/terminal/terminal_layout.h"
 
 namespace scrivla::ui::terminal {
 namespace {
@@ -388,6 +389,47 @@ TEST_F(TerminalOptionsTest, TheDefaultDictionaryStaysOn) {
   EXPECT_THAT(out_.str(), HasSubstr("The default dictionary stays on"));
   EXPECT_THAT(out_.str(), HasSubstr("There is no dictionary 9."));
   EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
+}
+
+}  // namespace
+}  // namespace scrivla::ui::terminal
+
+namespace scrivla::ui::terminal {
+namespace {
+
+TEST(TerminalLayoutTest, WrapBreaksBetweenWordsAndKeepsTheKeysWhole) {
+  const std::string keys =
+      "[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary  [s] OK  [q] "
+      "Cancel";
+  const struct {
+    std::string line;
+    int columns;
+    std::vector<std::string> rows;
+  } rows[] = {
+      {keys,
+       80,
+       {"[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary",
+        "  [s] OK  [q] Cancel"}},
+      {keys,
+       40,
+       {"[1-8] change  [l] language", "  [d N] [D N] dictionaries",
+        "  [u] online dictionary  [s] OK", "  [q] Cancel"}},
+      {"  1 [*] CUSTOM (default)  /tmp/a/appdata/Scrivla/CUSTOM.DIC",
+       40,
+       {"  1 [*] CUSTOM (default)", "    /tmp/a/appdata/Scrivla/CUSTOM.DIC"}},
+      {"  1 [*] CUSTOM  /tmp/scrivla-test-abcdef/appdata/Scrivla/CUSTOM.DIC",
+       40,
+       {"  1 [*] CUSTOM", "    /tmp/scrivla-test-abcdef/appdata/", "    Scrivla/CUSTOM.DIC"}},
+      {"  Benutzerwörterbücher ([*] aktiv; d N schaltet eines ein oder aus)",
+       40,
+       {"  Benutzerwörterbücher ([*] aktiv; d N", "    schaltet eines ein oder aus)"}},
+      {"", 40, {""}},
+      {"Abcdefghijkl", 8, {"Abcdefgh", "  ijkl"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line + " at " + std::to_string(row.columns));
+    EXPECT_EQ(Wrap(row.line, row.columns), row.rows);
+  }
 }
 
 }  // namespace

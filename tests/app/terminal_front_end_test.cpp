@@ -409,6 +409,45 @@ TEST_F(TerminalFrontEndTest, TheOptionsAreLaidOutForTheTerminalsWidth) {
   }
 }
 
+TEST_F(TerminalFrontEndTest, EveryPromptAnswersAWrongKeyAndNoNoticeOutstaysItsKey) {
+  Start(80, 24);
+  WaitFor("teh second wrold");
+  // A notice goes with the key it answered: typing a replacement, or backing out of it, is
+  // the next key.
+  for (const char* end : {"Escape", "Enter"}) {
+    SCOPED_TRACE(end);
+    Keys("z");
+    WaitFor("> press one of the keys shown");
+    Keys("r");
+    WaitFor([](const std::string& screen) { return screen.find("\n>") == std::string::npos; });
+    Keys(end);
+    const std::string screen = WaitFor("\n>");
+    EXPECT_THAT(screen, Not(HasSubstr("press one of the keys shown"))) << screen;
+  }
+  // The closing box by single keys.
+  Keys("i");
+  WaitFor("*1 world");
+  Keys("i");
+  WaitFor("The Spelling check is complete.");
+  Keys("x");
+  WaitFor("> Please press one of the keys shown.");
+  Keys("Enter");
+  EXPECT_EQ(ExitCode(), 0);
+  std::remove((env_.root() + "/work/exit.txt").c_str());
+
+  // The options' number prompt: a wrong number is answered, and the number asked again.
+  Start(80, 24, "TERM=xterm LANG=C.UTF-8", "options");
+  WaitFor("== Scrivla - Options ==");
+  Keys("u Enter");
+  WaitFor("Number:");
+  Keys("x Enter");
+  WaitFor("Please type one of the keys shown.\nNumber:");
+  Keys("0 Enter");
+  WaitFor("u Online dictionary: (none)");
+  Keys("q Enter");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 TEST_F(TerminalFrontEndTest, OptionsDuringAQuestionComeBackToIt) {
   Start(80, 24);
   WaitFor("teh second wrold");

@@ -114,7 +114,9 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values,
   Write(text, Columns(facts), "> ", out);
 }
 
-// A choice among `names` by number, asked on the next line; nullopt when none was made.
+// A choice among `names` by number, asked on the next line; nullopt when none was made (an
+// empty line, Escape or Ctrl-C, the end of the input). Anything else but one of the numbers
+// shown is answered as the sheet answers a wrong key, and the number asked again.
 std::optional<std::string> Choose(const std::vector<std::string>& names, bool none,
                                   std::istream& in, std::ostream& out, const TerminalFacts& facts) {
   std::string text;
@@ -122,11 +124,14 @@ std::optional<std::string> Choose(const std::vector<std::string>& names, bool no
   for (std::size_t i = 0; i < names.size(); ++i)
     text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
   Write(text, Columns(facts), Text(text::kNumber) + " ", out);
-  const std::optional<std::string> line = ReadAnswerLine(in, out, facts.keys);
-  if (!line) return std::nullopt;
-  const int number = Number(Trimmed(*line), static_cast<int>(names.size()), none);
-  if (number < 0) return std::nullopt;
-  return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
+  for (;;) {
+    const std::optional<std::string> line = ReadAnswerLine(in, out, facts.keys);
+    if (!line || Trimmed(*line).empty()) return std::nullopt;
+    const int number = Number(Trimmed(*line), static_cast<int>(names.size()), none);
+    if (number >= 0)
+      return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
+    Write(Text(text::kPleaseTypeAKey) + "\n", Columns(facts), Text(text::kNumber) + " ", out);
+  }
 }
 
 }  // namespace

@@ -451,6 +451,7 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
     if (c == 'r' || c == 'R') {
       question.typing_on = true;
       question.typing.clear();
+      question.message.clear();  // said of the key before, not of what is typed now
       Draw(question, facts, out);
       continue;
     }
@@ -541,6 +542,10 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
           out << "\n" << std::flush;
           return button;
         }
+        // Said on the prompt's row, again for each wrong key rather than row after row.
+        out << platform::Utf8ToLocale((facts.escapes ? "\r\x1b[K> " : "\r> ") +
+                                      Text(text::kPleasePressAKey))
+            << std::flush;
       }
     }
   }

@@ -74,8 +74,9 @@ int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream&
 // y Yes, n No, r Retry, a Abort, i Ignore; Enter the default button, the second with
 // MB_DEFBUTTON2). With keys each key acts at once, and Ctrl-C, Ctrl-D and Escape give the
 // cancelling choice (Cancel, else No, else OK), as the end of the input does; another key is
-// passed over. The buttons are named in the interface language, their keys the same in every
-// language; text is written in the locale's character set. Returns the button's id.
+// answered on the prompt's row, and the box stays. The buttons are named in the interface language,
+// their keys the same in every language; text is written in the locale's character set. Returns the
+// button's id.
 int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in,
                       std::ostream& out, const TerminalFacts& facts);
 
@@ -85,7 +86,8 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
 //   1-7        turns a checking flag on or off; 8 the next suggestion mode
 //   l          the language, chosen by number from the store's languages
 //   d N        turns dictionary N on or off (the default stays on); D N makes it the default
-//   u          the online dictionary, chosen by number (0: none)
+//   u          the online dictionary, chosen by number (0: none; at the number prompt, a
+//              wrong answer is told and the number asked again, an empty one backs out)
 //   s          OK: the changes go into the settings record (the language by SetLanguage)
 //   q          Cancel (also the end of `in`): the record is left as it was.
 // The sheet works on a copy and writes the record only at OK, as the window does; the session

@@ -38,7 +38,9 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 #include "resources/resource_loader.h"
+#include "resources/resource_source.h"
 #include "settings/spell_options_registry.h"
+#include "ui/model/spell_options_dlg.h"
 #include "ui/model/spell_validator_dlg.h"
 #include "ui/qt/modal_front_end.h"
 #include "ui/terminal/terminal_presenters.h"
@@ -188,8 +190,20 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
                                            ui::terminal::DetectTerminalFacts(in(), out()));
   }
 
+  // The options may switch the interface language. The component's dialogs follow it in the
+  // component's copy of the resource source; the texts the command itself shows (the line
+  // label, the message boxes' buttons, the closing messages) read the command's copy, which
+  // follows the record the dialog changed, here.
+  int RunDialog(platform::ModalDialog& dialog, platform::WindowHandle owner) override {
+    const int result = TerminalAnswerer::RunDialog(dialog, owner);
+    if (auto* options = dynamic_cast<ui::CSpellOptionsDlg*>(&dialog))
+      FollowLanguageOf(options->GetSettings());
+    return result;
+  }
+
   std::optional<ui::terminal::WordContext> WordContextOf(
       const ui::CSpellValidatorDlg& dialog) override {
+    if (dialog.GetSettings() != nullptr) FollowLanguageOf(*dialog.GetSettings());
     const std::optional<WordPlace> place =
         locator_.Locate(platform::Utf8ToUtf16(dialog.GetWord()), true);
     if (!place) return std::nullopt;
@@ -200,7 +214,17 @@ class CTerminalUser : public platform::TerminalAnswerer, public ui::terminal::IW
   }
 
  private:
+  // The command's resource source set to the resource library of `record`'s language, when
+  // that differs from the last one followed.
+  void FollowLanguageOf(settings::CSpellOptions& record) {
+    if (followed_ && *followed_ == record.Language) return;
+    followed_ = record.Language;
+    resources::ApplyResourceLibraryEntry(record.GetInstallFolder(),
+                                         record.GetResourceLibrary(record.Language));
+  }
+
   CWordLocator locator_;
+  std::optional<std::string> followed_;
 };
 
 // Who answers while no subcommand has put its own answerer in force: nobody. A message box

@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/checked_page_writer.h"
 #include "platform/paths.h"
@@ -30,6 +34,13 @@ std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// The columns UTF-8 text takes, a column a character.
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (char c : utf8) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return width;
 }
 
 std::string Output(const std::string& command) {
@@ -153,21 +164,70 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
   EXPECT_THAT(Checked(), HasSubstr("Good words.\nthee second wrold"));
 }
 
-TEST_F(TerminalFrontEndTest, TwentyByFiveHoldsTheWordAndTheKeysAndAResizeRedraws) {
-  Start(20, 5);
-  std::string screen = WaitFor("igchaonr 1-9 m l");
-  EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh"));
-  EXPECT_THAT(screen, HasSubstr("1 the"));
-  int count = 0;
-  for (char c : screen) count += c == '\n' ? 1 : 0;
-  EXPECT_LE(count, 5);
+// The suggestion cells the pane shows (" 1 the", "*2 tea"), as their numbers and words.
+std::vector<std::pair<std::string, std::string>> SuggestionCells(const std::string& screen) {
+  static const std::regex row("^(?:[ *][0-9] \\S+ *)+$");
+  static const std::regex cell("[ *]([0-9]) (\\S+)");
+  std::vector<std::pair<std::string, std::string>> cells;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, row)) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it)
+      cells.emplace_back((*it)[1], (*it)[2]);
+  }
+  return cells;
+}
 
-  Output(Tmux("resize-window -t t -x 80 -y 24"));
-  screen = WaitFor("Scrivla - English (US)");
-  EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
-  EXPECT_THAT(screen, HasSubstr("[i] Ignore"));
-  Keys("C-c");
-  EXPECT_EQ(ExitCode(), 1);
+TEST_F(TerminalFrontEndTest, AtEverySizeThePagesShowEverySuggestionAndAResizeRedraws) {
+  const struct {
+    int columns, rows;
+    const char* shown;  // what the size shows besides
+  } sizes[] = {{20, 5, "igchaonr 1-"}, {40, 10, "line 2"}, {80, 24, "[m] more"}};
+  std::vector<std::string> first_size;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Start(size.columns, size.rows);
+    std::string screen = WaitFor(size.shown);
+    EXPECT_THAT(Screen(true), HasSubstr("\x1b[7mteh")) << "the word in reverse video";
+    // Page after page until the first comes round: each numbered from 1, its keys naming its
+    // numbers, every row within the pane.
+    std::vector<std::string> seen;
+    for (int page = 0; page < 30; ++page) {
+      int count = 0;
+      for (char c : screen) count += c == '\n' ? 1 : 0;
+      EXPECT_LE(count, size.rows);
+      const auto cells = SuggestionCells(screen);
+      ASSERT_FALSE(cells.empty()) << screen;
+      if (!seen.empty() && cells.front().second == seen.front()) break;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].first, std::string(1, "1234567890"[i])) << screen;
+        seen.push_back(cells[i].second);
+      }
+      const std::string keys = cells.size() == 1 ? "1" : "1-" + cells.back().first;
+      EXPECT_THAT(screen, ::testing::AnyOf(HasSubstr(keys + " m"), HasSubstr(keys + "m"),
+                                           HasSubstr("[" + keys + "] change")))
+          << screen;
+      Keys("m");
+      const std::string before = screen;
+      screen = WaitFor(
+          [&](const std::string& now) { return now != before && !SuggestionCells(now).empty(); });
+    }
+    EXPECT_GT(seen.size(), 10u) << "more than one page even at 80x24";
+    if (first_size.empty()) {
+      first_size = seen;
+    } else {
+      EXPECT_EQ(seen, first_size) << "the same suggestions in the same order at every size";
+    }
+    if (size.columns == 20) {
+      Output(Tmux("resize-window -t t -x 80 -y 24"));
+      screen = WaitFor("Scrivla - English (US)");
+      EXPECT_THAT(screen, HasSubstr("page.html: textarea[name=m]: line 2"));
+      EXPECT_THAT(screen, HasSubstr("[i] Ignore"));
+    }
+    Keys("C-c");
+    EXPECT_EQ(ExitCode(), 1);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
 }
 
 TEST_F(TerminalFrontEndTest, CtrlCAndCtrlDCancelAndKeepTheCorrectionsMade) {
@@ -252,6 +312,54 @@ TEST_F(TerminalFrontEndTest, AGermanLocaleGetsTheGermanScreenInItsCharacterSet) 
   }
 }
 
+TEST_F(TerminalFrontEndTest, ALanguageChosenInTheOptionsSwitchesTheWholeScreen) {
+  const struct {
+    const char* variables;
+    const char* options;   // the sheet's caption in the first language
+    const char* language;  // the one chosen
+    const char* line;
+    const char* ignore;
+    const char* complete;
+    const char* closing;
+  } rows[] = {
+      {"TERM=xterm LANG=de_DE.UTF-8", "== Scrivla - Optionen ==", "English (US)",
+       "textarea[name=m]: line 1", "[i] Ignore", "The Spelling check is complete.",
+       "No corrections were made; nothing was written."},
+      {"TERM=xterm LANG=C.UTF-8", "== Scrivla - Options ==", "Deutsch", "textarea[name=m]: Zeile 1",
+       "[i] Ignorieren",
+       "Die Rechtschreibpr\xC3\xBC"
+       "fung ist abgeschlossen.",
+       "Es wurden keine Korrekturen vorgenommen"},
+  };
+  // One word that neither language knows.
+  env_.WriteFile("work/page.html",
+                 "<html><body><textarea name=\"m\">teh</textarea></body></html>\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.variables);
+    Start(80, 24, row.variables);
+    WaitFor("textarea[name=m]: ");
+    Keys("o");
+    WaitFor(row.options);
+    Keys("l Enter");
+    // The languages by number: the one wanted is picked by its own.
+    const std::string list = WaitFor(std::string(" ") + row.language + "\n");
+    const std::size_t name = list.find(std::string(" ") + row.language + "\n");
+    const std::size_t line = list.rfind('\n', name);
+    const std::string number = std::to_string(std::atoi(list.c_str() + line + 1));
+    Keys("-l " + number);
+    Keys("Enter");
+    Keys("s Enter");
+    std::string screen = WaitFor(row.line);
+    EXPECT_THAT(screen, HasSubstr(row.ignore));
+    Keys("i");
+    WaitFor(row.complete);
+    Keys("Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    WaitFor(row.closing);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
 TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCancel) {
   auto upper_case = [] {
     settings::CSpellOptionsRegistry options;
@@ -271,6 +379,73 @@ TEST_F(TerminalFrontEndTest, TheOptionsInTextFormSaveOnOkAndChangeNothingOnCance
     EXPECT_EQ(upper_case(), *end == 's' ? 1 - before : before);
     std::remove((env_.root() + "/work/exit.txt").c_str());
   }
+}
+
+TEST_F(TerminalFrontEndTest, TheOptionsAreLaidOutForTheTerminalsWidth) {
+  const struct {
+    int columns, rows;
+    bool whole_words;  // every word fits a row
+  } sizes[] = {{20, 5, false}, {40, 10, true}, {80, 24, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Start(size.columns, size.rows, "TERM=xterm LANG=C.UTF-8", "options");
+    WaitFor("Cancel\n>");
+    // Everything written, its rows as written: a row the pane had to wrap comes back whole.
+    const std::string sheet = Output(Tmux("capture-pane -p -J -S - -t t"));
+    std::istringstream lines(sheet);
+    for (std::string line; std::getline(lines, line);) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      EXPECT_LE(Width(line), static_cast<std::size_t>(size.columns)) << line;
+    }
+    if (size.whole_words) {
+      for (const char* part : {"== Scrivla - Options ==", " Ignore words in UPPERCASE", "(default)",
+                               "[s] OK", "[q] Cancel", " dictionaries", "[u] online dictionary"}) {
+        EXPECT_THAT(sheet, HasSubstr(part)) << sheet;
+      }
+    }
+    Keys("q Enter");
+    EXPECT_EQ(ExitCode(), 0);
+    std::remove((env_.root() + "/work/exit.txt").c_str());
+  }
+}
+
+TEST_F(TerminalFrontEndTest, EveryPromptAnswersAWrongKeyAndNoNoticeOutstaysItsKey) {
+  Start(80, 24);
+  WaitFor("teh second wrold");
+  // A notice goes with the key it answered: typing a replacement, or backing out of it, is
+  // the next key.
+  for (const char* end : {"Escape", "Enter"}) {
+    SCOPED_TRACE(end);
+    Keys("z");
+    WaitFor("> press one of the keys shown");
+    Keys("r");
+    WaitFor([](const std::string& screen) { return screen.find("\n>") == std::string::npos; });
+    Keys(end);
+    const std::string screen = WaitFor("\n>");
+    EXPECT_THAT(screen, Not(HasSubstr("press one of the keys shown"))) << screen;
+  }
+  // The closing box by single keys.
+  Keys("i");
+  WaitFor("*1 world");
+  Keys("i");
+  WaitFor("The Spelling check is complete.");
+  Keys("x");
+  WaitFor("> Please press one of the keys shown.");
+  Keys("Enter");
+  EXPECT_EQ(ExitCode(), 0);
+  std::remove((env_.root() + "/work/exit.txt").c_str());
+
+  // The options' number prompt: a wrong number is answered, and the number asked again.
+  Start(80, 24, "TERM=xterm LANG=C.UTF-8", "options");
+  WaitFor("== Scrivla - Options ==");
+  Keys("u Enter");
+  WaitFor("Number:");
+  Keys("x Enter");
+  WaitFor("Please type one of the keys shown.\nNumber:");
+  Keys("0 Enter");
+  WaitFor("u Online dictionary: (none)");
+  Keys("q Enter");
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 TEST_F(TerminalFrontEndTest, OptionsDuringAQuestionComeBackToIt) {

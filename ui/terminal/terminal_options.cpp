@@ -7,6 +7,7 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 #include "ui/terminal/terminal_input.h"
+#include "ui/terminal/terminal_layout.h"
 #include "ui/terminal/terminal_presenters.h"
 #include "ui/terminal/terminal_texts.h"
 
@@ -61,9 +62,30 @@ int Number(const std::string& text, int count, bool zero = false) {
   return (number >= 1 && number <= count) || (zero && number == 0) ? number : -1;
 }
 
+// `text`'s lines laid out for `columns`, each ending in a line feed, then `prompt`, written in
+// the locale's character set.
+void Write(const std::string& text, int columns, const std::string& prompt, std::ostream& out) {
+  std::string laid_out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (const std::string& row : Wrap(text.substr(start, end - start), columns))
+      laid_out += row + "\n";
+  }
+  out << platform::Utf8ToLocale(laid_out + prompt) << std::flush;
+}
+
+// The columns of the terminal the sheet is written to, read again at each showing so that a
+// resized window gets rows of its new width.
+int Columns(const TerminalFacts& facts) {
+  int columns = facts.columns;
+  int rows = facts.rows;
+  if (facts.keys) platform::TerminalSize(columns, rows);
+  return std::max(8, columns);
+}
+
 void Show(const CSpellOptionsDlg& dialog, const Values& values,
           const std::vector<std::string>& dictionaries, const std::string& message,
-          std::ostream& out) {
+          const TerminalFacts& facts, std::ostream& out) {
   settings::CSpellOptions& record = dialog.GetSettings();
   const std::string none = Text(text::kNone);
   std::string text = "\n== " + Utf8(dialog.GetCaption()) + " ==\n" + Text(text::kGeneral) + "\n";
@@ -89,29 +111,33 @@ void Show(const CSpellOptionsDlg& dialog, const Values& values,
           (values.online.empty() ? none : Utf8(values.online)) + "\n";
   text += Text(text::kOptionsKeys) + "\n";
   if (!message.empty()) text += message + "\n";
-  text += "> ";
-  out << platform::Utf8ToLocale(text) << std::flush;
+  Write(text, Columns(facts), "> ", out);
 }
 
-// A choice among `names` by number, asked on the next line; nullopt when none was made.
+// A choice among `names` by number, asked on the next line; nullopt when none was made (an
+// empty line, Escape or Ctrl-C, the end of the input). Anything else but one of the numbers
+// shown is answered as the sheet answers a wrong key, and the number asked again.
 std::optional<std::string> Choose(const std::vector<std::string>& names, bool none,
-                                  std::istream& in, std::ostream& out, bool keys) {
+                                  std::istream& in, std::ostream& out, const TerminalFacts& facts) {
   std::string text;
   if (none) text += "  0 " + Text(text::kNone) + "\n";
   for (std::size_t i = 0; i < names.size(); ++i)
     text += "  " + std::to_string(i + 1) + " " + Utf8(names[i]) + "\n";
-  text += Text(text::kNumber) + " ";
-  out << platform::Utf8ToLocale(text) << std::flush;
-  const std::optional<std::string> line = ReadAnswerLine(in, out, keys);
-  if (!line) return std::nullopt;
-  const int number = Number(Trimmed(*line), static_cast<int>(names.size()), none);
-  if (number < 0) return std::nullopt;
-  return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
+  Write(text, Columns(facts), Text(text::kNumber) + " ", out);
+  for (;;) {
+    const std::optional<std::string> line = ReadAnswerLine(in, out, facts.keys);
+    if (!line || Trimmed(*line).empty()) return std::nullopt;
+    const int number = Number(Trimmed(*line), static_cast<int>(names.size()), none);
+    if (number >= 0)
+      return number == 0 ? std::string() : names[static_cast<std::size_t>(number - 1)];
+    Write(Text(text::kPleaseTypeAKey) + "\n", Columns(facts), Text(text::kNumber) + " ", out);
+  }
 }
 
 }  // namespace
 
-int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out) {
+int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out,
+                   const TerminalFacts& facts) {
   settings::CSpellOptions& record = dialog.GetSettings();
   Values values;
   for (std::size_t i = 0; i < std::size(kFlags); ++i)
@@ -128,12 +154,11 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
   std::vector<std::string> dictionaries;
   for (const auto& [name, path] : record.CustomDics) dictionaries.push_back(name);
 
-  const bool keys = DetectTerminalFacts(in, out).keys;
   std::string message;
   for (;;) {
-    Show(dialog, values, dictionaries, message, out);
+    Show(dialog, values, dictionaries, message, facts, out);
     message.clear();
-    const std::optional<std::string> typed = ReadAnswerLine(in, out, keys);
+    const std::optional<std::string> typed = ReadAnswerLine(in, out, facts.keys);
     if (!typed) {
       out << "\n";
       return platform::IDCANCEL;
@@ -175,12 +200,12 @@ int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out
       case 'L': {
         std::vector<std::string> languages = record.GetLanguages();
         std::sort(languages.begin(), languages.end());
-        if (auto chosen = Choose(languages, false, in, out, keys)) values.language = *chosen;
+        if (auto chosen = Choose(languages, false, in, out, facts)) values.language = *chosen;
         continue;
       }
       case 'u':
       case 'U':
-        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out, keys))
+        if (auto chosen = Choose(record.GetOnlineDicNames(), true, in, out, facts))
           values.online = *chosen;
         continue;
       case 's':

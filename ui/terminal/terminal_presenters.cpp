@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "ui/terminal/terminal_layout.h"
 #include "ui/terminal/terminal_texts.h"
 
 namespace scrivla::ui::terminal {
@@ -30,7 +31,7 @@ constexpr Button kButtons[] = {
     {'a', Dlg::kAdd, "Add"},       {'o', Dlg::kOptions, "Options..."},
     {'n', Dlg::kCancel, "Cancel"},
 };
-constexpr int kPageSize = 10;  // keys 1-9 and 0
+constexpr int kPageSize = 10;  // at most, for keys 1-9 and 0
 constexpr char kReverse[] = "\x1b[7m";
 constexpr char kNormal[] = "\x1b[27m";
 
@@ -40,78 +41,39 @@ std::string LabelOf(const Button& button) {
   return ControlText(Dlg::kTemplateId, button.id, button.label);
 }
 
-// Code points of UTF-8 text, each taken as one column.
-std::vector<std::string> CodePoints(const std::string& utf8) {
-  std::vector<std::string> points;
-  for (char c : utf8) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !points.empty()) {
-      points.back() += c;
-    } else if (static_cast<unsigned char>(c) >= 0x20 ||
-               (static_cast<unsigned char>(c) & 0x80) != 0) {
-      points.emplace_back(1, c);
-    }
-  }
-  return points;
-}
-
-std::size_t Width(const std::string& utf8) { return CodePoints(utf8).size(); }
-
-// At most `columns` columns of `text`; with `keep_end`, its end rather than its start.
-std::string Fit(const std::string& text, int columns, bool keep_end = false) {
-  const std::vector<std::string> points = CodePoints(text);
-  if (columns <= 0) return std::string();
-  if (points.size() <= static_cast<std::size_t>(columns)) {
-    std::string all;
-    for (const std::string& point : points) all += point;
-    return all;
-  }
-  std::string out;
-  if (keep_end) {
-    out = columns > 3 ? "..." : "";
-    for (std::size_t i = points.size() - static_cast<std::size_t>(columns) + out.size();
-         i < points.size(); ++i) {
-      out += points[i];
-    }
-  } else {
-    for (int i = 0; i < columns; ++i) out += points[static_cast<std::size_t>(i)];
-  }
-  return out;
-}
-
 // The state of one showing.
 struct Question {
   Dlg& dialog;
   const WordContext* context;
-  int page = 0;         // of the suggestions
+  int first = 0;        // the first suggestion of the page shown
+  int shown = 0;        // how many of them the last drawing held (numbered 1-9, 0)
   std::string message;  // on the prompt row, until the next key
   std::string typing;   // the replacement being typed (UTF-8)
   bool typing_on = false;
 };
 
-int Pages(const Dlg& dialog) {
-  const int count = static_cast<int>(dialog.GetSuggestions().size());
-  return count == 0 ? 1 : (count + kPageSize - 1) / kPageSize;
-}
-
 // The key that picks the index-th suggestion of a page: 1-9, then 0.
 char NumberKey(int index) { return index == 9 ? '0' : static_cast<char>('1' + index); }
 
-std::vector<std::string> KeyRows(const Question& question, int columns, bool long_form) {
+// The keys of the `shown` suggestions of a page: "1", "1-4", "1-9", "1-0".
+std::string NumberKeys(int shown) {
+  return std::string("1") + (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string());
+}
+
+// The rows of the keys, for a page of `shown` suggestions; "m" with `more`, when the page
+// does not hold them all.
+std::vector<std::string> KeyRows(const Question& question, int columns, bool long_form, int shown,
+                                 bool more) {
   const Dlg& dialog = question.dialog;
   std::vector<std::string> items;
-  const int count = static_cast<int>(dialog.GetSuggestions().size());
   if (long_form) {
     for (const Button& button : kButtons) {
       items.push_back(std::string("[") + button.key + "] " + LabelOf(button) +
                       (button.id == Dlg::kChange ? " (Enter)" : ""));
     }
     if (dialog.IsListEnabled()) {
-      const int shown = std::min(kPageSize, count - question.page * kPageSize);
-      items.push_back(std::string("[1") +
-                      (shown > 1 ? std::string("-") + NumberKey(shown - 1) : std::string()) + "] " +
-                      Text(text::kChangeToSuggestion));
-      if (Pages(dialog) > 1) items.push_back("[m] " + Text(text::kMore));
+      items.push_back("[" + NumberKeys(shown) + "] " + Text(text::kChangeToSuggestion));
+      if (more) items.push_back("[m] " + Text(text::kMore));
     }
     items.push_back("[r] " + Text(text::kTypeReplacement));
     if (dialog.IsLookupLinkShown()) {
@@ -123,8 +85,8 @@ std::vector<std::string> KeyRows(const Question& question, int columns, bool lon
     for (const char* gap : {" ", ""}) {
       std::string keys = std::string("i") + gap + "g" + gap + "c" + gap + "h" + gap + "a" + gap +
                          "o" + gap + "n" + gap + "r";
-      if (dialog.IsListEnabled()) keys += " 1-9";
-      if (Pages(dialog) > 1) keys += " m";
+      if (dialog.IsListEnabled()) keys += " " + NumberKeys(shown);
+      if (more) keys += " m";
       if (dialog.IsLookupLinkShown()) keys += " l";
       if (Width(keys) <= static_cast<std::size_t>(columns) || *gap == '\0') {
         items.push_back(keys);
@@ -146,8 +108,9 @@ std::vector<std::string> KeyRows(const Question& question, int columns, bool lon
   return rows;
 }
 
-// The suggestions of the current page in rows of cells, at most `max_rows` rows; `shown` is
-// set to the number of suggestions the rows hold.
+// The page of suggestions that starts at the question's first in rows of cells, as many as
+// `max_rows` rows hold (ten at most); `shown` is set to the number of suggestions the rows
+// hold, numbered from 1 on every page.
 std::vector<std::string> SuggestionRows(const Question& question, int columns, int max_rows,
                                         int& shown) {
   const Dlg& dialog = question.dialog;
@@ -156,19 +119,26 @@ std::vector<std::string> SuggestionRows(const Question& question, int columns, i
   if (!dialog.IsListEnabled())
     return {Fit(Text(text::kSuggestions) + " " + dialog.GetListItems().front(), columns)};
   const std::vector<std::string>& all = dialog.GetSuggestions();
-  const int first = question.page * kPageSize;
-  const int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
+  const int first = std::min(question.first, std::max(0, static_cast<int>(all.size()) - 1));
+  int count = std::min<int>(kPageSize, static_cast<int>(all.size()) - first);
   std::vector<std::string> cells;
-  std::size_t widest = 0;
   for (int i = 0; i < count; ++i) {
     const bool selected = first + i == dialog.GetSelection();
     cells.push_back(std::string(selected ? "*" : " ") + NumberKey(i) + " " +
                     all[static_cast<std::size_t>(first) + static_cast<std::size_t>(i)]);
-    widest = std::max(widest, Width(cells.back()));
   }
-  const int cell =
-      static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));
-  const int per_row = std::max(1, columns / std::max(1, cell));
+  // Fewer suggestions make cells no wider, so the page shrinks until its rows hold it.
+  int cell = columns;
+  int per_row = 1;
+  for (;;) {
+    std::size_t widest = 0;
+    for (int i = 0; i < count; ++i)
+      widest = std::max(widest, Width(cells[static_cast<std::size_t>(i)]));
+    cell = static_cast<int>(std::min<std::size_t>(widest + 2, static_cast<std::size_t>(columns)));
+    per_row = std::max(1, columns / std::max(1, cell));
+    if (per_row * max_rows >= count) break;
+    count = per_row * max_rows;
+  }
   std::vector<std::string> rows;
   for (int i = 0; i < count && static_cast<int>(rows.size()) < max_rows; i += per_row) {
     std::string row;
@@ -236,12 +206,10 @@ std::vector<std::string> ContextRows(const Question& question, int columns, int 
 }
 
 // The whole screen of the question, as rows.
-std::vector<std::string> Screen(const Question& question, const TerminalFacts& facts) {
+std::vector<std::string> Screen(Question& question, const TerminalFacts& facts) {
   const Dlg& dialog = question.dialog;
   const int columns = std::max(8, facts.columns);
   const int budget = std::max(2, facts.rows - 1);  // the last row is the prompt's
-  std::vector<std::string> long_keys = KeyRows(question, columns, true);
-  const std::vector<std::string> short_keys = KeyRows(question, columns, false);
 
   int left = budget;
   const int must_context = 1;
@@ -252,6 +220,10 @@ std::vector<std::string> Screen(const Question& question, const TerminalFacts& f
   left -= where ? 1 : 0;
   int shown = 0;
   const int all_rows = static_cast<int>(SuggestionRows(question, columns, kPageSize, shown).size());
+  // The keys for the most the page can hold, with "m": the page drawn holds no more, so its
+  // keys take no more rows.
+  const int count = static_cast<int>(dialog.GetSuggestions().size());
+  const std::vector<std::string> long_keys = KeyRows(question, columns, true, shown, count > 1);
   const int more_suggestions = std::min(std::max(0, left), std::max(0, all_rows - suggestion_rows));
   suggestion_rows += more_suggestions;
   left -= more_suggestions;
@@ -270,16 +242,18 @@ std::vector<std::string> Screen(const Question& question, const TerminalFacts& f
     rows.push_back(std::move(row));
   for (std::string& row : SuggestionRows(question, columns, suggestion_rows, shown))
     rows.push_back(std::move(row));
+  question.shown = shown;
   if (replacement) {
     rows.push_back(Fit(Text(text::kReplaceWith) + " " + dialog.GetReplacementText() +
                            (dialog.IsChangeEnabled() ? "" : Text(text::kChangeIsOff)),
                        columns));
   }
-  for (const std::string& row : use_long ? long_keys : short_keys) rows.push_back(row);
+  for (std::string& row : KeyRows(question, columns, use_long, shown, shown < count))
+    rows.push_back(std::move(row));
   return rows;
 }
 
-void Draw(const Question& question, const TerminalFacts& facts, std::ostream& out) {
+void Draw(Question& question, const TerminalFacts& facts, std::ostream& out) {
   std::string text = facts.escapes ? "\x1b[H\x1b[2J" : "\n";
   for (const std::string& row : Screen(question, facts)) text += row + "\n";
   const int columns = std::max(8, facts.columns);
@@ -296,8 +270,11 @@ int Answer(Question& question, char key) {
   Dlg& dialog = question.dialog;
   question.message.clear();
   if (key >= '0' && key <= '9') {
-    const int index = question.page * kPageSize + (key == '0' ? 9 : key - '1');
-    if (!dialog.IsListEnabled() || index >= static_cast<int>(dialog.GetSuggestions().size())) {
+    // The keys of the page shown only: a key past it names no suggestion the user has seen.
+    const int on_page = key == '0' ? 9 : key - '1';
+    const int index = question.first + on_page;
+    if (!dialog.IsListEnabled() || on_page >= question.shown ||
+        index >= static_cast<int>(dialog.GetSuggestions().size())) {
       question.message = Text(text::kNoSuchSuggestion, {std::string(1, key)});
       return 0;
     }
@@ -306,7 +283,9 @@ int Answer(Question& question, char key) {
   }
   key = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
   if (key == 'm') {
-    question.page = (question.page + 1) % Pages(dialog);
+    // The page after the one shown, from the first again after the last.
+    question.first += std::max(1, question.shown);
+    if (question.first >= static_cast<int>(dialog.GetSuggestions().size())) question.first = 0;
     return 0;
   }
   if (key == 'l') {
@@ -472,6 +451,7 @@ int PresentByKeys(Question& question, std::ostream& out, TerminalFacts facts) {
     if (c == 'r' || c == 'R') {
       question.typing_on = true;
       question.typing.clear();
+      question.message.clear();  // said of the key before, not of what is typed now
       Draw(question, facts, out);
       continue;
     }
@@ -562,6 +542,10 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
           out << "\n" << std::flush;
           return button;
         }
+        // Said on the prompt's row, again for each wrong key rather than row after row.
+        out << platform::Utf8ToLocale((facts.escapes ? "\r\x1b[K> " : "\r> ") +
+                                      Text(text::kPleasePressAKey))
+            << std::flush;
       }
     }
   }
@@ -581,7 +565,7 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
 
 int PresentValidator(Dlg& dialog, std::istream& in, std::ostream& out, const TerminalFacts& facts,
                      const WordContext* context) {
-  Question question{dialog, context, 0, {}, {}, false};
+  Question question{dialog, context, 0, 0, {}, {}, false};
   return facts.keys ? PresentByKeys(question, out, facts)
                     : PresentByLines(question, in, out, facts);
 }
@@ -605,7 +589,9 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer) {
   answerer.SetPresenter(
       "options", [&answerer](platform::ModalDialog& dialog, platform::WindowHandle) {
         auto* sheet = dynamic_cast<CSpellOptionsDlg*>(&dialog);
-        return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out()) : -1;
+        return sheet != nullptr ? PresentOptions(*sheet, answerer.in(), answerer.out(),
+                                                 DetectTerminalFacts(answerer.in(), answerer.out()))
+                                : -1;
       });
 }
 

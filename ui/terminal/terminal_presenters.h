@@ -50,14 +50,15 @@ void RegisterTerminalPresenters(platform::TerminalAnswerer& answerer);
 
 // The Not in Dictionary dialog for a person at a terminal. One screen (at most `rows` rows of
 // `columns`): the caption, the context's place, the word's line with the word marked, the
-// suggestions numbered in pages that fit (keys 1-9 and 0; "m" shows the next page), the
-// replacement, and the keys:
+// suggestions in pages of as many as the screen holds (ten at most, numbered from 1 on every
+// page: keys 1-9 and 0; "m" shows the next page), the replacement, and the keys, whose hints
+// name the page's own numbers ("1-3" on a page of three; "m" only when there is more):
 //   i Ignore, g Ignore All, c or Enter Change, h Change All, a Add, o Options..., n Cancel
 //     (in either case);
-//   a number   changes the word to that suggestion at once;
+//   a number   changes the word to that suggestion of the page at once;
 //   r          types a replacement (Enter ends it, an empty one empties it), which c and h use;
 //   l          looks up the selected suggestion in the online dictionary;
-//   m          the next page of suggestions.
+//   m          the next page of suggestions (the first again after the last).
 // Change and Change All need a non-empty replacement. Ctrl-C, Ctrl-D, Escape and the end of
 // the input are Cancel; any other key is passed over and the question stays. With keys, each
 // key acts at once and a resized window is drawn anew; without, each line is one answer (its
@@ -73,8 +74,9 @@ int PresentValidator(CSpellValidatorDlg& dialog, std::istream& in, std::ostream&
 // y Yes, n No, r Retry, a Abort, i Ignore; Enter the default button, the second with
 // MB_DEFBUTTON2). With keys each key acts at once, and Ctrl-C, Ctrl-D and Escape give the
 // cancelling choice (Cancel, else No, else OK), as the end of the input does; another key is
-// passed over. The buttons are named in the interface language, their keys the same in every
-// language; text is written in the locale's character set. Returns the button's id.
+// answered on the prompt's row, and the box stays. The buttons are named in the interface language,
+// their keys the same in every language; text is written in the locale's character set. Returns the
+// button's id.
 int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& in,
                       std::ostream& out, const TerminalFacts& facts);
 
@@ -84,11 +86,15 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
 //   1-7        turns a checking flag on or off; 8 the next suggestion mode
 //   l          the language, chosen by number from the store's languages
 //   d N        turns dictionary N on or off (the default stays on); D N makes it the default
-//   u          the online dictionary, chosen by number (0: none)
+//   u          the online dictionary, chosen by number (0: none; at the number prompt, a
+//              wrong answer is told and the number asked again, an empty one backs out)
 //   s          OK: the changes go into the settings record (the language by SetLanguage)
 //   q          Cancel (also the end of `in`): the record is left as it was.
 // The sheet works on a copy and writes the record only at OK, as the window does; the session
-// saves the record after OK. Returns platform::IDOK or platform::IDCANCEL.
-int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out);
+// saves the record after OK. Its lines are laid out for the terminal's width (`facts.columns`,
+// read again at each showing with keys): broken between words, the keys' hints whole.
+// Returns platform::IDOK or platform::IDCANCEL.
+int PresentOptions(CSpellOptionsDlg& dialog, std::istream& in, std::ostream& out,
+                   const TerminalFacts& facts);
 
 }  // namespace scrivla::ui::terminal

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/modal.h"
@@ -13,6 +15,7 @@
 #include "resources/resource_source.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
+#include "ui/terminal/terminal_layout.h"
 
 namespace scrivla::ui::terminal {
 namespace {
@@ -147,27 +150,44 @@ TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacemen
   EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("[l]")));
 }
 
-TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
+// The suggestion cells of a screen's rows (" 1 sugg0", "*2 sugg1"), as their numbers and words.
+std::vector<std::pair<std::string, std::string>> SuggestionCells(const std::string& screen) {
+  static const std::regex row("^(?:[ *][0-9] \\S+ *)+$");
+  static const std::regex cell("[ *]([0-9]) (\\S+)");
+  std::vector<std::pair<std::string, std::string>> cells;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, row)) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it)
+      cells.emplace_back((*it)[1], (*it)[2]);
+  }
+  return cells;
+}
+
+TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeAndItsPagesShowEverySuggestion) {
   std::vector<std::string> many;
-  many.reserve(40);
-  for (int i = 0; i < 40; ++i) many.push_back("sugg" + std::to_string(i));
+  many.reserve(23);
+  for (int i = 0; i < 23; ++i) many.push_back("sugg" + std::to_string(i));
   const WordContext context{"page.html: textarea#notes: line 2",
                             "A long line before the word, then ", ", after it."};
   const struct {
     int columns, rows;
-    std::vector<std::string> shown;
+    std::vector<std::string> shown;  // on the first screen
     std::vector<std::string> not_shown;
   } rows[] = {
       {80,
        24,
        {"Scrivla - English (US)", "page.html: textarea#notes: line 2", "then [teh], after it.",
-        "0 sugg9", "[m] more"},
+        "0 sugg9", "[1-0] change to a suggestion", "[m] more"},
        {"sugg10"}},
-      {20, 5, {"[teh]", "igchaonr 1-9 m l"}, {"Scrivla -", "sugg10"}},
+      {40, 10, {"line 2", "then [teh],", "0 sugg9", "n r 1-0 m l"}, {"sugg10"}},
+      {20, 5, {"[teh]", "igchaonr 1-2 m l"}, {"Scrivla -", "sugg2"}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.columns);
-    std::istringstream in("m\ni\n");
+    SCOPED_TRACE(std::to_string(row.columns) + "x" + std::to_string(row.rows));
+    std::string input;
+    for (std::size_t i = 0; i < many.size(); ++i) input += "m\n";
+    std::istringstream in(input + "i\n");
     std::ostringstream out;
     dialog_.SetWord("teh");
     dialog_.SetSuggestions(many);
@@ -180,20 +200,41 @@ TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeWithTheWordInItsLine) {
     });
     platform::ScopedModalAnswerer scoped(answerer);
     EXPECT_EQ(dialog_.DoModal(platform::kNoWindow), Dlg::kIgnore);
+
+    // One screen per key, each ending at the prompt.
+    std::vector<std::string> screens;
     const std::string all = out.str();
-    const std::string first = all.substr(0, all.find("> ") + 2);
-    std::istringstream screen(first);
-    int count = 0;
-    for (std::string line; std::getline(screen, line); ++count) {
-      EXPECT_LE(line.size(), static_cast<std::size_t>(row.columns)) << line;
+    for (std::size_t from = 0, at; (at = all.find("> ", from)) != std::string::npos;
+         from = at + 2) {
+      screens.push_back(all.substr(from, at + 2 - from));
     }
-    EXPECT_LE(count, row.rows + 1) << first;  // and the blank line before it
-    for (const std::string& text : row.shown) EXPECT_THAT(first, HasSubstr(text));
+    ASSERT_FALSE(screens.empty());
+    for (const std::string& text : row.shown) EXPECT_THAT(screens.front(), HasSubstr(text));
     for (const std::string& text : row.not_shown)
-      EXPECT_THAT(first, ::testing::Not(HasSubstr(text)));
-    if (row.columns == 80) {
-      EXPECT_THAT(all.substr(first.size()), HasSubstr("1 sugg10")) << "the next page";
+      EXPECT_THAT(screens.front(), Not(HasSubstr(text)));
+
+    // Page after page, "m" shows the suggestions that follow, numbered from 1, with keys that
+    // name the page's numbers, until the first page comes round again.
+    std::vector<std::string> seen;
+    for (const std::string& screen : screens) {
+      std::istringstream lines(screen);
+      int count = 0;
+      for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_LE(line.size(), static_cast<std::size_t>(row.columns)) << line;
+      EXPECT_LE(count, row.rows + 1) << screen;  // and the blank line before it
+      const auto cells = SuggestionCells(screen);
+      ASSERT_FALSE(cells.empty()) << screen;
+      if (!seen.empty() && cells.front().second == many.front()) break;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].first, std::string(1, "1234567890"[i])) << screen;
+        seen.push_back(cells[i].second);
+      }
+      const std::string keys = cells.size() == 1 ? "1" : "1-" + cells.back().first;
+      EXPECT_THAT(screen, ::testing::AnyOf(HasSubstr(" " + keys + " m"),
+                                           HasSubstr("[" + keys + "] change")))
+          << screen;
     }
+    EXPECT_EQ(seen, many);
   }
 }
 
@@ -348,6 +389,47 @@ TEST_F(TerminalOptionsTest, TheDefaultDictionaryStaysOn) {
   EXPECT_THAT(out_.str(), HasSubstr("The default dictionary stays on"));
   EXPECT_THAT(out_.str(), HasSubstr("There is no dictionary 9."));
   EXPECT_THAT(options_.selectedCustom, ElementsAre("CUSTOM"));
+}
+
+}  // namespace
+}  // namespace scrivla::ui::terminal
+
+namespace scrivla::ui::terminal {
+namespace {
+
+TEST(TerminalLayoutTest, WrapBreaksBetweenWordsAndKeepsTheKeysWhole) {
+  const std::string keys =
+      "[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary  [s] OK  [q] "
+      "Cancel";
+  const struct {
+    std::string line;
+    int columns;
+    std::vector<std::string> rows;
+  } rows[] = {
+      {keys,
+       80,
+       {"[1-8] change  [l] language  [d N] [D N] dictionaries  [u] online dictionary",
+        "  [s] OK  [q] Cancel"}},
+      {keys,
+       40,
+       {"[1-8] change  [l] language", "  [d N] [D N] dictionaries",
+        "  [u] online dictionary  [s] OK", "  [q] Cancel"}},
+      {"  1 [*] CUSTOM (default)  /tmp/a/appdata/Scrivla/CUSTOM.DIC",
+       40,
+       {"  1 [*] CUSTOM (default)", "    /tmp/a/appdata/Scrivla/CUSTOM.DIC"}},
+      {"  1 [*] CUSTOM  /tmp/scrivla-test-abcdef/appdata/Scrivla/CUSTOM.DIC",
+       40,
+       {"  1 [*] CUSTOM", "    /tmp/scrivla-test-abcdef/appdata/", "    Scrivla/CUSTOM.DIC"}},
+      {"  Benutzerwörterbücher ([*] aktiv; d N schaltet eines ein oder aus)",
+       40,
+       {"  Benutzerwörterbücher ([*] aktiv; d N", "    schaltet eines ein oder aus)"}},
+      {"", 40, {""}},
+      {"Abcdefghijkl", 8, {"Abcdefgh", "  ijkl"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line + " at " + std::to_string(row.columns));
+    EXPECT_EQ(Wrap(row.line, row.columns), row.rows);
+  }
 }
 
 }  // namespace

@@ -22,10 +22,12 @@
 #include "platform/paths.h"
 #include "settings/spell_options_registry.h"
 #include "tests/extension/component_fixture.h"
+#include "tests/ui/terminal/suggestion_cells.h"
 
 namespace scrivla::app {
 namespace {
 
+using scrivla::testing::SuggestionCells;
 using scrivla::testing::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -162,20 +164,6 @@ TEST_F(TerminalFrontEndTest, AtEightyByTwentyFourOneKeyAnswersAndTheScreenIsRedr
   Keys("Enter");
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_THAT(Checked(), HasSubstr("Good words.\nthee second wrold"));
-}
-
-// The suggestion cells the pane shows (" 1 the", "*2 tea"), as their numbers and words.
-std::vector<std::pair<std::string, std::string>> SuggestionCells(const std::string& screen) {
-  static const std::regex row("^(?:[ *][0-9] \\S+ *)+$");
-  static const std::regex cell("[ *]([0-9]) (\\S+)");
-  std::vector<std::pair<std::string, std::string>> cells;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    if (!std::regex_match(line, row)) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it)
-      cells.emplace_back((*it)[1], (*it)[2]);
-  }
-  return cells;
 }
 
 TEST_F(TerminalFrontEndTest, AtEverySizeThePagesShowEverySuggestionAndAResizeRedraws) {

@@ -15,11 +15,13 @@
 #include "resources/resource_source.h"
 #include "tests/settings/fake_spell_options.h"
 #include "tests/support/test_environment.h"
+#include "tests/ui/terminal/suggestion_cells.h"
 #include "ui/terminal/terminal_layout.h"
 
 namespace scrivla::ui::terminal {
 namespace {
 
+using scrivla::testing::SuggestionCells;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -148,20 +150,6 @@ TEST_F(TerminalValidatorTest, ShowsTheWordTheNumberedSuggestionsAndTheReplacemen
   Run("i\n", "qzxv", {});
   EXPECT_THAT(out_.str(), HasSubstr("Suggestions: <No Suggestions>\n"));
   EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("[l]")));
-}
-
-// The suggestion cells of a screen's rows (" 1 sugg0", "*2 sugg1"), as their numbers and words.
-std::vector<std::pair<std::string, std::string>> SuggestionCells(const std::string& screen) {
-  static const std::regex row("^(?:[ *][0-9] \\S+ *)+$");
-  static const std::regex cell("[ *]([0-9]) (\\S+)");
-  std::vector<std::pair<std::string, std::string>> cells;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    if (!std::regex_match(line, row)) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it)
-      cells.emplace_back((*it)[1], (*it)[2]);
-  }
-  return cells;
 }
 
 TEST_F(TerminalValidatorTest, TheScreenFitsItsSizeAndItsPagesShowEverySuggestion) {

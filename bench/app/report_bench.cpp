@@ -18,9 +18,7 @@
 
 #include "app/scrivla_command.h"
 #include "bench/engine/corpus.h"
-#include "platform/com/activation.h"
-#include "platform/com/inproc_server.h"
-#include "platform/registry.h"
+#include "bench/app/private_registration.h"
 #include "tests/support/test_environment.h"
 
 namespace {
@@ -80,16 +78,7 @@ struct Page {
 
 class Setup {
  public:
-  Setup() {
-    environment_.WriteFile(
-        "registry/machine.reg",
-        TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
-    scrivla::platform::AllowMachineWrites(true);
-    const bool registered = scrivla::com::RegisterServer(TestEnvironment::BinFolder() +
-                                                         "/Scrivla.so") == scrivla::com::S_OK;
-    scrivla::platform::AllowMachineWrites(false);
-    if (!registered) error = "the component cannot be registered";
-  }
+  Setup() { error = scrivla::bench::RegisterPrivately(environment_); }
 
   // Writes the page, finds its words by a report and writes the answers for them.
   Page Make(const std::string& name, const std::string& html) {

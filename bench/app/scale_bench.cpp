@@ -23,9 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/activation.h"
-#include "platform/com/inproc_server.h"
-#include "platform/registry.h"
+#include "bench/app/private_registration.h"
 #include "tests/support/test_environment.h"
 
 extern char** environ;
@@ -71,14 +69,7 @@ Child Spawn(const std::vector<std::string>& arguments, const std::string& input 
 class Setup {
  public:
   Setup() {
-    environment_.WriteFile(
-        "registry/machine.reg",
-        TestEnvironment::ReadFile(TestEnvironment::BinFolder() + "/registry/machine.reg"));
-    scrivla::platform::AllowMachineWrites(true);
-    const bool registered = scrivla::com::RegisterServer(TestEnvironment::BinFolder() +
-                                                         "/Scrivla.so") == scrivla::com::S_OK;
-    scrivla::platform::AllowMachineWrites(false);
-    if (!registered) error = "the component cannot be registered";
+    error = scrivla::bench::RegisterPrivately(environment_);
     if (Spawn({"aspell", "--version"}).code != 0) error = "aspell is not installed";
   }
 

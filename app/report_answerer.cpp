@@ -25,9 +25,11 @@ std::string Attribute(IHostElement& element, std::u16string_view name) {
   return text != nullptr ? platform::Utf16ToUtf8(*text) : std::string();
 }
 
+// The walker's rule: an element the browser edits ("true" or "plaintext-only").
 bool IsEditable(IHostElement& element) {
   const auto editable = element.getAttribute(u"ContentEditable", 0);
-  return editable && editable->ToString() == u"true";
+  const auto text = editable ? editable->ToString() : std::nullopt;
+  return text && (*text == u"true" || *text == u"plaintext-only");
 }
 
 // "tag#id", else "tag[name=name]", else "tag"; the id or name quoted when it needs it.
@@ -224,7 +226,8 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
                  IsEditable(*body));
     if (body && !editable_document) {
       // Depth first in document order, with a stack of its own: a page nested thousands of
-      // levels deep costs heap, not call stack. Editable divisions are fields as a whole.
+      // levels deep costs heap, not call stack. Editable regions (any element the browser
+      // edits, as the walker takes them) are fields as a whole.
       struct Level {
         std::shared_ptr<document::IHostElementCollection> children;
         long length = 0;
@@ -245,8 +248,8 @@ std::optional<WordPlace> CWordLocator::Locate(std::u16string_view word, bool wit
         }
         auto child = level.children->item(level.next++);
         if (!child) continue;
-        const bool field = child->QueryInputElement() || child->QueryTextAreaElement() ||
-                           (child->QueryDivElement() && IsEditable(*child));
+        const bool field =
+            child->QueryInputElement() || child->QueryTextAreaElement() || IsEditable(*child);
         if (!field) {
           enter(*child);
         } else if (auto range = RangeOf(*child, body.get())) {

@@ -101,6 +101,11 @@ TEST_F(ReportTest, EveryWordNamesItsDocumentFieldAndLine) {
        {},
        {": textarea[name=m]: line 4: secnod", ": textarea[name=m]: line 6: thrid",
         ": div#d: line 1: Teh"}},
+      {"regions that are not divisions",
+       "<html><body><p contenteditable=\"true\" id=\"p\">a paragrph</p>"
+       "<x-note contenteditable=\"plaintext-only\">plain txet</x-note></body></html>\n",
+       {},
+       {": p#p: line 1: paragrph", ": x-note: line 1: txet"}},
   };
   int index = 0;
   for (const auto& row : rows) {

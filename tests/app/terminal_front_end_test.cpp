@@ -218,6 +218,20 @@ TEST_F(TerminalFrontEndTest, AtEverySizeThePagesShowEverySuggestionAndAResizeRed
   }
 }
 
+// A notice wider than the terminal breaks between its words, not where the terminal cuts it.
+TEST_F(TerminalFrontEndTest, ANarrowTerminalBreaksTheNoticeBetweenWords) {
+  Start(20, 5);
+  const std::string first = WaitFor("igchaonr");
+  Keys("1");
+  WaitFor([&first](const std::string& now) {
+    return now != first && now.find("igchaonr") != std::string::npos;
+  });
+  Keys("i");
+  EXPECT_THAT(WaitFor("is complete."), HasSubstr("The Spelling check\n  is complete."));
+  Keys("Enter");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 TEST_F(TerminalFrontEndTest, CtrlCAndCtrlDCancelAndKeepTheCorrectionsMade) {
   const struct {
     const char* key;

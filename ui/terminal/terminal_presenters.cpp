@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -510,14 +511,29 @@ int PresentMessageBox(const platform::MessageBoxRequest& request, std::istream& 
     }
     return kNames[0];
   };
+  // On a terminal whose width is known, lines break between words rather than where the
+  // terminal would cut them.
+  auto rows_of = [&facts](const std::string& lines) {
+    if (!facts.keys || lines.empty()) return lines + "\n";
+    std::string rows;
+    std::istringstream in_lines(lines);
+    for (std::string line; std::getline(in_lines, line);) {
+      for (const std::string& row : Wrap(line, facts.columns)) rows += row + "\n";
+    }
+    return rows;
+  };
   std::string text = std::string(facts.escapes ? "\x1b[H\x1b[2J" : "\n");
-  if (!request.caption.empty()) text += "== " + platform::AnsiToUtf8(request.caption) + " ==\n";
-  text += platform::AnsiToUtf8(request.text) + "\n";
+  if (!request.caption.empty())
+    text += rows_of("== " + platform::AnsiToUtf8(request.caption) + " ==");
+  text += rows_of(platform::AnsiToUtf8(request.text));
+  std::string keys_row;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const Name& name = name_of(buttons[i]);
-    text += std::string(i == 0 ? "" : "  ") + "[" + name.key + "] " + Text(name.label) +
-            (buttons[i] == default_button ? " (Enter)" : "");
+    keys_row += std::string(i == 0 ? "" : "  ") + "[" + name.key + "] " + Text(name.label) +
+                (buttons[i] == default_button ? " (Enter)" : "");
   }
+  text += rows_of(keys_row);
+  text.pop_back();  // the prompt follows the keys' last row
   text += "\n> ";
   out << platform::Utf8ToLocale(text) << std::flush;
   auto answer = [&](int key) {
